@@ -1,0 +1,115 @@
+#include "platform/SerialDevice.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+constexpr std::pair<int, speed_t> kSpeeds[] = {
+    {300, B300},       {600, B600},       {1200, B1200},     {2400, B2400},   {4800, B4800},
+    {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600}, {115200, B115200},
+    {230400, B230400}, {460800, B460800}, {921600, B921600},
+};
+
+bool SpeedOf(int baud, speed_t& speed) {
+  for (const auto& [rate, code] : kSpeeds) {
+    if (rate == baud) {
+      speed = code;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+SerialDevice::~SerialDevice() { Close(); }
+
+bool SerialDevice::Open(const std::string& path) {
+  Close();
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ioctl(fd, TIOCEXCL) != 0) {
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  return true;
+}
+
+void SerialDevice::Close() {
+  if (fd_ < 0) return;
+  ::ioctl(fd_, TIOCNXCL);
+  ::close(fd_);
+  fd_ = -1;
+}
+
+bool SerialDevice::Apply(const LineSettings& settings) {
+  speed_t speed;
+  if (fd_ < 0 || !SpeedOf(settings.baud, speed)) return false;
+  termios t{};
+  if (::tcgetattr(fd_, &t) != 0) return false;
+  ::cfmakeraw(&t);
+  t.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+  t.c_cflag |= CLOCAL | CREAD | (settings.dataBits == 7 ? CS7 : CS8);
+  if (settings.parity == 1) t.c_cflag |= PARENB | PARODD;
+  if (settings.parity == 2) t.c_cflag |= PARENB;
+  if (settings.stopBits == 2) t.c_cflag |= CSTOPB;
+  t.c_cc[VMIN] = 0;
+  t.c_cc[VTIME] = 0;
+  ::cfsetispeed(&t, speed);
+  ::cfsetospeed(&t, speed);
+  if (::tcsetattr(fd_, TCSANOW, &t) != 0) return false;
+  applied_ = settings;
+  return true;
+}
+
+bool SerialDevice::ReadBackMatches() const {
+  termios t{};
+  speed_t speed;
+  if (fd_ < 0 || ::tcgetattr(fd_, &t) != 0 || !SpeedOf(applied_.baud, speed)) return false;
+  const bool twoStops = (t.c_cflag & CSTOPB) != 0;
+  return ::cfgetospeed(&t) == speed && twoStops == (applied_.stopBits == 2);
+}
+
+int SerialDevice::Waiting() const {
+  int count = 0;
+  if (fd_ < 0 || ::ioctl(fd_, FIONREAD, &count) != 0) return -1;
+  return count;
+}
+
+bool SerialDevice::Purge() { return fd_ >= 0 && ::tcflush(fd_, TCIOFLUSH) == 0; }
+
+long SerialDevice::Read(std::uint8_t* buffer, std::size_t n) {
+  if (fd_ < 0) return -1;
+  const ssize_t got = ::read(fd_, buffer, n);
+  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+  return got;
+}
+
+long SerialDevice::Write(const std::string& bytes) {
+  if (fd_ < 0) return -1;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+      ::tcdrain(fd_);
+      continue;
+    }
+    if (n < 0) return -1;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<long>(done);
+}
+
+bool SerialDevice::Drain() { return fd_ >= 0 && ::tcdrain(fd_) == 0; }
+
+}  // namespace platform

@@ -1,0 +1,26 @@
+#pragma once
+#include "platform/IClock.h"
+
+namespace testing_support {
+
+// A clock that moves only when the test moves it; SleepMs advances it.
+// Installs itself for its lifetime.
+class TestClock : public platform::IClock {
+public:
+  explicit TestClock(std::uint64_t start = 1000);
+  ~TestClock() override;
+
+  std::uint64_t TickMs() override { return now_; }
+  void SleepMs(unsigned ms) override { now_ += ms; }
+  platform::LocalTime Now() override;
+
+  void Advance(std::uint64_t ms) { now_ += ms; }
+  void SetLocalTime(const platform::LocalTime& t) { local_ = t; base_ = now_; }
+
+private:
+  std::uint64_t now_;
+  std::uint64_t base_;
+  platform::LocalTime local_;
+};
+
+}  // namespace testing_support

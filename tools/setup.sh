@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Installs what the build needs, configures, builds, then starts QV ("run"),
+# runs every test ("test") or the benchmarks ("bench").
+set -euo pipefail
+
+mode=${1:-run}
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+jobs=$(nproc 2>/dev/null || echo 2)
+
+packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev)
+
+install_missing() {
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+}
+
+configure_and_build() {
+  local dir=$1; shift
+  cmake -S "$top" -B "$dir" -G Ninja "$@"
+  cmake --build "$dir" -j "$jobs"
+}
+
+install_missing
+
+case "$mode" in
+  run)
+    configure_and_build "$top/build/release" -DCMAKE_BUILD_TYPE=Release -DQV_TESTS=OFF
+    if [ -x "$top/build/release/bin/QV" ]; then
+      exec "$top/build/release/bin/QV" "${@:2}"
+    fi
+    echo "QV's libraries, tools and data files are built in build/release/bin;"
+    echo "the program window is not there yet."
+    ;;
+  test)
+    configure_and_build "$top/build/test" -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DQV_BENCHMARKS=OFF
+    ctest --test-dir "$top/build/test" --output-on-failure -j "$jobs" --timeout 300
+    ;;
+  bench)
+    configure_and_build "$top/build/bench" -DCMAKE_BUILD_TYPE=Release -DQV_TESTS=ON -DQV_BENCHMARKS=ON
+    for b in "$top"/build/bench/tests/bin/bench_*; do
+      [ -x "$b" ] && "$b"
+    done
+    ;;
+  *)
+    echo "usage: $0 run|test|bench" >&2
+    exit 2
+    ;;
+esac
