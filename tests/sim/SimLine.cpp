@@ -1,0 +1,127 @@
+#include "tests/sim/SimLine.h"
+
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+#include <utility>
+
+#include "platform/IClock.h"
+
+namespace sim {
+
+namespace {
+
+constexpr std::pair<int, speed_t> kSpeeds[] = {
+    {300, B300},       {600, B600},       {1200, B1200},     {2400, B2400},   {4800, B4800},
+    {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600}, {115200, B115200},
+    {230400, B230400}, {460800, B460800}, {921600, B921600},
+};
+
+termios SlaveSettings(int slave) {
+  termios t{};
+  ::tcgetattr(slave, &t);
+  return t;
+}
+
+}  // namespace
+
+SimLine::SimLine() {
+  char name[256] = {};
+  if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) {
+    throw std::runtime_error("openpty failed");
+  }
+  slavePath_ = name;
+  termios t = SlaveSettings(slave_);
+  ::cfmakeraw(&t);
+  ::cfsetispeed(&t, B9600);
+  ::cfsetospeed(&t, B9600);
+  ::tcsetattr(slave_, TCSANOW, &t);
+  ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+}
+
+SimLine::~SimLine() {
+  ::close(master_);
+  ::close(slave_);
+}
+
+void SimLine::Attach(SimController& controller) { controllers_.push_back(&controller); }
+
+void SimLine::Service() {
+  Flush();
+  ReadFromQv();
+  for (std::size_t cr = input_.find('\r'); cr != std::string::npos; cr = input_.find('\r')) {
+    const std::string line = input_.substr(0, cr);
+    input_.erase(0, cr + 1);
+    HandOn(line);
+  }
+  WriteDue();
+}
+
+void SimLine::Inject(const std::string& bytes) {
+  output_ += bytes;
+  Flush();
+}
+
+LineFormat SimLine::QvFormat() const {
+  // The pty keeps PARODD but forces CS8 and drops PARENB, so odd parity means 7O1.
+  return (SlaveSettings(slave_).c_cflag & PARODD) != 0 ? LineFormat::k7O1 : LineFormat::k8N1;
+}
+
+int SimLine::QvBaud() const {
+  const termios t = SlaveSettings(slave_);
+  const speed_t speed = ::cfgetospeed(&t);
+  for (const auto& [rate, code] : kSpeeds) {
+    if (code == speed) return rate;
+  }
+  return 0;
+}
+
+void SimLine::ReadFromQv() {
+  char buffer[512];
+  for (;;) {
+    const ssize_t got = ::read(master_, buffer, sizeof buffer);
+    if (got <= 0) return;
+    input_.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+void SimLine::HandOn(const std::string& line) {
+  received_.push_back(line);
+  const LineFormat qvFormat = QvFormat();
+  const int qvBaud = QvBaud();
+  const std::uint64_t now = platform::Clock().TickMs();
+  for (SimController* controller : controllers_) {
+    if (controller->Baud() != qvBaud) continue;
+    const auto heard = CarryToController(line + "\r", qvFormat, controller->Format());
+    if (!heard) continue;
+    for (auto& t : controller->Hear(heard->substr(0, heard->size() - 1))) {
+      pending_.emplace(now + t.delayMs, Pending{std::move(t.bytes), t.format, t.baud});
+    }
+  }
+}
+
+void SimLine::WriteDue() {
+  const std::uint64_t now = platform::Clock().TickMs();
+  const LineFormat qvFormat = QvFormat();
+  const int qvBaud = QvBaud();
+  const auto end = pending_.upper_bound(now);
+  for (auto it = pending_.begin(); it != end; ++it) {
+    if (it->second.baud == qvBaud) output_ += CarryToQv(it->second.bytes, it->second.format, qvFormat);
+  }
+  pending_.erase(pending_.begin(), end);
+  Flush();
+}
+
+void SimLine::Flush() {
+  while (!output_.empty()) {
+    const ssize_t done = ::write(master_, output_.data(), output_.size());
+    if (done <= 0) return;  // full: the rest goes on the next Service
+    output_.erase(0, static_cast<std::size_t>(done));
+  }
+}
+
+}  // namespace sim

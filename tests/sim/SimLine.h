@@ -1,0 +1,63 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/sim/SimController.h"
+#include "tests/sim/SimWire.h"
+
+namespace sim {
+
+// A pseudo-terminal standing in for the serial line: QV opens SlavePath(), the attached
+// controllers answer through the master. The test drives it by calling Service().
+class SimLine {
+public:
+  SimLine();  // throws std::runtime_error when no pseudo-terminal can be had
+  ~SimLine();
+  SimLine(const SimLine&) = delete;
+  SimLine& operator=(const SimLine&) = delete;
+
+  const std::string& SlavePath() const { return slavePath_; }
+
+  // Not owned; the controller must outlive the line.
+  void Attach(SimController& controller);
+
+  // Reads what QV wrote, lets every controller hear each complete line, and writes the
+  // replies due by platform::Clock() now. Never blocks.
+  void Service();
+
+  // Raw bytes to QV at once, past the wire (noise, a partial line, a NUL).
+  void Inject(const std::string& bytes);
+
+  // Lines QV wrote, without their CR, as written.
+  const std::vector<std::string>& Received() const { return received_; }
+  void ClearReceived() { received_.clear(); }
+
+  // What QV last set on its port, read back from the slave.
+  LineFormat QvFormat() const;
+  int QvBaud() const;  // 0 for a speed without a number here
+
+private:
+  struct Pending {
+    std::string bytes;
+    LineFormat format;
+    int baud;
+  };
+
+  void ReadFromQv();
+  void HandOn(const std::string& line);
+  void WriteDue();
+  void Flush();
+
+  int master_ = -1;
+  int slave_ = -1;  // held open so the pty outlives QV closing its port
+  std::string slavePath_;
+  std::string input_;
+  std::string output_;
+  std::vector<SimController*> controllers_;
+  std::multimap<std::uint64_t, Pending> pending_;  // by due tick, in order of making
+  std::vector<std::string> received_;
+};
+
+}  // namespace sim
