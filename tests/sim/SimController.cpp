@@ -77,7 +77,8 @@ std::vector<std::string> SimController::Respond(const std::string& line) {
   const int lineAddress = digits == 0 ? 0 : std::stoi(line.substr(0, digits));
   std::string command = line.substr(digits);
   if (!IsAddressedTo(lineAddress, command)) return {};
-  if (checksum_ && !HasValidChecksum(line)) return silent_ ? std::vector<std::string>{} : BadChecksumReply();
+  const bool badChecksum = command.size() < 2 || !HasValidChecksum(line);
+  if (checksum_ && badChecksum) return silent_ ? std::vector<std::string>{} : BadChecksumReply();
   if (checksum_) command.resize(command.size() - 2);
   commands_.push_back(command);
   if (silent_) return {};

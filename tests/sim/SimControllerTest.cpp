@@ -50,6 +50,12 @@ TEST_F(SimTestController, ChecksumModeChecksStripsAndSigns) {
   EXPECT_EQ(Said(twelve, "12MO=26F"), "E9:Checksum error35\r");
   EXPECT_EQ(Said(twelve, "12MO=2"), "E9:Checksum error35\r");
   EXPECT_EQ(twelve.Commands(), std::vector<std::string>{"MO=2"});
+
+  SimController zero;
+  zero.SetChecksumMode(true);
+  EXPECT_EQ(Said(zero, "00"), "E9:Checksum error35\r");  // digits that are all address
+  EXPECT_EQ(Said(zero, ""), "E9:Checksum error35\r");
+  EXPECT_TRUE(zero.Commands().empty());
 }
 
 struct SwitchCase {

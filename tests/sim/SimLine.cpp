@@ -1,12 +1,14 @@
 #include "tests/sim/SimLine.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 #include "platform/IClock.h"
@@ -118,10 +120,25 @@ void SimLine::WriteDue() {
 
 void SimLine::Flush() {
   while (!output_.empty()) {
+    const int before = WaitingAtQv();
     const ssize_t done = ::write(master_, output_.data(), output_.size());
     if (done <= 0) return;  // full: the rest goes on the next Service
     output_.erase(0, static_cast<std::size_t>(done));
+    AwaitDelivery(before + static_cast<int>(done));
   }
+}
+
+int SimLine::WaitingAtQv() const {
+  int count = 0;
+  ::ioctl(slave_, FIONREAD, &count);
+  return count;
+}
+
+void SimLine::AwaitDelivery(int count) const {
+  // The pty moves written bytes to the slave's queue a moment later; QV polls that queue's
+  // count, so they must be there when Service returns.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  while (WaitingAtQv() < count && std::chrono::steady_clock::now() < end) std::this_thread::yield();
 }
 
 }  // namespace sim

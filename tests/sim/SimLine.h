@@ -24,10 +24,12 @@ public:
   void Attach(SimController& controller);
 
   // Reads what QV wrote, lets every controller hear each complete line, and writes the
-  // replies due by platform::Clock() now. Never blocks.
+  // replies due by platform::Clock() now. Never waits for QV; what it writes is ready for
+  // QV to read (and counted by FIONREAD) when it returns.
   void Service();
 
-  // Raw bytes to QV at once, past the wire (noise, a partial line, a NUL).
+  // Raw bytes to QV at once, past the wire (noise, a partial line, a NUL); ready to read on
+  // return, like Service's.
   void Inject(const std::string& bytes);
 
   // Lines QV wrote, without their CR, as written.
@@ -49,6 +51,8 @@ private:
   void HandOn(const std::string& line);
   void WriteDue();
   void Flush();
+  int WaitingAtQv() const;
+  void AwaitDelivery(int count) const;
 
   int master_ = -1;
   int slave_ = -1;  // held open so the pty outlives QV closing its port

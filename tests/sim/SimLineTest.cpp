@@ -1,6 +1,7 @@
 #include "tests/sim/SimLine.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -29,6 +30,11 @@ public:
     fd_ = -1;
   }
   bool IsOpen() const { return fd_ >= 0; }
+  int Waiting() const {
+    int count = -1;
+    ::ioctl(fd_, FIONREAD, &count);
+    return count;
+  }
 
   void Configure(speed_t speed, LineFormat format) {
     termios t{};
@@ -45,15 +51,19 @@ public:
     ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
 
+  std::string ReadNow() {
+    char buffer[256];
+    const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+  }
+
   // Services the line until `lines` CRs are in, or the real-time budget is spent.
   std::string Read(SimLine& line, std::chrono::milliseconds budget, std::size_t lines = 1) {
     std::string got;
     const auto end = std::chrono::steady_clock::now() + budget;
     while (std::chrono::steady_clock::now() < end) {
       line.Service();
-      char buffer[256];
-      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-      if (n > 0) got.append(buffer, static_cast<std::size_t>(n));
+      got += ReadNow();
       if (std::count(got.begin(), got.end(), '\r') >= static_cast<long>(lines)) return got;
       std::this_thread::sleep_for(1ms);
     }
@@ -87,6 +97,17 @@ TEST_F(SimTestLine, RoundTripThroughThePty) {
   EXPECT_EQ(port.Reply(line), "PROGSTAT=0\r");
   EXPECT_EQ(line.Received(), std::vector<std::string>{"PROGSTAT"});
   EXPECT_EQ(single.Count("PROGSTAT"), 1);
+}
+
+TEST_F(SimTestLine, RepliesAreWaitingForQvWhenServiceReturns) {
+  line.Attach(single);
+  for (int i = 0; i < 50; ++i) {
+    SCOPED_TRACE(i);
+    port.Write("PROGSTAT\r");
+    line.Service();
+    EXPECT_EQ(port.Waiting(), 11);
+    EXPECT_EQ(port.ReadNow(), "PROGSTAT=0\r");
+  }
 }
 
 TEST_F(SimTestLine, PartialLinesWaitForTheirCr) {
