@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "tests/sim/SimChecksum.h"
 
@@ -11,6 +12,16 @@ namespace {
 
 std::string Numbered(char letter, int code, const std::string& text) {
   return letter + std::to_string(code) + ":" + text;
+}
+
+// The bus address in front of a line (up to three digits; 0 when none) and the rest.
+std::pair<int, std::string> SplitAddress(const std::string& line) {
+  std::size_t digits = 0;
+  while (digits < line.size() && digits < 3 && std::isdigit(static_cast<unsigned char>(line[digits]))) {
+    ++digits;
+  }
+  const int address = digits == 0 ? 0 : std::stoi(line.substr(0, digits));
+  return {address, line.substr(digits)};
 }
 
 }  // namespace
@@ -70,16 +81,14 @@ std::vector<SimController::Transmission> SimController::Hear(const std::string& 
 }
 
 std::vector<std::string> SimController::Respond(const std::string& line) {
-  std::size_t digits = 0;
-  while (digits < line.size() && digits < 3 && std::isdigit(static_cast<unsigned char>(line[digits]))) {
-    ++digits;
-  }
-  const int lineAddress = digits == 0 ? 0 : std::stoi(line.substr(0, digits));
-  std::string command = line.substr(digits);
+  auto [lineAddress, command] = SplitAddress(line);
   if (!IsAddressedTo(lineAddress, command)) return {};
-  const bool badChecksum = command.size() < 2 || !HasValidChecksum(line);
-  if (checksum_ && badChecksum) return silent_ ? std::vector<std::string>{} : BadChecksumReply();
-  if (checksum_) command.resize(command.size() - 2);
+  if (checksum_) {
+    if (command.size() < 2 || !HasValidChecksum(line)) {
+      return silent_ ? std::vector<std::string>{} : BadChecksumReply();
+    }
+    command.resize(command.size() - 2);
+  }
   commands_.push_back(command);
   if (silent_) return {};
   if (const auto error = Take(error_)) return {*error};

@@ -57,6 +57,7 @@ public:
   virtual std::vector<Transmission> Hear(const std::string& line);
 
 protected:
+  // rest: the line after its address, checksum digits still on. Broadcasts override this.
   virtual bool IsAddressedTo(int lineAddress, const std::string& rest) const;
   // The base answers from the table; unknown commands get "E10:Unknown command", an
   // empty line nothing.
