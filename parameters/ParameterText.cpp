@@ -1,0 +1,91 @@
+#include "parameters/ParameterText.h"
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+
+namespace parametertext {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string_view SkipBlanks(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  return text.substr(i);
+}
+
+// Skips leading blanks and an optional sign; true for a minus.
+bool TakeSign(std::string_view& text) {
+  text = SkipBlanks(text);
+  if (text.empty() || (text[0] != '+' && text[0] != '-')) return false;
+  bool negative = text[0] == '-';
+  text.remove_prefix(1);
+  return negative;
+}
+
+}  // namespace
+
+int AtoI(std::string_view text) {
+  bool negative = TakeSign(text);
+  std::int64_t value = 0;
+  for (char c : text) {
+    if (!IsDigit(c)) break;
+    value = value * 10 + (c - '0');
+    if (value > static_cast<std::int64_t>(INT_MAX) + 1) value = static_cast<std::int64_t>(INT_MAX) + 1;
+  }
+  if (negative) return static_cast<int>(-value);
+  return value > INT_MAX ? INT_MAX : static_cast<int>(value);
+}
+
+double AtoF(std::string_view text) {
+  bool negative = TakeSign(text);
+  double value = 0.0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error == std::errc::result_out_of_range) {
+    // from_chars leaves the value alone on overflow; atof gives infinity or zero.
+    bool tiny = false;
+    for (const char* p = text.data(); p != end; ++p) {
+      if (*p == 'e' || *p == 'E') tiny = p + 1 != end && p[1] == '-';
+    }
+    value = tiny ? 0.0 : HUGE_VAL;
+  } else if (error != std::errc()) {
+    value = 0.0;
+  }
+  return negative ? -value : value;
+}
+
+std::string FormatInt(int value) { return std::to_string(value); }
+
+std::string FormatFixed4(double value) {
+  char buffer[400];
+  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 4);
+  if (error != std::errc()) return "0.0000";
+  return std::string(buffer, end);
+}
+
+std::string FormatDouble(double value) {
+  std::string text = FormatFixed4(value);
+  std::size_t point = text.find('.');
+  if (point == std::string::npos) return text;
+  std::size_t keep = text.find_last_not_of('0');
+  if (keep == point) keep = point + 1;
+  text.erase(keep + 1);
+  return text;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace parametertext

@@ -1,0 +1,26 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+// The one text form of values: "%i" integers, "%.4f" doubles, and the
+// atoi/atof reading rules, independent of the process locale.
+namespace parametertext {
+
+// atoi: leading blanks, an optional sign, decimal digits up to the first
+// other character; no digits give 0. Out-of-range values saturate.
+int AtoI(std::string_view text);
+
+// atof: leading blanks, sign, digits, fraction and exponent; nothing read gives 0.0.
+double AtoF(std::string_view text);
+
+std::string FormatInt(int value);
+
+// "%.4f" with a full stop as decimal point.
+std::string FormatFixed4(double value);
+
+// "%.4f" with trailing zeros cut down to one decimal: 2 gives "2.0".
+std::string FormatDouble(double value);
+
+bool EqualsNoCase(std::string_view a, std::string_view b);
+
+}  // namespace parametertext
