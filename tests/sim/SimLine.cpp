@@ -88,6 +88,7 @@ void SimLine::ReadFromQv() {
     const ssize_t got = ::read(master_, buffer, sizeof buffer);
     if (got <= 0) return;
     input_.append(buffer, static_cast<std::size_t>(got));
+    bytesRead_ += static_cast<std::uint64_t>(got);
   }
 }
 

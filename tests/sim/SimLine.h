@@ -36,6 +36,9 @@ public:
   const std::vector<std::string>& Received() const { return received_; }
   void ClearReceived() { received_.clear(); }
 
+  // Every byte read from QV so far, garbled or not.
+  std::uint64_t BytesRead() const { return bytesRead_; }
+
   // What QV last set on its port, read back from the slave.
   LineFormat QvFormat() const;
   int QvBaud() const;  // 0 for a speed without a number here
@@ -62,6 +65,7 @@ private:
   std::vector<SimController*> controllers_;
   std::multimap<std::uint64_t, Pending> pending_;  // by due tick, in order of making
   std::vector<std::string> received_;
+  std::uint64_t bytesRead_ = 0;
 };
 
 }  // namespace sim

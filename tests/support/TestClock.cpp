@@ -9,6 +9,11 @@ TestClock::TestClock(std::uint64_t start) : now_(start), base_(start) {
 
 TestClock::~TestClock() { platform::SetClock(nullptr); }
 
+void TestClock::SleepMs(unsigned ms) {
+  now_ += ms;
+  if (sleepHook_) sleepHook_(ms);
+}
+
 platform::LocalTime TestClock::Now() {
   // Local time runs with the tick so log time stamps move too.
   platform::LocalTime t = local_;

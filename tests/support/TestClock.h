@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+
 #include "platform/IClock.h"
 
 namespace testing_support {
@@ -11,16 +13,19 @@ public:
   ~TestClock() override;
 
   std::uint64_t TickMs() override { return now_; }
-  void SleepMs(unsigned ms) override { now_ += ms; }
+  void SleepMs(unsigned ms) override;
   platform::LocalTime Now() override;
 
   void Advance(std::uint64_t ms) { now_ += ms; }
   void SetLocalTime(const platform::LocalTime& t) { local_ = t; base_ = now_; }
+  // Runs on every sleep, e.g. to keep a simulated line talking meanwhile.
+  void OnSleep(std::function<void(unsigned)> hook) { sleepHook_ = std::move(hook); }
 
 private:
   std::uint64_t now_;
   std::uint64_t base_;
   platform::LocalTime local_;
+  std::function<void(unsigned)> sleepHook_;
 };
 
 }  // namespace testing_support

@@ -1,0 +1,300 @@
+#include "link/CController.h"
+
+#include <cctype>
+
+#include "link/CControllerBus.h"
+#include "link/CRequester.h"
+#include "link/LineText.h"
+#include "parameters/CParameters.h"
+#include "platform/IClock.h"
+#include "platform/IQuestions.h"
+
+namespace {
+
+std::uint64_t Now() { return platform::Clock().TickMs(); }
+
+using linetext::ChecksumDigits;
+using linetext::EqualsNoCase;
+using linetext::Upper;
+
+// "E17:..." or "W3:...": the letter, digits, and the first colon at 1..4.
+bool IsNumberedReply(const std::string& line, char& letter, int& code) {
+  if (line.empty() || (line[0] != 'E' && line[0] != 'W')) return false;
+  const std::size_t colon = line.find(':');
+  if (colon == std::string::npos || colon < 1 || colon > 4) return false;
+  letter = line[0];
+  code = 0;
+  for (std::size_t i = 1; i < colon && std::isdigit(static_cast<unsigned char>(line[i])); ++i)
+    code = code * 10 + (line[i] - '0');
+  return true;
+}
+
+}  // namespace
+
+CController::CController(std::uint8_t address, bool checksumMode, CControllerBus* bus, CRequester* idle,
+                         const std::string& model)
+    : address_(address), bus_(bus), checksumMode_(checksumMode), idle_(idle), model_(model) {}
+
+CController::~CController() {
+  commandList_.reset();
+  CommandQueue dropped = TakeQueue();
+  for (const ControllerCommand& c : dropped)
+    if (c.owner) c.owner->OnTimeout(c.command);
+  if (CRequester* waiting = requester_) {
+    requester_ = nullptr;
+    waiting->OnTimeout(std::string(commandText_));
+  }
+}
+
+void CController::OnReceiveProgress(int) {}
+
+std::string CController::ValueOf(const std::string& text) {
+  const std::size_t eq = text.find('=');
+  return eq == std::string::npos ? text : text.substr(eq + 1);
+}
+
+bool CController::IsTimedOut(std::uint64_t now) {
+  if (!deadline_ || now <= *deadline_) return false;
+  if (EqualsNoCase(commandText_, "CB22=10") && (family_ == "TQN3x" || family_ == "TQW35x")) return false;
+  // A command whose requester has gone ends at its deadline too, so the
+  // line never stays busy waiting for a text nobody will read.
+  return true;
+}
+
+void CController::OnTimeout() {
+  CRequester* requester = requester_;
+  const bool collectsUntilDeadline = awaitedText_.empty() && replyLines_ == 0;
+  const std::string collected = collected_;
+  ClearCurrent();
+  if (!requester) return;
+  const std::string command = commandText_;
+  if (!collectsUntilDeadline) {
+    requester->OnTimeout(command);
+  } else if (partAnswers_) {
+    requester->OnAnswer("", "");
+  } else if (!collected.empty()) {
+    requester->OnAnswer(collected, "");
+  } else {
+    requester->OnTimeout(command);
+  }
+}
+
+void CController::ClearCurrent() {
+  requester_ = nullptr;
+  deadline_.reset();
+  awaitedText_.clear();
+  replyLines_ = 0;
+}
+
+void CController::ForgetMachine(CRequester* machine) {
+  if (machine == nullptr) return;
+  if (idle_ == machine) idle_ = nullptr;
+  if (requester_ == machine) requester_ = nullptr;
+  if (lockOwner_ == machine && !locked_) lockOwner_ = nullptr;
+  queue_.remove_if([machine](const ControllerCommand& c) { return c.owner == machine; });
+}
+
+void CController::AppendQueue(CommandQueue commands) {
+  if (commands.empty()) return;
+  queue_.splice(queue_.end(), commands);
+  if (bus_) bus_->WakeScheduler();
+}
+
+bool CController::Lock(CRequester* machine) {
+  if (locked_) return false;
+  locked_ = true;
+  lockOwner_ = machine;
+  return true;
+}
+
+bool CController::Unlock(CRequester* machine) {
+  if (!locked_ || lockOwner_ != machine) return false;
+  locked_ = false;
+  return true;
+}
+
+void CController::StartDelay(std::uint32_t ms) {
+  delayArmed_ = true;
+  delayDeadline_ = Now() + ms;
+}
+
+bool CController::DelayExpired() {
+  if (!delayArmed_ || Now() < delayDeadline_) return false;
+  delayArmed_ = false;
+  return true;
+}
+
+bool CController::GetChecksumMode() const { return model_ != "Unknown" && checksumMode_; }
+
+std::string CController::BuildCommandText(const std::string& command, const std::string& index,
+                                          const std::string& value) const {
+  std::string line = address_ != 0 ? std::to_string(address_) : std::string();
+  line += command;
+  line += index;
+  if (!value.empty()) line += "=" + value;
+  if (checksumMode_) AppendChecksum(line);
+  return line;
+}
+
+void CController::AppendChecksum(std::string& line) { line += ChecksumDigits(line); }
+
+bool CController::QueueIntCommand(const std::string& command, int value, CRequester* owner) {
+  return QueueCommand(command, owner, "", std::to_string(value));
+}
+
+CommandQueue CController::TakeQueue() {
+  CommandQueue all;
+  all.swap(queue_);
+  return all;
+}
+
+std::unique_ptr<CParameters> CController::CopyCommandList() const {
+  if (!commandList_) return nullptr;
+  return std::make_unique<CParameters>(*commandList_);
+}
+
+void CController::SetCommandList(std::unique_ptr<CParameters> list) { commandList_ = std::move(list); }
+
+void CController::CheckDetections() {
+  if (bus_) bus_->CheckDetections();
+}
+
+bool CController::OnEndOfProgram(const std::string&) { return false; }
+
+void CController::RunPendingActions(const std::string&) {}
+
+bool CController::QueueShared(const std::string& command, CRequester* owner, const std::string& index,
+                              const std::string& value) {
+  if (locked_ && owner != lockOwner_) return false;
+  queue_.push_back(ControllerCommand{command, index, value, owner});
+  if (bus_) bus_->WakeScheduler();
+  return true;
+}
+
+bool CController::SendNextShared() {
+  if (delayArmed_) return false;
+  while (!queue_.empty()) {
+    ControllerCommand command = queue_.front();
+    CommandExpectations expect;
+    expect.rearmMs = rearmMs_;
+    if (!PrepareCommand(command, expect)) {
+      queue_.pop_front();
+      continue;
+    }
+    queue_.pop_front();
+    deadline_ = Now() + expect.deadlineMs;
+    rearmMs_ = expect.rearmMs;
+    replyLines_ = expect.replyLines;
+    awaitedText_ = Upper(expect.awaitedText);
+    requester_ = command.owner ? command.owner : idle_;
+    partAnswers_ = requester_ && requester_->WantsPartAnswers();
+    commandText_ = BuildCommandText(command.command, command.index, command.value);
+    collected_.clear();
+    if (bus_) bus_->SendRaw(commandText_ + "\r", "\r", expect.binaryCount);
+    StartDelay(expect.delayMs);
+    return true;
+  }
+  return false;
+}
+
+bool CController::CheckLineChecksum(std::string& line) const {
+  if (line.empty()) return true;
+  const bool endsWithCr = line.back() == '\r';
+  const std::string body = endsWithCr ? line.substr(0, line.size() - 1) : line;
+  if (body.size() >= 2) {
+    const std::string text = body.substr(0, body.size() - 2);
+    if (body.compare(body.size() - 2, 2, ChecksumDigits(text)) == 0) {
+      line = text + "\r";
+      return true;
+    }
+  }
+  // Too short to carry digits: a mismatch over what is there.
+  const std::string text = body.size() >= 2 ? body.substr(0, body.size() - 2) : body;
+  line = body + " (QV32: Checksum Error '" + ChecksumDigits(text) + "')\r";
+  return false;
+}
+
+// Error texts and numbered replies go to the operation; true when the
+// line was one (it is emptied).
+bool CController::HandleErrorLine(std::string& line, CRequester* requester) {
+  CRequester* target = Target(requester);
+  const bool errorText = line.compare(0, 5, "Error") == 0 || EqualsNoCase(line, "Not a programable version!\r");
+  char letter = 0;
+  int code = 0;
+  const bool numbered = !errorText && IsNumberedReply(line, letter, code);
+  if (!errorText && !numbered) return false;
+  const std::string original = line;
+  const std::string command = commandText_;
+  line.clear();
+  if (!target) {
+    platform::ShowMessage("Critical error: No IDLE Machine!!!\r\nContact Author!!!");
+  } else if (errorText) {
+    target->OnError(4, original, command);
+  } else if (letter == 'E') {
+    target->OnError(code, original, command);
+  } else {
+    target->OnWarning(code, original, command);
+  }
+  return numbered;
+}
+
+bool CController::OnLineShared(std::string line) {
+  CRequester* requester = requester_;
+  if (checksumMode_) CheckLineChecksum(line);
+  linetext::ControlCodesToLetters(line);
+
+  if (EqualsNoCase(line, "End of program\r")) {
+    if (!OnEndOfProgram(line) && idle_) idle_->OnAnswer(line, ValueOf(line));
+    return false;
+  }
+
+  bool complete = false;
+  const bool numbered = HandleErrorLine(line, requester);
+  // The reply may have ended the operation that was waiting.
+  if (requester && requester_ != requester) requester = nullptr;
+  if (!numbered) {
+    RunPendingActions(line);
+    collected_ += line;
+    if (!awaitedText_.empty()) {
+      complete = Upper(line).find(awaitedText_) != std::string::npos;
+    } else if (!line.empty() && replyLines_ != 0) {
+      complete = --replyLines_ == 0;
+    }
+    if (!requester) {
+      if (!idle_) {
+        platform::ShowMessage("IDLE DEAD");
+        return true;
+      }
+      collected_ = line;
+      requester = idle_;
+      complete = true;
+    }
+    partAnswers_ = requester->WantsPartAnswers();
+  }
+
+  if (!complete) {
+    if (deadline_) deadline_ = Now() + rearmMs_;
+    if (partAnswers_ && !line.empty() && requester) {
+      complete = requester->OnPartAnswer(line);
+      if (requester_ != requester) requester = nullptr;  // it went away inside the call
+    }
+    if (!complete) return false;
+  }
+  return Complete(line, requester);
+}
+
+bool CController::Complete(const std::string& line, CRequester* requester) {
+  ClearCurrent();
+  if (refreshStatus_) {
+    refreshStatus_ = false;
+    if (bus_) bus_->UpdateStatus();
+  }
+  if (!requester) return true;
+  if (partAnswers_ && !line.empty()) {
+    requester->OnAnswer(line, ValueOf(line));
+  } else if (!collected_.empty()) {
+    const std::string collected = collected_;
+    requester->OnAnswer(collected, ValueOf(collected));
+  }
+  return true;
+}

@@ -1,0 +1,147 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "link/CommandExpectations.h"
+#include "link/ControllerCommand.h"
+
+class CControllerBus;
+class CParameters;
+class CRequester;
+
+// Driver of one controller on the line: its queue, its lock, and the one
+// command outstanding on it. The families derive from it.
+class CController {
+public:
+  CController(std::uint8_t address, bool checksumMode, CControllerBus* bus, CRequester* idle,
+              const std::string& model);
+  CController(const CController&) = delete;
+  CController& operator=(const CController&) = delete;
+  virtual ~CController();
+
+  virtual void OnReceiveProgress(int bytesRemaining);
+  virtual bool IsTimedOut(std::uint64_t now);
+  virtual void OnTimeout();
+  virtual void ForgetMachine(CRequester* machine);
+  virtual bool SetChecksumMode(bool on, CRequester* requester) = 0;
+  virtual bool Halt(CRequester* requester) = 0;
+  virtual std::string GetHaltName() = 0;
+  virtual bool Go(CRequester* requester) = 0;
+  virtual bool Reset(CRequester* requester) = 0;
+  virtual std::string EndProgramSign() = 0;
+  virtual bool GetProgram(CRequester* requester) = 0;
+  virtual bool QueryLine(CRequester* requester) = 0;
+  virtual bool QueryMode(CRequester* requester) = 0;
+  virtual bool SetMode(int mode, CRequester* requester) = 0;
+  virtual bool EnterProgramMode(CRequester* requester) = 0;
+  // X registers, user registers, parameter setup
+  virtual std::array<std::uint8_t, 3> GetTransferOptions() = 0;
+  virtual bool QueryAutoStart(CRequester* requester) = 0;
+  virtual bool SetAutoStart(int on, CRequester* requester) = 0;
+  virtual bool SaveSetup(CRequester* requester) = 0;
+  virtual bool SaveProgram(CRequester* requester) = 0;
+  virtual bool SaveRegisters(CRequester* requester) = 0;
+  virtual bool ExitProgramMode(CRequester* requester) = 0;
+  virtual bool QueryProgramStatus(CRequester* requester) = 0;
+  virtual bool SupportsChecksum() = 0;
+  virtual bool SupportsHalt() = 0;
+  virtual bool SupportsParameterSetup() = 0;
+  virtual bool SupportsOptionA() = 0;
+  virtual bool SupportsTuning() = 0;
+  virtual bool SupportsOptionB() = 0;
+  virtual std::uint8_t GetPositionMode() = 0;
+  virtual bool SetPos(int position, CRequester* requester) = 0;
+  virtual bool SeekZero(CRequester* requester) = 0;
+  virtual bool GetPR(CRequester* requester) = 0;
+  virtual void SetAddress(std::uint8_t newAddress) = 0;
+  virtual bool SendNext() = 0;
+  virtual bool QueueCommand(const std::string& command, CRequester* owner, const std::string& index,
+                            const std::string& value) = 0;
+  virtual bool OnLine(const std::string& line) = 0;
+  virtual void OnBinaryData(std::vector<std::uint8_t> data) = 0;
+  virtual void AppendQueue(CommandQueue commands);
+
+  bool Lock(CRequester* machine);
+  bool Unlock(CRequester* machine);
+  void StartDelay(std::uint32_t ms);
+  bool DelayExpired();
+  bool IsDelaying() const { return delayArmed_; }
+  std::uint8_t GetAddress() const { return address_; }
+  const std::string& GetModel() const { return model_; }
+  const std::string& GetFamily() const { return family_; }
+  bool GetChecksumMode() const;
+  std::string BuildCommandText(const std::string& command, const std::string& index,
+                               const std::string& value) const;
+  static void AppendChecksum(std::string& line);
+  bool QueueIntCommand(const std::string& command, int value, CRequester* owner);
+  CommandQueue TakeQueue();
+  std::unique_ptr<CParameters> CopyCommandList() const;
+  void CheckDetections();
+
+  // The text after the first "=", or the whole text.
+  static std::string ValueOf(const std::string& text);
+
+  bool HasOutstandingCommand() const { return requester_ != nullptr || deadline_.has_value(); }
+  std::size_t QueuedCount() const { return queue_.size(); }
+
+protected:
+  // The shared shapes the families build their queue, send and line
+  // handling from.
+  bool QueueShared(const std::string& command, CRequester* owner, const std::string& index,
+                   const std::string& value);
+  bool SendNextShared();
+  bool OnLineShared(std::string line);
+
+  // The family decides whether a queued command goes out now and fills in
+  // what ends its answer; false drops it silently.
+  virtual bool PrepareCommand(ControllerCommand& command, CommandExpectations& expect) = 0;
+  // A line that ends a program listing run; true when the family took it.
+  virtual bool OnEndOfProgram(const std::string& line);
+  // Actions a family has waiting for the next answer line.
+  virtual void RunPendingActions(const std::string& line);
+
+  void SetFamily(const std::string& family) { family_ = family; }
+  void SetModel(const std::string& model) { model_ = model; }
+  void SetAddressField(std::uint8_t address) { address_ = address; }
+  void SetChecksumField(bool on) { checksumMode_ = on; }
+  void RequestStatusRefresh() { refreshStatus_ = true; }
+  void SetCommandList(std::unique_ptr<CParameters> list);
+  CParameters* CommandList() const { return commandList_.get(); }
+  CControllerBus* Bus() const { return bus_; }
+  CRequester* Idle() const { return idle_; }
+  CRequester* Requester() const { return requester_; }
+  const std::string& CommandText() const { return commandText_; }
+
+private:
+  bool CheckLineChecksum(std::string& line) const;
+  bool HandleErrorLine(std::string& line, CRequester* requester);
+  bool Complete(const std::string& line, CRequester* requester);
+  void ClearCurrent();
+  CRequester* Target(CRequester* requester) const { return requester ? requester : idle_; }
+
+  CRequester* lockOwner_ = nullptr;
+  CommandQueue queue_;
+  CRequester* requester_ = nullptr;
+  std::string awaitedText_;
+  std::optional<std::uint64_t> deadline_;
+  std::uint32_t rearmMs_ = 100;
+  std::uint8_t replyLines_ = 0;
+  bool partAnswers_ = false;
+  bool refreshStatus_ = false;
+  std::string commandText_;
+  std::uint8_t address_;
+  CControllerBus* bus_;
+  bool checksumMode_;
+  bool locked_ = false;
+  CRequester* idle_;
+  bool delayArmed_ = false;
+  std::uint64_t delayDeadline_ = 0;
+  std::string collected_;
+  std::string model_;
+  std::string family_;
+  std::unique_ptr<CParameters> commandList_;
+};

@@ -1,0 +1,473 @@
+#include "link/CControllerBus.h"
+
+#include <cctype>
+
+#include "link/CController.h"
+#include "link/CFrameServices.h"
+#include "link/CRequester.h"
+#include "link/CSerialPort.h"
+#include "link/LineText.h"
+#include "parameters/CParameters.h"
+#include "platform/IClock.h"
+#include "platform/IQuestions.h"
+
+namespace {
+
+constexpr std::uint8_t kLastPort = 8;
+
+using linetext::Trim;
+using linetext::Upper;
+
+bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+}  // namespace
+
+CControllerBus::CControllerBus(CRequester* idle, CFrameServices* frame, CMachineList* machines, int startPort)
+    : idle_(idle), frame_(frame), startPort_(static_cast<std::uint8_t>(startPort)), machines_(machines) {
+  if (frame_ && frame_->IsCtrlHeld()) {
+    port_ = std::make_unique<CSerialPort>(this, startPort_);
+    platform::ShowMessage("Ctrl was held down during startup - Port scan skipped...");
+    return;
+  }
+  scanState_ = 1;
+  if (!OpenFirstPort()) {
+    scanState_ = 10;
+    platform::ShowMessage("No COM-ports available!!!");
+    return;
+  }
+  ScanStep("");
+}
+
+CControllerBus::~CControllerBus() {
+  destroying_ = true;
+  DeleteControllers();
+  port_.reset();
+}
+
+std::vector<std::uint8_t> CControllerBus::PortOrder(std::uint8_t start) {
+  if (start < 1 || start > kLastPort) start = 1;
+  std::vector<std::uint8_t> order;
+  for (std::uint8_t p = start; p <= kLastPort; ++p) order.push_back(p);
+  for (std::uint8_t p = 1; p < start; ++p) order.push_back(p);
+  return order;
+}
+
+bool CControllerBus::OpenFirstPort() {
+  for (const std::uint8_t number : PortOrder(startPort_)) {
+    port_.reset();
+    port_ = std::make_unique<CSerialPort>(this, number);
+    if (port_->IsOpen()) return true;
+  }
+  return false;
+}
+
+void CControllerBus::PollPort() {
+  if (port_) port_->Poll();
+}
+
+bool CControllerBus::GetPortSettings(std::uint8_t& port, int& baud, std::uint8_t& parity, std::uint8_t& stopBits,
+                                     std::uint8_t& dataBits) const {
+  if (!port_ || !port_->IsOpen()) return false;
+  port_->GetSettings(port, baud, parity, stopBits, dataBits);
+  return true;
+}
+
+bool CControllerBus::ChangePortSettings(std::uint8_t port, int baud, std::uint8_t parity, std::uint8_t stopBits,
+                                        std::uint8_t dataBits) {
+  if (!port_) return false;
+  std::uint8_t oldPort, oldParity, oldStop, oldData;
+  int oldBaud;
+  port_->GetSettings(oldPort, oldBaud, oldParity, oldStop, oldData);
+  if (port_->Open(port, baud, parity, stopBits, dataBits)) return true;
+  port_->Open(oldPort, oldBaud, oldParity, oldStop, oldData);
+  return false;
+}
+
+void CControllerBus::ToggleLineFormat() {
+  std::uint8_t port, parity, stopBits, dataBits;
+  int baud;
+  if (!port_) return;
+  port_->GetSettings(port, baud, parity, stopBits, dataBits);
+  if (parity == 0) {
+    parity = 1;
+    dataBits = 7;
+  } else if (parity == 1) {
+    parity = 0;
+    dataBits = 8;
+  }
+  ChangePortSettings(port, baud, parity, stopBits, dataBits);
+}
+
+void CControllerBus::ClosePort() {
+  if (port_) port_->Close();
+}
+
+std::uint8_t CControllerBus::GetPortNumber() const { return port_ ? port_->GetPortNumber() : 0; }
+
+void CControllerBus::Log(const std::string& text) {
+  if (port_) port_->LogLine(text);
+}
+
+void CControllerBus::LogPortFree(const std::string& text) {
+  if (port_) port_->LogPortFree(text);
+}
+
+bool CControllerBus::MainWindowExists() { return !frame_ || frame_->MainWindowExists(); }
+
+bool CControllerBus::PumpOneMessage() { return frame_ && frame_->PumpOneMessage(); }
+
+void CControllerBus::OnLine(const std::string& received) {
+  std::string line = received;
+  bool eighthBit = false;
+  for (char& c : line) {
+    if (static_cast<unsigned char>(c) & 0x80) {
+      c = static_cast<char>(static_cast<unsigned char>(c) & 0x7F);
+      eighthBit = true;
+    }
+  }
+  if (eighthBit) ToggleLineFormat();
+  if (IsScanning()) {
+    ScanStep(line);
+    return;
+  }
+  if (current_) {
+    if (current_->OnLine(line) && MainWindowExists()) {
+      busy_ = false;
+      LogPortFree("Answer");
+      ScheduleNext();
+    }
+    return;
+  }
+  if (idle_) idle_->OnAnswer(line, CController::ValueOf(line));
+}
+
+void CControllerBus::OnBinaryData(std::vector<std::uint8_t> data) {
+  if (current_) current_->OnBinaryData(std::move(data));
+}
+
+void CControllerBus::OnReceiveProgress(int bytesRemaining) {
+  OnLine("");
+  if (current_) current_->OnReceiveProgress(bytesRemaining);
+}
+
+void CControllerBus::CheckTimeouts(std::uint64_t now) {
+  if (IsScanning()) CheckScanTimeout(now);
+  for (auto& controller : controllers_) {
+    if (!controller->IsTimedOut(now)) continue;
+    LogPortFree("Timeout");
+    controller->OnTimeout();
+    busy_ = false;
+    ScheduleNext();
+    return;
+  }
+  for (auto& controller : controllers_) {
+    if (!controller->DelayExpired()) continue;
+    if (!busy_) ScheduleNext();
+    return;
+  }
+}
+
+void CControllerBus::WakeScheduler() {
+  if (!busy_) ScheduleNext();
+}
+
+bool CControllerBus::TrySend(ControllerList::iterator from, ControllerList::iterator to, bool& delaying) {
+  for (auto it = from; it != to; ++it) {
+    CController* controller = it->get();
+    if (controller->SendNext()) {
+      current_ = controller;
+      busy_ = true;
+      return true;
+    }
+    delaying = delaying || controller->IsDelaying();
+  }
+  return false;
+}
+
+void CControllerBus::ScheduleNext() {
+  if (!MainWindowExists() || destroying_) return;
+  bool delaying = false;
+  auto at = controllers_.begin();
+  while (at != controllers_.end() && at->get() != current_) ++at;
+  if (at != controllers_.end() && TrySend(std::next(at), controllers_.end(), delaying)) return;
+  if (TrySend(controllers_.begin(), controllers_.end(), delaying)) return;
+  if (rescanPending_ && !delaying) StartRescan();
+}
+
+void CControllerBus::StartRescan() {
+  rescanPending_ = false;
+  scanState_ = 1;
+  DeleteControllers();
+  std::uint8_t port = 0, parity, stopBits, dataBits;
+  int baud = 9600;
+  if (port_) port_->GetSettings(port, baud, parity, stopBits, dataBits);
+  bool opened = false;
+  for (const std::uint8_t number : PortOrder(port)) {
+    if (port_ && port_->Open(number, baud, 0, 1, 8)) {
+      opened = true;
+      break;
+    }
+  }
+  if (!opened) scanState_ = 10;
+  ScanStep("");
+}
+
+void CControllerBus::SendRaw(const std::string& text, const std::string& endSign, int binaryCount) {
+  if (busy_ && !IsScanning()) {
+    platform::ShowMessage("Controller already in use...");
+    return;
+  }
+  busy_ = true;
+  if (port_) port_->Send(text, endSign, binaryCount);
+}
+
+void CControllerBus::SendByte(char value, const std::string& endSign) {
+  if (!singleByteMode_) {
+    platform::ShowMessage("Controller is NOT in binary mode...");
+    return;
+  }
+  if (port_) port_->Send(std::string(1, value), endSign, 0);
+}
+
+bool CControllerBus::SendCommand(std::uint8_t address, const std::string& text, CRequester* requester) {
+  if (IsScanning() || destroying_) return false;
+  std::string command = text, index, value;
+  ParseCommandText(address, command, index, value);
+  CController* controller = FindController(address);
+  if (!controller) {
+    std::unique_ptr<CController> placeholder = CreatePlaceholder(address);
+    if (!placeholder) return false;
+    controller = placeholder.get();
+    AddController(std::move(placeholder));
+    WakeScheduler();
+  }
+  return controller->QueueCommand(command, requester, index, value);
+}
+
+bool CControllerBus::QueueByte(std::uint8_t address, char value, CRequester* requester) {
+  if (IsScanning() || destroying_) return false;
+  CController* controller = FindController(address);
+  if (!controller) {
+    std::unique_ptr<CController> placeholder = CreatePlaceholder(address);
+    if (!placeholder) return false;
+    controller = placeholder.get();
+    AddController(std::move(placeholder));
+    WakeScheduler();
+  }
+  return controller->QueueCommand(std::string(1, value), requester, "", "");
+}
+
+void CControllerBus::AddController(std::unique_ptr<CController> controller) {
+  controllers_.push_front(std::move(controller));
+}
+
+void CControllerBus::ParseCommandText(std::uint8_t& address, std::string& text, std::string& index,
+                                      std::string& value) {
+  text = Trim(text);
+  if (text.empty()) return;
+  linetext::LettersToControlCodes(text);
+  index.clear();
+  value.clear();
+
+  std::size_t digits = 0;
+  unsigned number = 0;
+  while (digits < text.size() && IsDigit(text[digits])) number = (number * 10 + (text[digits++] - '0')) % 256;
+  if (digits > 0) address = static_cast<std::uint8_t>(number);
+  const std::string rest = text.substr(digits);
+
+  if (rest.size() >= 2 && std::toupper(static_cast<unsigned char>(rest[0])) == 'I' &&
+      std::toupper(static_cast<unsigned char>(rest[1])) == 'F') {
+    text = rest;
+    return;
+  }
+  std::size_t at = 0;
+  while (at < rest.size() && !IsDigit(rest[at]) && rest[at] != '=') ++at;
+  std::string command = rest.substr(0, at);
+  if (at < rest.size() && IsDigit(rest[at])) {
+    const std::size_t eq = rest.find('=', at);
+    index = rest.substr(at, eq == std::string::npos ? std::string::npos : eq - at);
+    at = eq == std::string::npos ? rest.size() : eq;
+  }
+  if (at < rest.size() && rest[at] == '=') value = rest.substr(at + 1);
+  text = Upper(Trim(command));
+}
+
+CController* CControllerBus::FindController(std::uint8_t address) const {
+  if (IsScanning()) return nullptr;
+  for (const auto& controller : controllers_)
+    if (controller->GetAddress() == address) return controller.get();
+  return nullptr;
+}
+
+bool CControllerBus::HasController(int address) const {
+  for (const auto& controller : controllers_) {
+    if (controller->GetFamily() == "Unknown") continue;
+    if (address < 0 || controller->GetAddress() == address) return true;
+  }
+  return false;
+}
+
+std::vector<ControllerInfo> CControllerBus::GetControllerList() const {
+  std::vector<ControllerInfo> list;
+  for (const auto& controller : controllers_) {
+    if (controller->GetModel() == "Unknown") continue;
+    list.push_back({controller->GetModel(), controller->GetAddress(), controller->GetChecksumMode()});
+  }
+  return list;
+}
+
+void CControllerBus::DeleteControllers() {
+  current_ = nullptr;
+  // Unlinked first: owners told of their dropped commands may call back.
+  ControllerList doomed;
+  doomed.swap(controllers_);
+  doomed.clear();
+}
+
+void CControllerBus::ForgetMachine(CRequester* machine) {
+  for (auto& controller : controllers_) controller->ForgetMachine(machine);
+}
+
+bool CControllerBus::ChangeAddress(std::uint8_t from, std::uint8_t to) {
+  if (from == to || !HasController(from)) return false;
+  if (HasController(to)) {
+    platform::ShowMessage("Destination address is in use!");
+    return false;
+  }
+  CController* controller = FindController(from);
+  if (!controller) return false;
+  controller->SetAddress(to);
+  return true;
+}
+
+void CControllerBus::UpdateStatus() {
+  if (frame_) frame_->OnControllersChanged();
+}
+
+// Drivers, the scan and the placeholder join here as they are built.
+std::unique_ptr<CParameters> CControllerBus::CreateCommandList(const std::string&, std::uint8_t) { return nullptr; }
+
+std::unique_ptr<CController> CControllerBus::CreatePlaceholder(std::uint8_t) { return nullptr; }
+
+void CControllerBus::ScanStep(const std::string&) {
+  scanState_ = 0;
+  busy_ = false;
+  UpdateStatus();
+}
+
+void CControllerBus::CheckScanTimeout(std::uint64_t) {}
+
+void CControllerBus::CheckDetections() {}
+
+// Per-address operations.
+namespace {
+
+template <typename Result, typename Call>
+Result AtAddress(const CControllerBus& bus, std::uint8_t address, Result none, Call call) {
+  CController* controller = bus.FindController(address);
+  return controller ? call(*controller) : none;
+}
+
+}  // namespace
+
+bool CControllerBus::Halt(std::uint8_t a, CRequester* m) {
+  return AtAddress(*this, a, false, [&](CController& c) { return c.Halt(m); });
+}
+std::string CControllerBus::GetHaltName(std::uint8_t a) {
+  return AtAddress(*this, a, std::string(), [&](CController& c) { return c.GetHaltName(); });
+}
+bool CControllerBus::Go(std::uint8_t a, CRequester* m) {
+  return AtAddress(*this, a, false, [&](CController& c) { return c.Go(m); });
+}
+bool CControllerBus::Reset(std::uint8_t a, CRequester* m) {
+  return AtAddress(*this, a, false, [&](CController& c) { return c.Reset(m); });
+}
+std::string CControllerBus::EndProgramSign(std::uint8_t a) {
+  return AtAddress(*this, a, std::string(), [&](CController& c) { return c.EndProgramSign(); });
+}
+bool CControllerBus::GetProgram(std::uint8_t a, CRequester* m) {
+  return AtAddress(*this, a, false, [&](CController& c) { return c.GetProgram(m); });
+}
+bool CControllerBus::QueryLine(std::uint8_t a, CRequester* m) {
+  return AtAddress(*this, a, false, [&](CController& c) { return c.QueryLine(m); });
+}
+bool CControllerBus::Lock(std::uint8_t a, CRequester* m) {
+  return AtAddress(*this, a, false, [&](CController& c) { return c.Lock(m); });
+}
+bool CControllerBus::Unlock(std::uint8_t a, CRequester* m) {
+  return AtAddress(*this, a, false, [&](CController& c) { return c.Unlock(m); });
+}
+bool CControllerBus::SetChecksumMode(std::uint8_t a, bool on, CRequester* m) {
+  return AtAddress(*this, a, false, [&](CController& c) {
+    c.SetChecksumMode(on, m);
+    return true;
+  });
+}
+bool CControllerBus::QueryMode(std::uint8_t a, CRequester* m) {
+  return AtAddress(*this, a, false, [&](CController& c) { return c.QueryMode(m); });
+}
+bool CControllerBus::SetMode(std::uint8_t a, int mode, CRequester* m) {
+  return AtAddress(*this, a, false, [&](CController& c) { return c.SetMode(mode, m); });
+}
+bool CControllerBus::EnterProgramMode(std::uint8_t a, CRequester* m) {
+  return AtAddress(*this, a, false, [&](CController& c) { return c.EnterProgramMode(m); });
+}
+std::array<std::uint8_t, 3> CControllerBus::GetTransferOptions(std::uint8_t a) {
+  return AtAddress(*this, a, std::array<std::uint8_t, 3>{0, 0, 0},
+                   [&](CController& c) { return c.GetTransferOptions(); });
+}
+bool CControllerBus::QueryAutoStart(std::uint8_t a, CRequester* m) {
+  return AtAddress(*this, a, false, [&](CController& c) { return c.QueryAutoStart(m); });
+}
+bool CControllerBus::SetAutoStart(std::uint8_t a, int on, CRequester* m) {
+  return AtAddress(*this, a, false, [&](CController& c) { return c.SetAutoStart(on, m); });
+}
+bool CControllerBus::SaveSetup(std::uint8_t a, CRequester* m) {
+  return AtAddress(*this, a, false, [&](CController& c) { return c.SaveSetup(m); });
+}
+bool CControllerBus::SaveProgram(std::uint8_t a, CRequester* m) {
+  return AtAddress(*this, a, false, [&](CController& c) { return c.SaveProgram(m); });
+}
+bool CControllerBus::SaveRegisters(std::uint8_t a, CRequester* m) {
+  return AtAddress(*this, a, false, [&](CController& c) { return c.SaveRegisters(m); });
+}
+bool CControllerBus::ExitProgramMode(std::uint8_t a, CRequester* m) {
+  return AtAddress(*this, a, false, [&](CController& c) { return c.ExitProgramMode(m); });
+}
+bool CControllerBus::QueryProgramStatus(std::uint8_t a, CRequester* m) {
+  return AtAddress(*this, a, false, [&](CController& c) { return c.QueryProgramStatus(m); });
+}
+std::unique_ptr<CParameters> CControllerBus::CopyCommandList(std::uint8_t a) {
+  CController* controller = FindController(a);
+  return controller ? controller->CopyCommandList() : nullptr;
+}
+bool CControllerBus::SupportsChecksum(std::uint8_t a) {
+  return AtAddress(*this, a, false, [&](CController& c) { return c.SupportsChecksum(); });
+}
+bool CControllerBus::SupportsHalt(std::uint8_t a) {
+  return AtAddress(*this, a, false, [&](CController& c) { return c.SupportsHalt(); });
+}
+bool CControllerBus::SupportsParameterSetup(std::uint8_t a) {
+  return AtAddress(*this, a, true, [&](CController& c) { return c.SupportsParameterSetup(); });
+}
+bool CControllerBus::SupportsTuning(std::uint8_t a) {
+  return AtAddress(*this, a, true, [&](CController& c) { return c.SupportsTuning(); });
+}
+std::uint8_t CControllerBus::GetPositionMode(std::uint8_t a) {
+  return AtAddress(*this, a, std::uint8_t{0}, [&](CController& c) { return c.GetPositionMode(); });
+}
+bool CControllerBus::SetPos(std::uint8_t a, int position, CRequester* m) {
+  return AtAddress(*this, a, false, [&](CController& c) { return c.SetPos(position, m); });
+}
+bool CControllerBus::GetPR(std::uint8_t a, CRequester* m) {
+  return AtAddress(*this, a, false, [&](CController& c) { return c.GetPR(m); });
+}
+std::string CControllerBus::GetModel(std::uint8_t a) {
+  return AtAddress(*this, a, std::string(), [&](CController& c) { return c.GetModel(); });
+}
+std::string CControllerBus::GetFamily(std::uint8_t a) {
+  return AtAddress(*this, a, std::string(), [&](CController& c) { return c.GetFamily(); });
+}
+bool CControllerBus::GetChecksumMode(std::uint8_t a) {
+  return AtAddress(*this, a, false, [&](CController& c) { return c.GetChecksumMode(); });
+}

@@ -1,0 +1,138 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "link/CSerialPortSink.h"
+#include "link/ControllerInfo.h"
+
+class CController;
+class CFrameServices;
+class CMachineList;
+class CParameters;
+class CRequester;
+class CSerialPort;
+
+// The one object through which everything talks to controllers: owns the
+// port and one driver per bus address, routes received lines, and lets the
+// controllers send in turn with one command outstanding on the line.
+class CControllerBus : public CSerialPortSink {
+public:
+  CControllerBus(CRequester* idle, CFrameServices* frame, CMachineList* machines, int startPort);
+  CControllerBus(const CControllerBus&) = delete;
+  CControllerBus& operator=(const CControllerBus&) = delete;
+  ~CControllerBus() override;
+
+  // Port
+  void PollPort();
+  bool GetPortSettings(std::uint8_t& port, int& baud, std::uint8_t& parity, std::uint8_t& stopBits,
+                       std::uint8_t& dataBits) const;
+  bool ChangePortSettings(std::uint8_t port, int baud, std::uint8_t parity, std::uint8_t stopBits,
+                          std::uint8_t dataBits);
+  void ToggleLineFormat();
+  void ClosePort();
+  std::uint8_t GetPortNumber() const;
+  void Log(const std::string& text);
+  void LogPortFree(const std::string& text);
+  CSerialPort* Port() const { return port_.get(); }
+
+  // Receiving and scheduling
+  void OnLine(const std::string& line) override;
+  void OnBinaryData(std::vector<std::uint8_t> data) override;
+  void OnReceiveProgress(int bytesRemaining) override;
+  bool IsBinaryMode() const override { return singleByteMode_; }
+  bool MainWindowExists() override;
+  bool PumpOneMessage() override;
+  void CheckTimeouts(std::uint64_t now);
+  void WakeScheduler();
+  void ScheduleNext();
+  void SendRaw(const std::string& text, const std::string& endSign, int binaryCount);
+  void SendByte(char value, const std::string& endSign);
+  void SetBinaryMode(bool on) { singleByteMode_ = on; }
+  bool IsBusy() const { return busy_; }
+
+  // Controllers and commands
+  bool SendCommand(std::uint8_t address, const std::string& text, CRequester* requester);
+  bool QueueByte(std::uint8_t address, char value, CRequester* requester);
+  static void ParseCommandText(std::uint8_t& address, std::string& text, std::string& index, std::string& value);
+  CController* FindController(std::uint8_t address) const;
+  bool HasController(int address = -1) const;
+  std::vector<ControllerInfo> GetControllerList() const;
+  void DeleteControllers();
+  void ForgetMachine(CRequester* machine);
+  bool ChangeAddress(std::uint8_t from, std::uint8_t to);
+  std::unique_ptr<CParameters> CreateCommandList(const std::string& family, std::uint8_t address);
+  CMachineList* GetMachineList() const { return machines_; }
+  void UpdateStatus();
+  // Adds a driver the scan or the hand-over made; it joins at the head.
+  void AddController(std::unique_ptr<CController> controller);
+
+  // The scan
+  bool IsScanning() const { return scanState_ != 0; }
+  int ScanState() const { return scanState_; }
+  void RequestRescan() { rescanPending_ = true; }
+  void ScanStep(const std::string& reply);
+  void CheckScanTimeout(std::uint64_t now);
+  void CheckDetections();
+
+  // Per-address operations; an address without a controller answers as the
+  // last column of the operations table says.
+  bool Halt(std::uint8_t address, CRequester* m);
+  std::string GetHaltName(std::uint8_t address);
+  bool Go(std::uint8_t address, CRequester* m);
+  bool Reset(std::uint8_t address, CRequester* m);
+  std::string EndProgramSign(std::uint8_t address);
+  bool GetProgram(std::uint8_t address, CRequester* m);
+  bool QueryLine(std::uint8_t address, CRequester* m);
+  bool Lock(std::uint8_t address, CRequester* m);
+  bool Unlock(std::uint8_t address, CRequester* m);
+  bool SetChecksumMode(std::uint8_t address, bool on, CRequester* m);
+  bool QueryMode(std::uint8_t address, CRequester* m);
+  bool SetMode(std::uint8_t address, int mode, CRequester* m);
+  bool EnterProgramMode(std::uint8_t address, CRequester* m);
+  std::array<std::uint8_t, 3> GetTransferOptions(std::uint8_t address);
+  bool QueryAutoStart(std::uint8_t address, CRequester* m);
+  bool SetAutoStart(std::uint8_t address, int on, CRequester* m);
+  bool SaveSetup(std::uint8_t address, CRequester* m);
+  bool SaveProgram(std::uint8_t address, CRequester* m);
+  bool SaveRegisters(std::uint8_t address, CRequester* m);
+  bool ExitProgramMode(std::uint8_t address, CRequester* m);
+  bool QueryProgramStatus(std::uint8_t address, CRequester* m);
+  std::unique_ptr<CParameters> CopyCommandList(std::uint8_t address);
+  bool SupportsChecksum(std::uint8_t address);
+  bool SupportsHalt(std::uint8_t address);
+  bool SupportsParameterSetup(std::uint8_t address);
+  bool SupportsTuning(std::uint8_t address);
+  std::uint8_t GetPositionMode(std::uint8_t address);
+  bool SetPos(std::uint8_t address, int position, CRequester* m);
+  bool GetPR(std::uint8_t address, CRequester* m);
+  std::string GetModel(std::uint8_t address);
+  std::string GetFamily(std::uint8_t address);
+  bool GetChecksumMode(std::uint8_t address);
+
+private:
+  using ControllerList = std::list<std::unique_ptr<CController>>;
+
+  // From the start port up to COM8, then on from COM1.
+  static std::vector<std::uint8_t> PortOrder(std::uint8_t start);
+  bool OpenFirstPort();
+  void StartRescan();
+  std::unique_ptr<CController> CreatePlaceholder(std::uint8_t address);
+  bool TrySend(ControllerList::iterator from, ControllerList::iterator to, bool& delaying);
+
+  bool busy_ = false;
+  CController* current_ = nullptr;
+  ControllerList controllers_;
+  std::unique_ptr<CSerialPort> port_;
+  CRequester* idle_;
+  CFrameServices* frame_;
+  int scanState_ = 0;
+  std::uint8_t startPort_;
+  bool rescanPending_ = false;
+  CMachineList* machines_;
+  bool singleByteMode_ = false;
+  bool destroying_ = false;
+};

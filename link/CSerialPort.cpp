@@ -1,0 +1,268 @@
+#include "link/CSerialPort.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include "link/CCommLog.h"
+#include "link/CSerialPortSink.h"
+#include "platform/ComPorts.h"
+#include "platform/IClock.h"
+#include "platform/IQuestions.h"
+
+namespace {
+
+constexpr int kQuietPasses = 50;
+constexpr unsigned kQuietStepMs = 20;
+constexpr std::uint8_t kKeepParity = 3;
+
+const char* ParityText(int parity) {
+  switch (parity) {
+    case 0: return "None";
+    case 1: return "Odd";
+    case 2: return "Even";
+    default: return "Unknown!!!";
+  }
+}
+
+const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                               "July",    "August",   "September", "October", "November", "December"};
+
+std::string HeadLine() {
+  const platform::LocalTime t = platform::Clock().Now();
+  char text[96];
+  std::snprintf(text, sizeof text, "Velantro32: %s %i. %i %i:%02i:%02i", kMonths[(t.month + 11) % 12], t.day,
+                t.year, t.hour, t.minute, t.second);
+  return text;
+}
+
+bool HasStampWord(const std::string& text) {
+  for (const char* word : {"Send", "Recv", "Flushed", "Passed", "Machine"})
+    if (text.find(word) != std::string::npos) return true;
+  return false;
+}
+
+std::string HexRow(const std::uint8_t* bytes, std::size_t count) {
+  std::string row;
+  char hex[4];
+  for (std::size_t i = 0; i < count; ++i) {
+    std::snprintf(hex, sizeof hex, "%02X ", bytes[i]);
+    row += hex;
+    if (i == 7) row += "| ";
+  }
+  return row;
+}
+
+}  // namespace
+
+CSerialPort::CSerialPort(CSerialPortSink* sink, std::uint8_t port, int baud, std::uint8_t parity,
+                         std::uint8_t stopBits, std::uint8_t dataBits)
+    : portNumber_(port), sink_(sink) {
+  if (CCommLog::Restart()) {
+    logging_ = true;
+    LogLine("");
+    LogLine(HeadLine());
+  } else {
+    platform::ShowMessage("Unable to open \"" + CCommLog::Path() + "\"\r\nLogging disabled...");
+  }
+  open_ = Open(port, baud, parity, stopBits, dataBits);
+}
+
+CSerialPort::~CSerialPort() = default;
+
+void CSerialPort::FillKeepValues(int& baud, std::uint8_t& parity, std::uint8_t& stopBits,
+                                 std::uint8_t& dataBits) const {
+  const platform::LineSettings& from = open_ ? current_ : lastGood_;
+  if (baud == 0) baud = from.baud;
+  if (parity == kKeepParity) parity = static_cast<std::uint8_t>(from.parity);
+  if (stopBits == 0) stopBits = static_cast<std::uint8_t>(from.stopBits);
+  if (dataBits == 0) dataBits = static_cast<std::uint8_t>(from.dataBits);
+}
+
+bool CSerialPort::Open(std::uint8_t port, int baud, std::uint8_t parity, std::uint8_t stopBits,
+                       std::uint8_t dataBits) {
+  ClearReceiveBuffer();
+  FillKeepValues(baud, parity, stopBits, dataBits);
+  const std::uint8_t number = port == 0 ? portNumber_ : port;
+  if (open_ && number == portNumber_ && baud == current_.baud && parity == current_.parity) return true;
+
+  open_ = false;
+  portNumber_ = number;
+  // Whatever is still queued for the old settings must leave first.
+  device_.Drain();
+  device_.Close();
+
+  const platform::LineSettings wanted{baud, parity, stopBits == 2 ? 2 : 1, dataBits};
+  char text[128];
+  std::snprintf(text, sizeof text, "Port %i Baud %i Parity %s StopBits %i Databits %i", portNumber_, wanted.baud,
+                ParityText(wanted.parity), wanted.stopBits, wanted.dataBits);
+  LogLine(TimeStamp() + text);
+
+  if (!device_.Open(platform::ComPortPath(portNumber_))) {
+    LogLine(TimeStamp() + "Open Port FAILED...");
+    return false;
+  }
+  if (!device_.Apply(wanted)) {
+    platform::ShowMessage("Error setting port parameters (SetCommState): " + std::to_string(errno));
+    return false;
+  }
+  current_ = device_.Current();
+  if (!device_.ReadBackMatches()) return false;
+  if (!WaitForQuietLine()) return false;
+  open_ = true;
+  lastGood_ = current_;
+  return true;
+}
+
+bool CSerialPort::WaitForQuietLine() {
+  for (int pass = 0; pass < kQuietPasses; ++pass) {
+    platform::Clock().SleepMs(kQuietStepMs);
+    const int waiting = device_.Waiting();
+    if (waiting == 0) return true;
+    device_.Purge();
+  }
+  return false;
+}
+
+void CSerialPort::GetSettings(std::uint8_t& port, int& baud, std::uint8_t& parity, std::uint8_t& stopBits,
+                              std::uint8_t& dataBits) const {
+  port = portNumber_;
+  baud = current_.baud;
+  parity = static_cast<std::uint8_t>(current_.parity);
+  stopBits = current_.stopBits == 2 ? 2 : 1;
+  dataBits = static_cast<std::uint8_t>(current_.dataBits);
+}
+
+void CSerialPort::Close() {
+  open_ = false;
+  device_.Close();
+}
+
+void CSerialPort::Send(const std::string& text, const std::string& endSign, int binaryCount) {
+  if (binaryCount > 0) {
+    if (binaryRemaining_ != 0) return;
+    block_.assign(static_cast<std::size_t>(binaryCount), 0);
+    blockReceived_ = 0;
+    binaryRemaining_ = static_cast<std::uint32_t>(binaryCount);
+  }
+  endSign_ = endSign;
+  if (const long written = device_.Write(text); written > 0) bytesSent_ += static_cast<std::uint64_t>(written);
+  if (sink_ && sink_->IsBinaryMode()) {
+    char line[32];
+    std::snprintf(line, sizeof line, "Binary - Send: %02X", text.empty() ? 0u : static_cast<unsigned char>(text[0]));
+    LogLine(line);
+  } else {
+    LogLine("Send: '" + text + "'");
+  }
+}
+
+int CSerialPort::ReadWaiting(std::uint8_t* into, int count) {
+  const long got = device_.Read(into, static_cast<std::size_t>(count));
+  if (got != count) platform::ShowMessage("Error reading port");
+  return got > 0 ? static_cast<int>(got) : 0;
+}
+
+void CSerialPort::Poll() {
+  int waiting = device_.Waiting();
+  if (waiting <= 0) return;
+  if (binaryRemaining_ != 0) {
+    PollBinary(waiting);
+    if (binaryRemaining_ != 0 || waiting <= 0) return;
+  }
+  PollText(waiting);
+}
+
+void CSerialPort::PollBinary(int& waiting) {
+  const int n = ReadWaiting(block_.data() + blockReceived_, std::min<int>(waiting, static_cast<int>(binaryRemaining_)));
+  blockReceived_ += static_cast<std::size_t>(n);
+  binaryRemaining_ -= static_cast<std::uint32_t>(n);
+  waiting -= n;
+  if (binaryRemaining_ != 0) {
+    if (sink_) sink_->OnReceiveProgress(static_cast<int>(binaryRemaining_));
+    return;
+  }
+  LogBlock();
+  std::vector<std::uint8_t> block = std::move(block_);
+  block_.clear();
+  blockReceived_ = 0;
+  if (sink_) sink_->OnBinaryData(std::move(block));
+}
+
+void CSerialPort::LogBlock() {
+  LogLine("Binary - Recv:");
+  for (std::size_t at = 0; at < block_.size(); at += 16) {
+    LogLine("  " + HexRow(block_.data() + at, std::min<std::size_t>(16, block_.size() - at)));
+  }
+}
+
+void CSerialPort::PollText(int waiting) {
+  const std::size_t before = receive_.size();
+  receive_.resize(before + static_cast<std::size_t>(waiting));
+  const int got = ReadWaiting(reinterpret_cast<std::uint8_t*>(receive_.data() + before), waiting);
+  receive_.resize(before + static_cast<std::size_t>(got));
+  // Earlier bytes were already cleaned when they arrived.
+  std::replace(receive_.begin() + static_cast<std::ptrdiff_t>(before), receive_.end(), '\0', '_');
+  HandOnLines();
+}
+
+void CSerialPort::HandOnLines() {
+  if (endSign_.empty()) {
+    std::string all = receive_.substr(receiveHead_);
+    ClearReceiveBuffer();
+    LogLine("Recv: '" + all + "' (No Endsign...)");
+    if (sink_) sink_->OnLine(all);
+    return;
+  }
+  for (;;) {
+    const std::size_t from = std::max(searchFrom_, receiveHead_);
+    const std::size_t at = receive_.find(endSign_, from);
+    if (at == std::string::npos) {
+      // A partial end sign may still complete at the tail.
+      searchFrom_ = receive_.size() >= endSign_.size() ? receive_.size() - endSign_.size() + 1 : 0;
+      break;
+    }
+    const std::size_t end = at + endSign_.size();
+    std::string line = receive_.substr(receiveHead_, end - receiveHead_);
+    receiveHead_ = end;
+    searchFrom_ = end;
+    LogLine("Recv: '" + line + "'");
+    if (sink_) sink_->OnLine(line);
+    // The line may have reopened the port, which empties the buffer.
+    if (!sink_ || !sink_->MainWindowExists()) break;
+    if (sink_->PumpOneMessage() && !sink_->MainWindowExists()) break;
+  }
+  if (receiveHead_ > 0 && receiveHead_ * 2 >= receive_.size()) {
+    receive_.erase(0, receiveHead_);
+    searchFrom_ = searchFrom_ > receiveHead_ ? searchFrom_ - receiveHead_ : 0;
+    receiveHead_ = 0;
+  }
+}
+
+void CSerialPort::ClearReceiveBuffer() {
+  receive_.clear();
+  receiveHead_ = 0;
+  searchFrom_ = 0;
+}
+
+std::string CSerialPort::TimeStamp() { return CCommLog::TimeStamp(); }
+
+void CSerialPort::LogLine(const std::string& text) {
+  if (!logging_) return;
+  const std::string stamp = TimeStamp();
+  std::string line = CCommLog::Escape(text);
+  std::string sevenBit = line;
+  for (char& c : sevenBit) c = static_cast<char>(static_cast<unsigned char>(c) & 0x7F);
+  std::string second;
+  if (sevenBit != line) {
+    const std::size_t first = sevenBit.find('\'');
+    const std::size_t last = sevenBit.rfind('\'');
+    const std::string quoted = first == std::string::npos ? std::string() : sevenBit.substr(first, last - first + 1);
+    second = stamp + "7bit: " + quoted + "\r\n";
+  }
+  line += "\r\n";
+  CCommLog::Append(HasStampWord(line) ? stamp + line + second : line);
+}
+
+void CSerialPort::LogPortFree(const std::string& text) {
+  CCommLog::Append(TimeStamp() + "Port Free says: " + text + "\r\n");
+}

@@ -1,0 +1,65 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/SerialDevice.h"
+
+class CSerialPortSink;
+
+// The one open COM port: writes command text, splits what arrives into
+// lines at the end sign of the last send, receives counted binary blocks,
+// and writes the communication log.
+class CSerialPort {
+public:
+  // Keep values: port 0, baud 0, parity 3, stop bits 0, data bits 0 take
+  // the setting from the port as it is (or the last good settings).
+  CSerialPort(CSerialPortSink* sink, std::uint8_t port, int baud = 0, std::uint8_t parity = 3,
+              std::uint8_t stopBits = 0, std::uint8_t dataBits = 0);
+  CSerialPort(const CSerialPort&) = delete;
+  CSerialPort& operator=(const CSerialPort&) = delete;
+  ~CSerialPort();
+
+  bool Open(std::uint8_t port, int baud, std::uint8_t parity, std::uint8_t stopBits, std::uint8_t dataBits);
+  bool IsOpen() const { return open_; }
+  void GetSettings(std::uint8_t& port, int& baud, std::uint8_t& parity, std::uint8_t& stopBits,
+                   std::uint8_t& dataBits) const;
+  std::uint8_t GetPortNumber() const { return portNumber_; }
+  void Close();
+
+  void Send(const std::string& text, const std::string& endSign, int binaryCount);
+  void Poll();
+
+  void LogLine(const std::string& text);
+  void LogPortFree(const std::string& text);
+  static std::string TimeStamp();
+
+  // Bytes written since construction; lets a test wait for them on the far side.
+  std::uint64_t BytesSent() const { return bytesSent_; }
+
+private:
+  int ReadWaiting(std::uint8_t* into, int count);
+  void PollBinary(int& waiting);
+  void PollText(int waiting);
+  void HandOnLines();
+  void LogBlock();
+  void FillKeepValues(int& baud, std::uint8_t& parity, std::uint8_t& stopBits, std::uint8_t& dataBits) const;
+  bool WaitForQuietLine();
+  void ClearReceiveBuffer();
+
+  std::uint8_t portNumber_;
+  platform::SerialDevice device_;
+  platform::LineSettings current_;
+  std::string receive_;
+  std::size_t receiveHead_ = 0;  // consumed prefix of receive_
+  std::size_t searchFrom_ = 0;   // receive_ holds no end sign before this
+  std::string endSign_;
+  CSerialPortSink* sink_;
+  bool open_ = false;
+  platform::LineSettings lastGood_;
+  std::vector<std::uint8_t> block_;
+  std::size_t blockReceived_ = 0;
+  std::uint32_t binaryRemaining_ = 0;
+  bool logging_ = false;
+  std::uint64_t bytesSent_ = 0;
+};

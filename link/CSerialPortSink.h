@@ -1,0 +1,17 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Where a serial port hands what it receives; the controller bus is the
+// one in the program.
+class CSerialPortSink {
+public:
+  virtual ~CSerialPortSink() = default;
+  virtual void OnLine(const std::string& line) = 0;
+  virtual void OnBinaryData(std::vector<std::uint8_t> data) = 0;
+  virtual void OnReceiveProgress(int bytesRemaining) = 0;
+  virtual bool IsBinaryMode() const = 0;
+  virtual bool MainWindowExists() = 0;
+  virtual bool PumpOneMessage() = 0;
+};

@@ -1,0 +1,55 @@
+#include "link/LineText.h"
+
+#include <cctype>
+#include <cstdio>
+#include <utility>
+
+namespace linetext {
+
+namespace {
+
+constexpr std::pair<unsigned char, unsigned char> kLetterCodes[] = {
+    {0xE6, 0x11}, {0xF8, 0x1B}, {0xE5, 0x06}, {0xC6, 0x12}, {0xD8, 0x1D}, {0xC5, 0x0F}};
+
+template <bool ToCode>
+void MapLetters(std::string& text) {
+  for (char& c : text) {
+    for (const auto& [letter, code] : kLetterCodes) {
+      const unsigned char from = ToCode ? letter : code;
+      if (static_cast<unsigned char>(c) == from) {
+        c = static_cast<char>(ToCode ? code : letter);
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool EqualsNoCase(const std::string& a, const std::string& b) { return Upper(a) == Upper(b); }
+
+std::string Trim(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return std::string();
+  const std::size_t last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
+void LettersToControlCodes(std::string& text) { MapLetters<true>(text); }
+
+void ControlCodesToLetters(std::string& text) { MapLetters<false>(text); }
+
+std::string ChecksumDigits(const std::string& text) {
+  unsigned sum = 0;
+  for (const char c : text) sum += static_cast<unsigned char>(c);
+  char digits[3];
+  std::snprintf(digits, sizeof digits, "%02X", sum & 0xFF);
+  return digits;
+}
+
+}  // namespace linetext

@@ -1,0 +1,58 @@
+#include "machines/CMachine.h"
+
+#include "link/CControllerBus.h"
+#include "machines/CMachineList.h"
+
+namespace {
+
+std::string Without(std::string text, const char* characters) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text)
+    if (std::string(characters).find(c) == std::string::npos) out += c;
+  return out;
+}
+
+}  // namespace
+
+CMachine::CMachine(CControllerBus* bus, std::uint8_t address) : bus_(nullptr), address_(address) {
+  if (bus) AttachToBus(bus);
+}
+
+CMachine::~CMachine() {
+  if (!bus_) return;
+  bus_->Unlock(address_, this);
+  if (CMachineList* list = bus_->GetMachineList()) list->MarkDead(this);
+  bus_->ForgetMachine(this);
+}
+
+void CMachine::AttachToBus(CControllerBus* bus) {
+  bus_ = bus;
+  if (bus_ && bus_->GetMachineList()) bus_->GetMachineList()->Add(this);
+}
+
+void CMachine::OnReceiveProgress(unsigned) {}
+
+void CMachine::OnBinaryData(std::vector<std::uint8_t>) {}
+
+void CMachine::Collect(const char* kind, const std::string& answerLine, const std::string& command) {
+  if (messages_.empty()) messages_ += "'" + Without(command, "\r") + "' resulted in the following:\r\n";
+  messages_ += std::string(kind) + ": '" + Without(answerLine, "\r\n") + "'\r\n";
+  if (bus_) bus_->Unlock(address_, this);
+}
+
+void CMachine::OnError(int, const std::string& answerLine, const std::string& command) {
+  Collect("Error", answerLine, command);
+}
+
+void CMachine::OnWarning(int, const std::string& answerLine, const std::string& command) {
+  Collect("Warning", answerLine, command);
+}
+
+void CMachine::Abort() {}
+
+void CMachine::OnTick() {}
+
+void CMachine::OnParametersDeleted(CParameters*) {}
+
+void CMachine::Reserved(int) {}

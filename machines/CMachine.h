@@ -1,0 +1,56 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "link/CRequester.h"
+
+class CControllerBus;
+class CParameters;
+
+// Base of every controller operation: a small state machine that sends at
+// most one command per step and moves on when the bus calls it back.
+// Operations delete themselves when they end; the machine list frees their
+// node on the next tick.
+class CMachine : public CRequester {
+public:
+  CMachine(CControllerBus* bus, std::uint8_t address);
+  CMachine(const CMachine&) = delete;
+  CMachine& operator=(const CMachine&) = delete;
+  ~CMachine() override;
+
+  void OnReceiveProgress(unsigned bytesRemaining) override;
+  void OnAnswer(const std::string& answer, const std::string& value) override = 0;
+  bool OnPartAnswer(const std::string& line) override = 0;
+  void OnTimeout(const std::string& command) override = 0;
+  virtual void Start() = 0;
+  void OnBinaryData(std::vector<std::uint8_t> data) override;
+  void OnError(int code, const std::string& answerLine, const std::string& command) override;
+  void OnWarning(int code, const std::string& answerLine, const std::string& command) override;
+  virtual void Abort();
+  bool WantsPartAnswers() const override { return wantsPartAnswers_; }
+  virtual void OnTick();
+  virtual void OnParametersDeleted(CParameters* parameters);
+  virtual void Reserved(int argument);
+
+  bool IsStopped() const { return stopped_; }
+  void SetAddress(std::uint8_t address) { address_ = address; }
+  std::uint8_t GetAddress() const { return address_; }
+  void AttachToBus(CControllerBus* bus);
+  const std::string& Messages() const { return messages_; }
+
+protected:
+  CControllerBus* Bus() const { return bus_; }
+  void SetWantsPartAnswers(bool on) { wantsPartAnswers_ = on; }
+  void SetStopped(bool on) { stopped_ = on; }
+  std::string& MessageCollector() { return messages_; }
+
+private:
+  void Collect(const char* kind, const std::string& answerLine, const std::string& command);
+
+  bool stopped_ = false;
+  CControllerBus* bus_;
+  bool wantsPartAnswers_ = false;
+  std::uint8_t address_;
+  std::string messages_;
+};

@@ -1,0 +1,51 @@
+#include "machines/CMachineList.h"
+
+#include "link/CFrameServices.h"
+#include "machines/CMachine.h"
+
+CMachineList::~CMachineList() {
+  // A destructor may delete other operations; their nodes turn dead and are skipped.
+  for (Node& node : nodes_) {
+    if (node.dead) continue;
+    node.dead = true;
+    delete node.machine;
+  }
+  nodes_.clear();
+}
+
+void CMachineList::Add(CMachine* machine) { nodes_.push_front(Node{machine, false}); }
+
+void CMachineList::MarkDead(CMachine* machine) {
+  for (Node& node : nodes_) {
+    if (node.machine == machine && !node.dead) {
+      node.dead = true;
+      return;
+    }
+  }
+}
+
+bool CMachineList::MainWindowGone() const { return frame_ && !frame_->MainWindowExists(); }
+
+void CMachineList::Tick() {
+  // Operations added during the walk go to the front and wait for the next walk.
+  for (auto it = nodes_.begin(); it != nodes_.end();) {
+    if (it->dead) {
+      it = nodes_.erase(it);
+      continue;
+    }
+    it->machine->OnTick();
+    if (MainWindowGone()) return;
+    ++it;
+  }
+}
+
+void CMachineList::NotifyParametersDeleted(CParameters* parameters) {
+  for (Node& node : nodes_)
+    if (!node.dead) node.machine->OnParametersDeleted(parameters);
+}
+
+std::size_t CMachineList::LiveCount() const {
+  std::size_t live = 0;
+  for (const Node& node : nodes_) live += node.dead ? 0 : 1;
+  return live;
+}

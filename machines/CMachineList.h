@@ -1,0 +1,34 @@
+#pragma once
+#include <cstddef>
+#include <list>
+
+class CFrameServices;
+class CMachine;
+class CParameters;
+
+// The live operations, ticked by the main frame. An operation that is
+// destroyed only marks its node; the next tick frees it, so operations may
+// delete themselves inside any callback.
+class CMachineList {
+public:
+  explicit CMachineList(CFrameServices* frame = nullptr) : frame_(frame) {}
+  CMachineList(const CMachineList&) = delete;
+  CMachineList& operator=(const CMachineList&) = delete;
+  virtual ~CMachineList();
+
+  void Add(CMachine* machine);
+  void MarkDead(CMachine* machine);
+  void Tick();
+  void NotifyParametersDeleted(CParameters* parameters);
+  std::size_t LiveCount() const;
+
+private:
+  struct Node {
+    CMachine* machine;
+    bool dead;
+  };
+  bool MainWindowGone() const;
+
+  std::list<Node> nodes_;
+  CFrameServices* frame_;
+};

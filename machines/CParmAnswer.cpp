@@ -1,0 +1,3 @@
+#include "machines/CParmAnswer.h"
+
+void CParmAnswer::OnParameter(CParameter*) {}

@@ -1,0 +1,15 @@
+#pragma once
+
+class CParameter;
+
+// How an operation reports to whoever started it: a window, a document or
+// a parent operation. Every operation ends with one OnDone or OnFailed.
+class CParmAnswer {
+public:
+  virtual ~CParmAnswer() = default;
+  virtual void OnParameter(CParameter* parameter);
+  virtual void OnDone() = 0;
+  virtual void OnProgress(unsigned done) = 0;
+  virtual void AddStep() = 0;
+  virtual void OnFailed() = 0;
+};

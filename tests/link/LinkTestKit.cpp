@@ -1,0 +1,131 @@
+#include "tests/link/LinkTestKit.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "link/CSerialPort.h"
+
+namespace linktest {
+
+bool RecordingFrame::PumpOneMessage() {
+  if (messagesWaiting <= 0) return false;
+  --messagesWaiting;
+  ++pumped;
+  if (onPump) onPump();
+  return true;
+}
+
+FakeController::FakeController(std::uint8_t address, bool checksum, CControllerBus* bus, CRequester* idle)
+    : CController(address, checksum, bus, idle, "FAKE1") {
+  SetFamily("Fake");
+}
+
+bool FakeController::SetChecksumMode(bool on, CRequester* r) {
+  SetChecksumField(on);
+  RequestStatusRefresh();
+  return QueueCommand("CHS", r, "", on ? "1" : "0");
+}
+
+void FakeController::OnBinaryData(std::vector<std::uint8_t> data) {
+  if (Requester()) Requester()->OnBinaryData(std::move(data));
+}
+
+bool FakeController::PrepareCommand(ControllerCommand& command, CommandExpectations& expect) {
+  if (command.command == "DROP") return false;
+  if (auto it = expectations.find(command.command); it != expectations.end()) expect = it->second;
+  sent.push_back(command.command);
+  return true;
+}
+
+ScratchLog::ScratchLog() {
+  static int counter = 0;
+  path_ = (std::filesystem::path(testing::TempDir()) /
+           ("qv_log_" + std::to_string(::getpid()) + "_" + std::to_string(++counter) + ".log"))
+              .string();
+  ::setenv("QV_LOG", path_.c_str(), 1);
+}
+
+ScratchLog::~ScratchLog() {
+  std::error_code ec;
+  std::filesystem::remove(path_, ec);
+  ::unsetenv("QV_LOG");
+}
+
+std::string ScratchLog::Read() const {
+  std::ifstream file(path_, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+void ScratchLog::Clear() const { std::ofstream(path_, std::ios::binary | std::ios::trunc); }
+
+LinkHarness::LinkHarness(int startPort) {
+  ::setenv(("QV_COM" + std::to_string(startPort)).c_str(), line.SlavePath().c_str(), 1);
+}
+
+LinkHarness::~LinkHarness() {
+  bus.reset();
+  for (int n = 1; n <= 8; ++n) ::unsetenv(("QV_COM" + std::to_string(n)).c_str());
+}
+
+void LinkHarness::MakeBus() {
+  bus = std::make_unique<CControllerBus>(&idle, &frame, nullptr, 1);
+}
+
+FakeController& LinkHarness::AddFake(std::uint8_t address, bool checksum) {
+  auto fake = std::make_unique<FakeController>(address, checksum, bus.get(), &idle);
+  FakeController& ref = *fake;
+  bus->AddController(std::move(fake));
+  return ref;
+}
+
+void LinkHarness::AwaitSent() {
+  // The pty hands QV's bytes to the far side a moment later; wait for them
+  // so the test clock never runs ahead of the line.
+  if (!bus || !bus->Port()) return;
+  const CSerialPort* port = bus->Port();
+  if (port != port_) {
+    port_ = port;
+    portBytes_ = 0;
+  }
+  sentTotal_ += port->BytesSent() - portBytes_;
+  portBytes_ = port->BytesSent();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  while (line.BytesRead() < sentTotal_ && std::chrono::steady_clock::now() < end) {
+    line.Service();
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
+  }
+}
+
+void LinkHarness::Tick() {
+  line.Service();
+  if (bus) {
+    bus->PollPort();
+    bus->CheckTimeouts(clock.TickMs());
+  }
+  if (afterPoll) afterPoll();
+  AwaitSent();
+  clock.Advance(1);
+}
+
+void LinkHarness::RunFor(int ms) {
+  for (int i = 0; i < ms; ++i) Tick();
+}
+
+bool LinkHarness::RunUntil(const std::function<bool()>& done, int maxMs) {
+  for (int i = 0; i < maxMs; ++i) {
+    if (done()) return true;
+    Tick();
+  }
+  return done();
+}
+
+}  // namespace linktest

@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "link/CSerialPort.h"
+#include "link/CSerialPortSink.h"
+#include "tests/link/LinkTestKit.h"
+
+namespace {
+
+using linktest::ScratchLog;
+
+class RecordingSink : public CSerialPortSink {
+public:
+  void OnLine(const std::string& line) override { lines.push_back(line); }
+  void OnBinaryData(std::vector<std::uint8_t> data) override { blocks.push_back(std::move(data)); }
+  void OnReceiveProgress(int remaining) override { progress.push_back(remaining); }
+  bool IsBinaryMode() const override { return binaryMode; }
+  bool MainWindowExists() override { return true; }
+  bool PumpOneMessage() override { return false; }
+
+  std::vector<std::string> lines;
+  std::vector<std::vector<std::uint8_t>> blocks;
+  std::vector<int> progress;
+  bool binaryMode = false;
+};
+
+class SerialPortTest : public ::testing::Test {
+protected:
+  SerialPortTest() { ::setenv("QV_COM1", line.SlavePath().c_str(), 1); }
+  ~SerialPortTest() override { ::unsetenv("QV_COM1"); }
+
+  void Open() {
+    port = std::make_unique<CSerialPort>(&sink, 1);
+    ASSERT_TRUE(port->IsOpen());
+  }
+  // Lets the far side see what the port wrote.
+  void Carry() {
+    for (int i = 0; i < 200 && line.Received().empty(); ++i) {
+      line.Service();
+      usleep(100);
+    }
+  }
+  void Receive(const std::string& bytes) {
+    line.Inject(bytes);
+    port->Poll();
+  }
+
+  testing_support::TestClock clock;
+  testing_support::ScriptedQuestions questions;
+  ScratchLog log;
+  sim::SimLine line;
+  RecordingSink sink;
+  std::unique_ptr<CSerialPort> port;
+};
+
+TEST_F(SerialPortTest, LinesAreSplitAtTheEndSignAcrossPolls) {
+  Open();
+  port->Send("MO\r", "\r", 0);
+  Receive("A=1\rB=2\rC=");
+  EXPECT_EQ(sink.lines, (std::vector<std::string>{"A=1\r", "B=2\r"}));
+  Receive("3\r");
+  EXPECT_EQ(sink.lines.back(), "C=3\r");
+  EXPECT_EQ(sink.lines.size(), 3u);
+}
+
+TEST_F(SerialPortTest, NulBytesArriveAsUnderscore) {
+  Open();
+  port->Send("MO\r", "\r", 0);
+  Receive(std::string("A\0B\r", 4));
+  ASSERT_EQ(sink.lines.size(), 1u);
+  EXPECT_EQ(sink.lines[0], "A_B\r");
+}
+
+TEST_F(SerialPortTest, WithoutEndSignAPollIsOneLine) {
+  Open();
+  port->Send("X", "", 0);
+  Receive("ab\rcd");
+  ASSERT_EQ(sink.lines.size(), 1u);
+  EXPECT_EQ(sink.lines[0], "ab\rcd");
+  EXPECT_NE(log.Read().find("Recv: 'ab\\rcd' (No Endsign...)\r\n"), std::string::npos);
+}
+
+TEST_F(SerialPortTest, BinaryBlockInTwoPartsThenText) {
+  Open();
+  port->Send("MR1=4\r", "\r", 20);
+  Receive(std::string(12, '\x01'));
+  EXPECT_EQ(sink.progress, std::vector<int>{8});
+  EXPECT_TRUE(sink.blocks.empty());
+  Receive(std::string(8, '\x02') + "OK\r");
+  ASSERT_EQ(sink.blocks.size(), 1u);
+  EXPECT_EQ(sink.blocks[0].size(), 20u);
+  EXPECT_EQ(sink.blocks[0][11], 1);
+  EXPECT_EQ(sink.blocks[0][12], 2);
+  EXPECT_EQ(sink.progress.size(), 1u);
+  EXPECT_EQ(sink.lines, std::vector<std::string>{"OK\r"});
+}
+
+TEST_F(SerialPortTest, SecondBlockSendWhilePendingWritesNothing) {
+  Open();
+  port->Send("MR1=4\r", "\r", 20);
+  Carry();
+  line.ClearReceived();
+  const auto sent = port->BytesSent();
+  port->Send("RX32\r", "\r", 5);
+  EXPECT_EQ(port->BytesSent(), sent);
+}
+
+TEST_F(SerialPortTest, OpenFailsWhileTheLineKeepsTalking) {
+  int sleeps = 0;
+  clock.OnSleep([&](unsigned) {
+    ++sleeps;
+    line.Inject("chatter");
+  });
+  port = std::make_unique<CSerialPort>(&sink, 1);
+  EXPECT_FALSE(port->IsOpen());
+  EXPECT_EQ(sleeps, 50);
+}
+
+TEST_F(SerialPortTest, OpenWithSettingsInEffectReturnsAtOnce) {
+  Open();
+  log.Clear();
+  EXPECT_TRUE(port->Open(1, 9600, 0, 2, 7));
+  EXPECT_EQ(log.Read(), "");
+  EXPECT_TRUE(port->Open(1, 19200, 0, 1, 8));
+  EXPECT_NE(log.Read().find("Port 1 Baud 19200 Parity None StopBits 1 Databits 8"), std::string::npos);
+  EXPECT_EQ(line.QvBaud(), 19200);
+}
+
+TEST_F(SerialPortTest, OddParityIsReportedAsSetOnAPty) {
+  Open();
+  ASSERT_TRUE(port->Open(0, 0, 1, 0, 7));
+  std::uint8_t number, parity, stopBits, dataBits;
+  int baud;
+  port->GetSettings(number, baud, parity, stopBits, dataBits);
+  EXPECT_EQ(number, 1);
+  EXPECT_EQ(baud, 9600);
+  EXPECT_EQ(parity, 1);
+  EXPECT_EQ(stopBits, 1);
+  EXPECT_EQ(dataBits, 7);
+  EXPECT_EQ(line.QvFormat(), sim::LineFormat::k7O1);
+}
+
+TEST_F(SerialPortTest, MissingDeviceFailsWithItsLogLine) {
+  ::setenv("QV_COM1", "/nonexistent/tty", 1);
+  port = std::make_unique<CSerialPort>(&sink, 1);
+  EXPECT_FALSE(port->IsOpen());
+  EXPECT_NE(log.Read().find("09:05:07.000 Open Port FAILED...\r\n"), std::string::npos);
+}
+
+TEST_F(SerialPortTest, LogLinesAreWrittenByteForByte) {
+  Open();
+  EXPECT_EQ(log.Read(),
+            "\r\n"
+            "Velantro32: December 15. 2026 9:05:07\r\n"
+            "09:05:07.000 Port 1 Baud 9600 Parity None StopBits 1 Databits 8\r\n");
+  log.Clear();
+  port->LogLine("a line without the words");
+  port->LogLine("Send: 'MO\r'");
+  port->LogLine("Recv: '\xC1" "B\r'");
+  port->LogPortFree("Answer");
+  EXPECT_EQ(log.Read(),
+            "a line without the words\r\n"
+            "09:05:07.020 Send: 'MO\\r'\r\n"
+            "09:05:07.020 Recv: '\xC1" "B\\r'\r\n"
+            "09:05:07.020 7bit: 'AB\\r'\r\n"
+            "09:05:07.020 Port Free says: Answer\r\n");
+}
+
+TEST_F(SerialPortTest, BinaryBlockIsLoggedAsHexRows) {
+  Open();
+  port->Send("MR1=4\r", "\r", 18);
+  log.Clear();
+  std::string block;
+  for (int i = 0; i < 18; ++i) block += static_cast<char>(i);
+  Receive(block);
+  EXPECT_EQ(log.Read(),
+            "09:05:07.020 Binary - Recv:\r\n"
+            "  00 01 02 03 04 05 06 07 | 08 09 0A 0B 0C 0D 0E 0F \r\n"
+            "  10 11 \r\n");
+}
+
+TEST_F(SerialPortTest, SingleByteModeLogsTheByteInHex) {
+  Open();
+  sink.binaryMode = true;
+  log.Clear();
+  port->Send("\x7F", "\r", 0);
+  EXPECT_EQ(log.Read(), "09:05:07.020 Binary - Send: 7F\r\n");
+}
+
+TEST_F(SerialPortTest, UnwritableLogDisablesLoggingWithItsMessage) {
+  ::setenv("QV_LOG", "/nonexistent/dir/QV32.log", 1);
+  port = std::make_unique<CSerialPort>(&sink, 1);
+  EXPECT_TRUE(port->IsOpen());
+  EXPECT_TRUE(questions.Saw("Unable to open \"/nonexistent/dir/QV32.log\"\r\nLogging disabled..."));
+}
+
+}  // namespace
