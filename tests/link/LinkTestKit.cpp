@@ -76,8 +76,9 @@ LinkHarness::~LinkHarness() {
   for (int n = 1; n <= 8; ++n) ::unsetenv(("QV_COM" + std::to_string(n)).c_str());
 }
 
-void LinkHarness::MakeBus() {
-  bus = std::make_unique<CControllerBus>(&idle, &frame, nullptr, 1);
+void LinkHarness::MakeBus(CMachineList* machines, CRequester* idleOperation) {
+  bus.reset();  // it holds the port
+  bus = std::make_unique<CControllerBus>(idleOperation ? idleOperation : &idle, &frame, machines, 1);
 }
 
 FakeController& LinkHarness::AddFake(std::uint8_t address, bool checksum) {

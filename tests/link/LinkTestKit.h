@@ -139,7 +139,8 @@ public:
   explicit LinkHarness(int startPort = 1);
   ~LinkHarness();
 
-  void MakeBus();
+  // The bus on the frame, the idle requester and machine list given.
+  void MakeBus(CMachineList* machines = nullptr, CRequester* idleOperation = nullptr);
   FakeController& AddFake(std::uint8_t address, bool checksum = false);
   // One millisecond of the main loop: line, poll, deadlines, clock.
   void Tick();

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+#include "machines/CMachine.h"
+#include "machines/CMachineIdle.h"
+#include "machines/CMachineList.h"
+#include "tests/link/LinkTestKit.h"
+
+namespace {
+
+using linktest::FakeController;
+using linktest::LinkHarness;
+
+// An operation whose steps the test writes as lambdas.
+class ScriptedMachine : public CMachine {
+public:
+  ScriptedMachine(CControllerBus* bus, std::uint8_t address, std::vector<std::string>& journal,
+                  std::string name)
+      : CMachine(bus, address), journal_(journal), name_(std::move(name)) {}
+  ~ScriptedMachine() override { journal_.push_back(name_ + " deleted"); }
+
+  void Start() override {}
+  void OnAnswer(const std::string& answer, const std::string&) override {
+    journal_.push_back(name_ + " answer " + answer);
+    if (onAnswer) onAnswer();
+  }
+  bool OnPartAnswer(const std::string&) override { return false; }
+  void OnTimeout(const std::string& command) override {
+    journal_.push_back(name_ + " timeout " + command);
+    if (onTimeout) onTimeout();
+  }
+  void OnTick() override {
+    ++ticks;
+    if (onTick) onTick();
+  }
+  using CMachine::Bus;
+
+  int ticks = 0;
+  std::function<void()> onTick, onAnswer, onTimeout;
+
+private:
+  std::vector<std::string>& journal_;
+  std::string name_;
+};
+
+class MachineFrameworkTest : public ::testing::Test {
+protected:
+  MachineFrameworkTest() : machines(&h.frame), idle(&h.frame) {
+    h.MakeBus(&machines, &idle);
+    idle.AttachToBus(h.bus.get());
+    idle.Start();
+    h.afterPoll = [this] { machines.Tick(); };
+  }
+  ScriptedMachine* Make(const std::string& name, std::uint8_t address = 0) {
+    return new ScriptedMachine(h.bus.get(), address, journal, name);
+  }
+
+  std::vector<std::string> journal;
+  LinkHarness h;
+  CMachineList machines;
+  CMachineIdle idle;
+  std::vector<std::unique_ptr<sim::SimController>> sims;
+};
+
+TEST_F(MachineFrameworkTest, AnOperationThatDeletesItselfInItsTickIsNotTickedAgain) {
+  ScriptedMachine* op = Make("op");
+  const std::size_t live = machines.LiveCount();
+  op->onTick = [op] { delete op; };
+  machines.Tick();
+  EXPECT_EQ(journal, std::vector<std::string>{"op deleted"});
+  EXPECT_EQ(machines.LiveCount(), live - 1);
+  machines.Tick();
+  machines.Tick();
+  EXPECT_EQ(journal.size(), 1u);
+}
+
+TEST_F(MachineFrameworkTest, AnOperationMadeDuringATickFirstTicksOnTheNext) {
+  ScriptedMachine* parent = Make("parent");
+  ScriptedMachine* child = nullptr;
+  parent->onTick = [&] {
+    if (!child) child = Make("child");
+  };
+  machines.Tick();
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(child->ticks, 0);
+  machines.Tick();
+  EXPECT_EQ(child->ticks, 1);
+  EXPECT_EQ(parent->ticks, 2);
+}
+
+TEST_F(MachineFrameworkTest, ErrorRepliesAreCollectedAndReleaseTheLock) {
+  sims.push_back(std::make_unique<sim::SimController>(3));
+  sims.back()->ErrorOnce(17, "bad value");
+  sims.back()->Reply("PR", {"PR=1"});
+  h.line.Attach(*sims.back());
+  h.AddFake(3);
+  ScriptedMachine* op = Make("op", 3);
+  ScriptedMachine* other = Make("other", 3);
+  ASSERT_TRUE(h.bus->Lock(3, op));
+  ASSERT_TRUE(h.bus->SendCommand(3, "MO=5", op));
+  EXPECT_FALSE(h.bus->SendCommand(3, "PR", other)) << "locked by op";
+  ASSERT_TRUE(h.RunUntil([&] { return !op->Messages().empty(); }));
+  EXPECT_TRUE(h.bus->SendCommand(3, "PR", other)) << "the error released the lock";
+  ASSERT_TRUE(h.RunUntil([&] { return journal.size() >= 2; }));
+
+  sims.back()->WarningOnce(2, "careful");
+  ASSERT_TRUE(h.bus->SendCommand(3, "PR", op));
+  ASSERT_TRUE(h.RunUntil([&] { return journal.size() >= 3; }));
+  EXPECT_EQ(op->Messages(),
+            "'3MO=5' resulted in the following:\r\n"
+            "Error: 'E17:bad value'\r\n"
+            "Warning: 'W2:careful'\r\n");
+  delete op;
+  delete other;
+}
+
+TEST_F(MachineFrameworkTest, DestroyedOperationsLetGoOfTheirController) {
+  sims.push_back(std::make_unique<sim::SimController>(0));
+  sims.back()->SetSilent(true);
+  h.line.Attach(*sims.back());
+  h.AddFake(0);
+  ScriptedMachine* op = Make("op");
+  ASSERT_TRUE(h.bus->Lock(0, op));
+  ASSERT_TRUE(h.bus->SendCommand(0, "MO", op));
+  ASSERT_TRUE(h.bus->SendCommand(0, "PR", op));
+  delete op;
+  h.RunFor(300);
+  EXPECT_EQ(journal, std::vector<std::string>{"op deleted"}) << "no call reaches a deleted operation";
+  ScriptedMachine* next = Make("next");
+  EXPECT_TRUE(h.bus->Lock(0, next));
+  delete next;
+}
+
+TEST_F(MachineFrameworkTest, LinesNobodyAskedForReachTheStatusWindowAndTheLog) {
+  h.line.Inject("Y=3\r");
+  h.RunFor(3);
+  EXPECT_EQ(h.frame.output, std::vector<std::string>{"Y=3\r"});
+  EXPECT_NE(h.log.Read().find("Passed to MachineIdle: 'Y=3\\r'\r\n"), std::string::npos);
+}
+
+TEST(MachineIdle, ItsLineIsWrittenEvenWhenTheLogCouldNotBeStarted) {
+  LinkHarness h;
+  const std::string folder = testing::TempDir() + "/qv_late_log_" + std::to_string(::getpid());
+  ::setenv("QV_LOG", (folder + "/QV32.log").c_str(), 1);
+  CMachineIdle idle(&h.frame);
+  h.MakeBus(nullptr, &idle);  // the log cannot be created: its folder is missing
+  EXPECT_TRUE(h.questions.Saw("Logging disabled..."));
+  std::filesystem::create_directories(folder);
+  h.line.Inject("late\r");
+  h.RunFor(3);
+  std::ifstream file(folder + "/QV32.log", std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("Passed to MachineIdle: 'late\\r'\r\n"), std::string::npos);
+  EXPECT_EQ(text.find("Recv:"), std::string::npos) << "the port's own lines stay off";
+  h.bus.reset();
+  std::filesystem::remove_all(folder);
+}
+
+TEST_F(MachineFrameworkTest, IdleShowsBinaryBlocksAsHexRows) {
+  std::vector<std::uint8_t> block(17);
+  for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<std::uint8_t>(i + 0xF0);
+  idle.OnBinaryData(block);
+  ASSERT_EQ(h.frame.output.size(), 1u);
+  EXPECT_EQ(h.frame.output[0],
+            "F0 F1 F2 F3 F4 F5 F6 F7 | F8 F9 FA FB FC FD FE FF \r00 \r");
+}
+
+TEST(MachineList, DeletingTheListDeletesEachOperationOnce) {
+  std::vector<std::string> journal;
+  LinkHarness h;
+  auto list = std::make_unique<CMachineList>(&h.frame);
+  h.MakeBus(list.get());
+  struct Parent : ScriptedMachine {
+    using ScriptedMachine::ScriptedMachine;
+    ScriptedMachine* child = nullptr;
+    ~Parent() override { delete child; }
+  };
+  auto* child = new ScriptedMachine(h.bus.get(), 0, journal, "child");
+  auto* parent = new Parent(h.bus.get(), 0, journal, "parent");  // ahead of the child in the list
+  parent->child = child;
+  list.reset();
+  // The parent's destructor deletes the child before its own base part goes.
+  EXPECT_EQ(journal, (std::vector<std::string>{"child deleted", "parent deleted"}));
+}
+
+}  // namespace
