@@ -1,0 +1,10 @@
+#include "libs/toolkit/Comtypes.h"
+
+namespace Comtypes {
+
+EquationMatrix M;
+Vector V{};
+std::ofstream f;
+std::ofstream e;
+
+}  // namespace Comtypes

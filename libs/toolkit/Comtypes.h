@@ -1,0 +1,26 @@
+#pragma once
+#include <array>
+#include <fstream>
+
+#include "libs/toolkit/EquationMatrix.h"
+#include "libs/toolkit/Polynomium.h"
+#include "libs/toolkit/ToolkitError.h"
+#include "libs/toolkit/roots_type.h"
+
+// Module data shared by every routine of one library; the libraries are not
+// re-entrant.
+namespace Comtypes {
+
+using Vector = std::array<double, 20>;  // element k is unknown k + 1
+
+extern EquationMatrix M;
+extern Vector V;
+extern std::ofstream f;  // REPORT.TXT, opened and closed by the run
+extern std::ofstream e;  // WARNERR.TXT, opened and closed by the run
+
+// kaldren2 only: the phase near 98 Hz of the last frequency response, and
+// the zero of the corrected plant model.
+extern float Phase98;
+extern float DefZero;
+
+}  // namespace Comtypes
