@@ -1,0 +1,6 @@
+#include "tuning/AutoTuneValues.h"
+
+AutoTuneValues& VitalValues() {
+  static AutoTuneValues values;
+  return values;
+}
