@@ -4,6 +4,7 @@
 #include <array>
 #include <limits>
 #include <numeric>
+#include <set>
 #include <vector>
 
 #include "tests/tuning/TuneData.h"
@@ -43,12 +44,17 @@ protected:
 TEST_F(CFilterDesign, EveryWordMatchesTheIndependentTable) {
   const std::vector<DesignCase> table = LoadDesignTable();
   ASSERT_GE(table.size(), 8u);
+  std::set<float> gainWords;
   for (const DesignCase& c : table) {
     CFilter filter;
     Run(filter, c);
     ExpectWords(Words(filter, true), c.ppar, "PPAR", c.name);
     ExpectWords(Words(filter, false), c.vpar, "VPAR", c.name);
+    gainWords.insert(c.ppar[21 - 5]);
   }
+  // The table reaches both ends of the gain word: a small G and a negative or large one.
+  EXPECT_EQ(gainWords.count(32.0f), 1u);
+  EXPECT_EQ(gainWords.count(32767.0f), 1u);
 }
 
 TEST_F(CFilterDesign, SumsAndLimitsHoldForEveryCase) {
