@@ -107,14 +107,27 @@ int CParameters::ValueCount(const CParameter& parameter) {
   return parameter.IsIndexed() ? parameter.GetIndexRange() : 1;
 }
 
+// The pages of the parameter's tags, each once.
+std::vector<int> CParameters::PagesOf(const CParameter& parameter) const {
+  std::vector<int> pages;
+  for (int tag : parameter.GetTags()) {
+    auto [first, last] = tagPages_.equal_range(tag);
+    for (auto it = first; it != last; ++it) pages.push_back(it->second);
+  }
+  std::sort(pages.begin(), pages.end());
+  pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+  return pages;
+}
+
 void CParameters::Add(std::unique_ptr<CParameter> parameter) {
   if (!parameter) return;
   if (Find(parameter->GetName())) {
     platform::ShowMessage("ERROR: Parameter \"" + parameter->GetName() + "\" already in list...");
     return;
   }
-  for (PageEntry& page : pages_) {
-    if (IsOnPage(parameter.get(), page.page)) page.count += ValueCount(*parameter);
+  for (int page : PagesOf(*parameter)) {
+    auto entry = pagePositions_.find(page);
+    if (entry != pagePositions_.end()) pages_[entry->second].count += ValueCount(*parameter);
   }
   Link(parameters_.insert(InsertPosition(parameter->GetName()), std::move(parameter)));
 }

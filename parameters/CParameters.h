@@ -73,6 +73,7 @@ private:
   List::iterator InsertPosition(const std::string& name);
   void Link(List::iterator at);
   static int ValueCount(const CParameter& parameter);
+  std::vector<int> PagesOf(const CParameter& parameter) const;
   void WriteParameterLines(std::ostream& archive, const CParameter& parameter) const;
   void ReadSetLine(const std::string& line);
 

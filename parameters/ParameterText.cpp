@@ -46,6 +46,7 @@ int AtoI(std::string_view text) {
 
 double AtoF(std::string_view text) {
   bool negative = TakeSign(text);
+  if (!text.empty() && text[0] == '-') return 0.0;  // from_chars would take a second sign
   double value = 0.0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error == std::errc::result_out_of_range) {
