@@ -1,6 +1,7 @@
 #include "link/CController.h"
 
 #include <cctype>
+#include <cstdio>
 
 #include "link/CControllerBus.h"
 #include "link/CRequester.h"
@@ -54,11 +55,9 @@ std::string CController::ValueOf(const std::string& text) {
 }
 
 bool CController::IsTimedOut(std::uint64_t now) {
-  if (!deadline_ || now <= *deadline_) return false;
-  if (EqualsNoCase(commandText_, "CB22=10") && (family_ == "TQN3x" || family_ == "TQW35x")) return false;
   // A command whose requester has gone ends at its deadline too, so the
   // line never stays busy waiting for a text nobody will read.
-  return true;
+  return deadline_ && now > *deadline_;
 }
 
 void CController::OnTimeout() {
@@ -165,7 +164,7 @@ void CController::RunPendingActions(const std::string&) {}
 
 bool CController::QueueShared(const std::string& command, CRequester* owner, const std::string& index,
                               const std::string& value) {
-  if (locked_ && owner != lockOwner_) return false;
+  if (IsLockedAgainst(owner)) return false;
   queue_.push_back(ControllerCommand{command, index, value, owner});
   if (bus_) bus_->WakeScheduler();
   return true;
@@ -190,28 +189,46 @@ bool CController::SendNextShared() {
     partAnswers_ = requester_ && requester_->WantsPartAnswers();
     commandText_ = BuildCommandText(command.command, command.index, command.value);
     collected_.clear();
+    BeforeWrite(commandText_, expect);
     if (bus_) bus_->SendRaw(commandText_ + "\r", "\r", expect.binaryCount);
+    AfterWrite(command, commandText_);
     StartDelay(expect.delayMs);
     return true;
   }
   return false;
 }
 
-bool CController::CheckLineChecksum(std::string& line) const {
+bool CController::CheckLineChecksum(std::string& line, unsigned startSum) {
   if (line.empty()) return true;
   const bool endsWithCr = line.back() == '\r';
   const std::string body = endsWithCr ? line.substr(0, line.size() - 1) : line;
-  if (body.size() >= 2) {
-    const std::string text = body.substr(0, body.size() - 2);
-    if (body.compare(body.size() - 2, 2, ChecksumDigits(text)) == 0) {
-      line = text + "\r";
-      return true;
-    }
-  }
   // Too short to carry digits: a mismatch over what is there.
   const std::string text = body.size() >= 2 ? body.substr(0, body.size() - 2) : body;
-  line = body + " (QV32: Checksum Error '" + ChecksumDigits(text) + "')\r";
+  unsigned sum = startSum;
+  for (const char c : text) sum += static_cast<unsigned char>(c);
+  char digits[3];
+  std::snprintf(digits, sizeof digits, "%02X", sum & 0xFF);
+  if (body.size() >= 2 && body.compare(body.size() - 2, 2, digits) == 0) {
+    line = text + "\r";
+    return true;
+  }
+  line = body + " (QV32: Checksum Error '" + digits + "')\r";
   return false;
+}
+
+void CController::VerifyChecksum(std::string& line) {
+  if (checksumMode_) CheckLineChecksum(line);
+}
+
+void CController::OnErrorReply() {}
+
+void CController::BeforeWrite(const std::string&, CommandExpectations&) {}
+
+void CController::AfterWrite(const ControllerCommand&, const std::string&) {}
+
+CRequester* CController::RequesterOrIdle() {
+  if (!requester_) requester_ = idle_;
+  return requester_;
 }
 
 // Error texts and numbered replies go to the operation; true when the
@@ -226,6 +243,7 @@ bool CController::HandleErrorLine(std::string& line, CRequester* requester) {
   const std::string original = line;
   const std::string command = commandText_;
   line.clear();
+  OnErrorReply();
   if (!target) {
     platform::ShowMessage("Critical error: No IDLE Machine!!!\r\nContact Author!!!");
   } else if (errorText) {
@@ -240,7 +258,7 @@ bool CController::HandleErrorLine(std::string& line, CRequester* requester) {
 
 bool CController::OnLineShared(std::string line) {
   CRequester* requester = requester_;
-  if (checksumMode_) CheckLineChecksum(line);
+  VerifyChecksum(line);
   linetext::ControlCodesToLetters(line);
 
   if (EqualsNoCase(line, "End of program\r")) {

@@ -66,6 +66,7 @@ public:
   virtual void AppendQueue(CommandQueue commands);
 
   bool Lock(CRequester* machine);
+  bool IsLockedAgainst(CRequester* machine) const { return locked_ && machine != lockOwner_; }
   bool Unlock(CRequester* machine);
   void StartDelay(std::uint32_t ms);
   bool DelayExpired();
@@ -99,10 +100,24 @@ protected:
   // The family decides whether a queued command goes out now and fills in
   // what ends its answer; false drops it silently.
   virtual bool PrepareCommand(ControllerCommand& command, CommandExpectations& expect) = 0;
-  // A line that ends a program listing run; true when the family took it.
+  // A line that ends a program run; true when the family took it.
   virtual bool OnEndOfProgram(const std::string& line);
   // Actions a family has waiting for the next answer line.
   virtual void RunPendingActions(const std::string& line);
+  // Checks and strips a received line's checksum; the base does so in checksum mode.
+  virtual void VerifyChecksum(std::string& line);
+  // An error or warning reply arrived for the current command.
+  virtual void OnErrorReply();
+  // The command line is built; the family may still set what it brings back.
+  virtual void BeforeWrite(const std::string& commandText, CommandExpectations& expect);
+  // The command line has been written.
+  virtual void AfterWrite(const ControllerCommand& command, const std::string& commandText);
+
+  // Checks the two digits before the final CR against startSum plus the
+  // line's bytes; strips them, or rewrites the line with the mismatch text.
+  static bool CheckLineChecksum(std::string& line, unsigned startSum = 0);
+  // The idle operation takes over a command whose requester has gone.
+  CRequester* RequesterOrIdle();
 
   void SetFamily(const std::string& family) { family_ = family; }
   void SetModel(const std::string& model) { model_ = model; }
@@ -117,7 +132,6 @@ protected:
   const std::string& CommandText() const { return commandText_; }
 
 private:
-  bool CheckLineChecksum(std::string& line) const;
   bool HandleErrorLine(std::string& line, CRequester* requester);
   bool Complete(const std::string& line, CRequester* requester);
   void ClearCurrent();

@@ -4,6 +4,8 @@
 
 #include "link/CController.h"
 #include "link/CFrameServices.h"
+#include "link/CKdv2xController.h"
+#include "link/CTQx3xController.h"
 #include "link/CRequester.h"
 #include "link/CSerialPort.h"
 #include "link/LineText.h"
@@ -344,8 +346,21 @@ void CControllerBus::UpdateStatus() {
   if (frame_) frame_->OnControllersChanged();
 }
 
-// Drivers, the scan and the placeholder join here as they are built.
-std::unique_ptr<CParameters> CControllerBus::CreateCommandList(const std::string&, std::uint8_t) { return nullptr; }
+std::unique_ptr<CParameters> CControllerBus::CreateCommandList(const std::string& family, std::uint8_t address) {
+  std::unique_ptr<CController> driver;
+  if (family == "KDV2xx") driver = std::make_unique<CKdv2xController>(address, false, this, nullptr, "");
+  if (family == "TQN3x" || family == "TQW35x")
+    driver = std::make_unique<CTQx3xController>(address, false, this, nullptr, family);
+  return driver ? driver->CopyCommandList() : nullptr;
+}
+
+void CControllerBus::RequestRescan(bool afterReset, bool addressZero) {
+  rescanPending_ = true;
+  rescanAfterReset_ = afterReset;
+  rescanAddressZero_ = addressZero;
+}
+
+// The scan and the placeholder join here as they are built.
 
 std::unique_ptr<CController> CControllerBus::CreatePlaceholder(std::uint8_t) { return nullptr; }
 

@@ -12,6 +12,7 @@
 class CController;
 class CFrameServices;
 class CMachineList;
+class COperationStarter;
 class CParameters;
 class CRequester;
 class CSerialPort;
@@ -66,6 +67,8 @@ public:
   bool ChangeAddress(std::uint8_t from, std::uint8_t to);
   std::unique_ptr<CParameters> CreateCommandList(const std::string& family, std::uint8_t address);
   CMachineList* GetMachineList() const { return machines_; }
+  void SetOperationStarter(COperationStarter* starter) { starter_ = starter; }
+  COperationStarter* GetOperationStarter() const { return starter_; }
   void UpdateStatus();
   // Adds a driver the scan or the hand-over made; it joins at the head.
   void AddController(std::unique_ptr<CController> controller);
@@ -73,7 +76,9 @@ public:
   // The scan
   bool IsScanning() const { return scanState_ != 0; }
   int ScanState() const { return scanState_; }
-  void RequestRescan() { rescanPending_ = true; }
+  // afterReset: the controllers were reset; addressZero: a single controller at address 0.
+  void RequestRescan(bool afterReset, bool addressZero);
+  bool IsRescanPending() const { return rescanPending_; }
   void ScanStep(const std::string& reply);
   void CheckScanTimeout(std::uint64_t now);
   void CheckDetections();
@@ -132,6 +137,9 @@ private:
   int scanState_ = 0;
   std::uint8_t startPort_;
   bool rescanPending_ = false;
+  bool rescanAfterReset_ = false;
+  bool rescanAddressZero_ = false;
+  COperationStarter* starter_ = nullptr;
   CMachineList* machines_;
   bool singleByteMode_ = false;
   bool destroying_ = false;

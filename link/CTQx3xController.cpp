@@ -1,0 +1,129 @@
+#include "link/CTQx3xController.h"
+
+#include <cstdlib>
+
+#include "link/CControllerBus.h"
+#include "link/CRequester.h"
+#include "link/LineText.h"
+#include "parameters/CCommandListFile.h"
+#include "parameters/CParameters.h"
+#include "platform/IClock.h"
+#include "platform/IQuestions.h"
+
+namespace {
+
+std::string FamilyOf(const std::string& model) {
+  return model == "TQN30" || model == "TQN31" || model == "TQN3x" ? "TQN3x" : "TQW35x";
+}
+
+bool NotImplemented(const std::string& slot) {
+  platform::ShowMessage(slot + "\r\nNot implemented!");
+  return true;
+}
+
+}  // namespace
+
+CTQx3xController::CTQx3xController(std::uint8_t address, bool checksumMode, CControllerBus* bus, CRequester* idle,
+                                   const std::string& model)
+    : CFamilyController(address, checksumMode, bus, idle, model) {
+  SetFamily(FamilyOf(model));
+  SetCommandList(CCommandListFile::Load(GetFamily(), "TQx3x.QVC", address, bus));
+}
+
+std::string CTQx3xController::EndProgramSign() {
+  NotImplemented("EndProgramSign");
+  return "";
+}
+
+bool CTQx3xController::GetProgram(CRequester*) { return NotImplemented("GetProgram"); }
+bool CTQx3xController::SetPos(int, CRequester*) { return NotImplemented("SetPos"); }
+bool CTQx3xController::SeekZero(CRequester*) { return NotImplemented("SeekZero"); }
+bool CTQx3xController::GetPR(CRequester*) { return NotImplemented("GetPR"); }
+void CTQx3xController::SetAddress(std::uint8_t) { NotImplemented("SetAddress"); }
+
+bool CTQx3xController::SetAutoStart(int on, CRequester* requester) {
+  return QueueCommand("MR", requester, "1", std::string(1, static_cast<char>('0' + on)));
+}
+
+bool CTQx3xController::SaveSetup(CRequester* requester) {
+  // The family keeps its setup by itself.
+  if (requester) requester->OnAnswer("", "");
+  return true;
+}
+
+bool CTQx3xController::QueueCommand(const std::string& command, CRequester* owner, const std::string& index,
+                                    const std::string& value) {
+  if (!singleByteMode_) return QueueShared(command, owner, index, value);
+  if (IsLockedAgainst(owner)) return false;
+  if (Bus()) Bus()->SendByte(command.empty() ? '\0' : command[0], "\r");
+  lastByteTick_ = platform::Clock().TickMs();
+  if (--binaryCount_ <= 0) EndSingleByteMode();
+  return true;
+}
+
+void CTQx3xController::EndSingleByteMode() {
+  singleByteMode_ = false;
+  if (Bus()) Bus()->SetBinaryMode(false);
+}
+
+void CTQx3xController::PrepareOutsideProgramMode(const ControllerCommand& command, CommandExpectations& expect) {
+  CFamilyController::PrepareOutsideProgramMode(command, expect);
+  if (command.command == "RX" && command.index == "32" && !command.value.empty()) {
+    binaryCount_ = std::atoi(command.value.c_str());
+  } else if (command.command == "CB" && command.index == "22" && command.value == "10") {
+    // Without a byte count from "RX32" the mode would never end.
+    singleBytePending_ = binaryCount_ > 0;
+    expect.awaitedText = "Y";
+    expect.deadlineMs = 10000;
+  }
+}
+
+void CTQx3xController::PrepareInEveryMode(const ControllerCommand& command) {
+  if (command.command == "##") {
+    pendingSettings_ = ResetSettings();
+    probeArmed_ = true;
+  }
+}
+
+void CTQx3xController::BeforeWrite(const std::string& commandText, CommandExpectations& expect) {
+  const bool upload = linetext::EqualsNoCase(commandText, "MR1=4") || linetext::EqualsNoCase(commandText, "MR1=441");
+  expect.binaryCount = upload && binaryCount_ > 0 && binaryCount_ <= kMaxUploadBytes ? binaryCount_ : 0;
+}
+
+void CTQx3xController::AfterWrite(const ControllerCommand&, const std::string& commandText) {
+  if (linetext::EqualsNoCase(commandText.substr(0, 4), "BAUD")) ApplyPendingSettings();
+  if (rescanRequest_) RequestRescan(false, true);
+  if (singleBytePending_) {
+    singleBytePending_ = false;
+    singleByteMode_ = true;
+    lastByteTick_ = platform::Clock().TickMs();
+    if (Bus()) Bus()->SetBinaryMode(true);
+  }
+}
+
+bool CTQx3xController::IsDownloadCommand() const { return linetext::EqualsNoCase(CommandText(), "CB22=10"); }
+
+bool CTQx3xController::IsTimedOut(std::uint64_t now) {
+  if (!CController::IsTimedOut(now)) return false;
+  // A download is never cut short while its bytes go out.
+  if (IsDownloadCommand()) return now > lastByteTick_ + kDownloadQuietMs;
+  return true;
+}
+
+void CTQx3xController::VerifyChecksum(std::string& line) {
+  ProbeChecksumForm(line);
+  if (checksumSwitchPending_ || !GetChecksumMode() || line.empty()) return;
+  // The line after a binary block sums the block too.
+  const unsigned start = binarySum_;
+  binarySum_ = 0;
+  CheckLineChecksum(line, start);
+}
+
+void CTQx3xController::OnReceiveProgress(int bytesRemaining) {
+  if (CRequester* requester = RequesterOrIdle()) requester->OnReceiveProgress(static_cast<unsigned>(bytesRemaining));
+}
+
+void CTQx3xController::OnBinaryData(std::vector<std::uint8_t> data) {
+  for (const std::uint8_t byte : data) binarySum_ = static_cast<std::uint16_t>(binarySum_ + byte);
+  if (CRequester* requester = RequesterOrIdle()) requester->OnBinaryData(std::move(data));
+}

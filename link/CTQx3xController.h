@@ -1,0 +1,62 @@
+#pragma once
+#include "link/CFamilyController.h"
+
+// Driver of the TQN30/TQN31 (family "TQN3x") and TQW35A/B/Q (family
+// "TQW35x") controllers, with their counted binary upload and the
+// single-byte program download.
+class CTQx3xController : public CFamilyController {
+public:
+  // The largest program image an upload may announce.
+  static constexpr int kMaxUploadBytes = 64 * 1024;
+  // With no line from the controller, a download ends this long after its last byte.
+  static constexpr std::uint64_t kDownloadQuietMs = 10000;
+
+  CTQx3xController(std::uint8_t address, bool checksumMode, CControllerBus* bus, CRequester* idle,
+                   const std::string& model);
+
+  void OnReceiveProgress(int bytesRemaining) override;
+  bool IsTimedOut(std::uint64_t now) override;
+  bool Go(CRequester* requester) override { return QueueCommand("GO", requester, "", ""); }
+  bool Reset(CRequester* requester) override { return QueueCommand("RESET", requester, "", ""); }
+  std::string EndProgramSign() override;
+  bool GetProgram(CRequester* requester) override;
+  bool QueryMode(CRequester*) override { return false; }
+  bool SetMode(int, CRequester*) override { return false; }
+  std::array<std::uint8_t, 3> GetTransferOptions() override { return {0, 1, 0}; }
+  bool QueryAutoStart(CRequester* requester) override { return QueueCommand("MR", requester, "1", ""); }
+  bool SetAutoStart(int on, CRequester* requester) override;
+  bool SaveSetup(CRequester* requester) override;
+  bool QueryProgramStatus(CRequester* requester) override { return QueueCommand("", requester, "", ""); }
+  bool SupportsTuning() override { return false; }
+  bool SupportsOptionB() override { return false; }
+  std::uint8_t GetPositionMode() override { return 0; }
+  bool SetPos(int, CRequester*) override;
+  bool SeekZero(CRequester*) override;
+  bool GetPR(CRequester*) override;
+  void SetAddress(std::uint8_t) override;
+  bool QueueCommand(const std::string& command, CRequester* owner, const std::string& index,
+                    const std::string& value) override;
+  void OnBinaryData(std::vector<std::uint8_t> data) override;
+
+  bool InSingleByteMode() const { return singleByteMode_; }
+
+protected:
+  std::uint32_t RearmMs() const override { return 200; }
+  bool ProgramModeAllowed() const override { return true; }
+  LineSettings ResetSettings() const override { return {9600, 7, 1, 1}; }
+  void PrepareOutsideProgramMode(const ControllerCommand& command, CommandExpectations& expect) override;
+  void PrepareInEveryMode(const ControllerCommand& command) override;
+  void VerifyChecksum(std::string& line) override;
+  void BeforeWrite(const std::string& commandText, CommandExpectations& expect) override;
+  void AfterWrite(const ControllerCommand& command, const std::string& commandText) override;
+
+private:
+  void EndSingleByteMode();
+  bool IsDownloadCommand() const;
+
+  int binaryCount_ = 0;
+  bool singleByteMode_ = false;
+  bool singleBytePending_ = false;
+  std::uint16_t binarySum_ = 0;
+  std::uint64_t lastByteTick_ = 0;
+};
