@@ -79,6 +79,8 @@ public:
   // afterReset: the controllers were reset; addressZero: a single controller at address 0.
   void RequestRescan(bool afterReset, bool addressZero);
   bool IsRescanPending() const { return rescanPending_; }
+  bool RescanAfterReset() const { return rescanAfterReset_; }
+  bool RescanAddressZero() const { return rescanAddressZero_; }
   void ScanStep(const std::string& reply);
   void CheckScanTimeout(std::uint64_t now);
   void CheckDetections();
