@@ -138,66 +138,58 @@ std::vector<std::string> CParameter::ReadIndexNames(CByteReader& file, const Rec
 }
 
 void CParameter::ReadNumberPart(CByteReader& file, const RecordFlags& flags) {
-  const bool isDouble = type_ == kDouble;
-  const std::size_t width = isDouble ? 8 : 4;
-  auto readInt = [&file]() { return file.ReadI32(); };
-  auto readDouble = [&file]() { return file.ReadDouble(); };
   const bool valuePresent = flags.version == 2 || hasValue_;
-  const bool limitsPresent = flags.version == 2 || hasLimits_;
-  const std::uint32_t count = lastIndex_ - firstIndex_ + 1;
-  const bool perIndexValues = indexed_ && flags.perIndex && flags.version >= 4;
-  const bool sharedByIndices = indexed_ && !flags.perIndex && flags.version >= 5;
-
-  if (indexed_) {
-    if (flags.version <= 3) {
-      // The register answers the parameter's value for every index.
-      if (valuePresent) {
-        if (isDouble) doubleValue_ = readDouble();
-        else intValue_ = readInt();
-      }
-      register_ = isDouble ? std::make_unique<CRegister>(kDouble, doubleValue_)
-                           : std::make_unique<CRegister>(kInteger, intValue_);
-    } else {
-      register_ = isDouble ? std::make_unique<CRegister>(kDouble, 0.0) : std::make_unique<CRegister>(kInteger, 0);
-    }
-  }
-  if (valuePresent && indexed_ && flags.version >= 4) {
-    if (perIndexValues) {
-      if (count > file.Remaining() / width) {
-        file.Fail();
-        return;
-      }
-      for (std::uint32_t i = 0; i < count && !file.Failed(); ++i) {
-        int index = static_cast<int>(firstIndex_ + i);
-        if (isDouble) register_->SetDoubleAt(index, readDouble());
-        else register_->SetIntAt(index, readInt());
-      }
-    } else if (sharedByIndices) {
-      double d = isDouble ? readDouble() : 0.0;
-      int n = isDouble ? 0 : readInt();
-      for (std::uint32_t i = 0; i < count && !file.Failed(); ++i) {
-        int index = static_cast<int>(firstIndex_ + i);
-        if (isDouble) register_->SetDoubleAt(index, d);
-        else register_->SetIntAt(index, n);
-      }
-    } else if (isDouble) {
-      doubleValue_ = readDouble();
-    } else {
-      intValue_ = readInt();
-    }
-  } else if (valuePresent && !indexed_) {
-    if (isDouble) doubleValue_ = readDouble();
-    else intValue_ = readInt();
-  }
-  if (!limitsPresent) return;
-  if (isDouble) {
-    doubleStep_ = readDouble();
-    doubleMin_ = readDouble();
-    doubleMax_ = readDouble();
+  if (!indexed_) {
+    if (valuePresent) ReadOwnValue(file);
+  } else if (flags.version <= 3) {
+    // The register answers the parameter's value for every index.
+    if (valuePresent) ReadOwnValue(file);
+    register_ = type_ == kDouble ? std::make_unique<CRegister>(kDouble, doubleValue_)
+                                 : std::make_unique<CRegister>(kInteger, intValue_);
   } else {
-    intStep_ = readInt();
-    intMin_ = readInt();
-    intMax_ = readInt();
+    register_ = type_ == kDouble ? std::make_unique<CRegister>(kDouble, 0.0) : std::make_unique<CRegister>(kInteger, 0);
+    if (valuePresent) ReadRegisterValues(file, flags);
+  }
+  if (flags.version != 2 && !hasLimits_) return;
+  if (type_ == kDouble) {
+    doubleStep_ = file.ReadDouble();
+    doubleMin_ = file.ReadDouble();
+    doubleMax_ = file.ReadDouble();
+  } else {
+    intStep_ = file.ReadI32();
+    intMin_ = file.ReadI32();
+    intMax_ = file.ReadI32();
+  }
+}
+
+void CParameter::ReadOwnValue(CByteReader& file) {
+  if (type_ == kDouble) doubleValue_ = file.ReadDouble();
+  else intValue_ = file.ReadI32();
+}
+
+// One value per index, one value that every index takes, or (version 4) one
+// value that only the parameter keeps.
+void CParameter::ReadRegisterValues(CByteReader& file, const RecordFlags& flags) {
+  const bool isDouble = type_ == kDouble;
+  const std::uint32_t count = lastIndex_ - firstIndex_ + 1;
+  if (!flags.perIndex && flags.version == 4) {
+    ReadOwnValue(file);
+    return;
+  }
+  if (flags.perIndex && count > file.Remaining() / (isDouble ? 8 : 4)) {
+    file.Fail();
+    return;
+  }
+  double shared = 0.0;
+  int sharedInt = 0;
+  if (!flags.perIndex) {
+    if (isDouble) shared = file.ReadDouble();
+    else sharedInt = file.ReadI32();
+  }
+  for (std::uint32_t i = 0; i < count && !file.Failed(); ++i) {
+    int index = static_cast<int>(firstIndex_ + i);
+    if (isDouble) register_->SetDoubleAt(index, flags.perIndex ? file.ReadDouble() : shared);
+    else register_->SetIntAt(index, flags.perIndex ? file.ReadI32() : sharedInt);
   }
 }
 

@@ -72,6 +72,8 @@ private:
   bool ReadIndexRange(CByteReader& file, const RecordFlags& flags);
   std::vector<std::string> ReadIndexNames(CByteReader& file, const RecordFlags& flags);
   void ReadNumberPart(CByteReader& file, const RecordFlags& flags);
+  void ReadOwnValue(CByteReader& file);
+  void ReadRegisterValues(CByteReader& file, const RecordFlags& flags);
   void ReadListPart(CByteReader& file, const RecordFlags& flags);
   void ReadTags(CByteReader& file);
   void SetIndexedText(const std::string& answer);
