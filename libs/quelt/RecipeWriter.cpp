@@ -1,0 +1,36 @@
+#include "libs/quelt/RecipeWriter.h"
+
+#include <bit>
+
+namespace quelt {
+
+bool RecipeWriter::Open(const std::string& path) {
+    out_.open(path, std::ios::binary | std::ios::trunc);
+    return out_.is_open();
+}
+
+void RecipeWriter::WriteHeader(std::string_view text) {
+    out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out_.put('\0');
+}
+
+void RecipeWriter::WriteInt(std::int32_t value) { WriteWord(static_cast<std::uint32_t>(value)); }
+
+void RecipeWriter::WriteFloat(float value) { WriteWord(std::bit_cast<std::uint32_t>(value)); }
+
+void RecipeWriter::WriteWord(std::uint32_t word) {
+    const char bytes[4] = {static_cast<char>(word & 0xFFU), static_cast<char>((word >> 8) & 0xFFU),
+                           static_cast<char>((word >> 16) & 0xFFU),
+                           static_cast<char>((word >> 24) & 0xFFU)};
+    out_.write(bytes, sizeof bytes);
+}
+
+bool RecipeWriter::Close() {
+    if (!out_.is_open()) {
+        return false;
+    }
+    out_.close();
+    return static_cast<bool>(out_);
+}
+
+}  // namespace quelt
