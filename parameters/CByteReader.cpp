@@ -12,6 +12,15 @@ bool CByteReader::Take(std::size_t count) {
   return true;
 }
 
+bool CByteReader::SpendEntries(std::size_t count) {
+  if (failed_ || count > entriesLeft_) {
+    failed_ = true;
+    return false;
+  }
+  entriesLeft_ -= count;
+  return true;
+}
+
 std::uint8_t CByteReader::ReadU8() {
   if (!Take(1)) return 0;
   return bytes_[position_++];

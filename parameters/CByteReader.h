@@ -17,6 +17,12 @@ public:
   double ReadDouble();
   std::string ReadText8();
 
+  // Register entries that records make without bytes of their own (one value
+  // that every index takes) draw on this budget, so that a small file cannot
+  // make a huge set. False, and the reader failed, once it is spent.
+  static constexpr std::size_t kEntryBudget = 1u << 18;
+  bool SpendEntries(std::size_t count);
+
   void Fail() { failed_ = true; }
   bool Failed() const { return failed_; }
   bool AtEnd() const { return position_ >= bytes_.size(); }
@@ -29,4 +35,5 @@ private:
   std::vector<std::uint8_t> bytes_;
   std::size_t position_ = 0;
   bool failed_ = false;
+  std::size_t entriesLeft_ = kEntryBudget;
 };

@@ -182,6 +182,7 @@ void CParameter::ReadRegisterValues(CByteReader& file, const RecordFlags& flags)
   }
   double shared = 0.0;
   int sharedInt = 0;
+  if (!flags.perIndex && !file.SpendEntries(count)) return;
   if (!flags.perIndex) {
     if (isDouble) shared = file.ReadDouble();
     else sharedInt = file.ReadI32();

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "parameters/CByteReader.h"
 #include "parameters/CCommandListFile.h"
 #include "parameters/CParameter.h"
 #include "parameters/CParameters.h"
@@ -207,6 +208,22 @@ TEST_F(CommandListFileTest, MalformedRecordsAreReportedAndTheSetReadSoFarKept) {
     EXPECT_EQ(set->Find("GOOD")->GetInt(), 5) << c.legend;
     EXPECT_EQ(set->Find("T"), nullptr) << c.legend;
   }
+}
+
+// One value that every index takes costs a few bytes however long the range.
+TEST_F(CommandListFileTest, SharedValuesCannotBlowASmallFileUp) {
+  Bytes file = FileHead(6, {});
+  const int records = CByteReader::kEntryBudget / CParameter::kMaxIndexRange + 1;
+  for (int i = 0; i < records; ++i) {
+    file.Head("T" + std::to_string(i), kIntCode | kHasValue | kIndexed)
+        .U32(0).U32(CParameter::kMaxIndexRange - 1).I32(i).Tags({});
+  }
+  auto set = Load(file);
+  ASSERT_TRUE(set);
+  EXPECT_EQ(questions.Texts(), std::vector<std::string>{kInvalid});
+  EXPECT_EQ(set->Find("T0")->GetIndexCount(), static_cast<int>(CParameter::kMaxIndexRange));
+  EXPECT_TRUE(set->Find("T" + std::to_string(records - 2)));
+  EXPECT_EQ(set->Find("T" + std::to_string(records - 1)), nullptr);
 }
 
 TEST_F(CommandListFileTest, HugeTagTableCountIsReported) {
