@@ -1,17 +1,18 @@
 #include "libs/toolkit/Writes.h"
 
-#include <cstdio>
-#include <vector>
+#include <iomanip>
+#include <locale>
+#include <sstream>
 
 #include "libs/toolkit/Math.h"
 
 namespace Writes {
 
 std::string Fixed(double value, int width, int decimals) {
-    const int size = std::snprintf(nullptr, 0, "%*.*f", width, decimals, value);
-    std::vector<char> text(static_cast<std::size_t>(size) + 1);
-    std::snprintf(text.data(), text.size(), "%*.*f", width, decimals, value);
-    return std::string(text.data(), static_cast<std::size_t>(size));
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << std::fixed << std::setprecision(decimals) << std::setw(width) << value;
+    return text.str();
 }
 
 void WritePolynf(std::ostream& out, const Comtypes::Polynomium& p) {
