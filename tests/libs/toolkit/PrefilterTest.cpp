@@ -32,5 +32,15 @@ TOOLKIT_TEST(Prefilter, CompensatedPoleMovesIntoPrefilterWithUnitGain) {
     ExpectCoefficients(prefilter, {1.0 / 0.6, -0.4 / 0.6}, 1e-12);
 }
 
+TOOLKIT_TEST(Prefilter, CompensatedZeroEntersAsFirstOrderFit) {
+    // Fraction 0.75: w1 = 1, w2 = 0.5. The closed-loop zero at 0.5 is taken
+    // out and fitted: z - 0.5 has mean delay -1, so 0.5 z + 0.5.
+    const roots_type clZeros = List({Poly({1.0, 0.9}), Poly({1.0, -0.5})});
+    Polynomium prefilter = Polynomium::Neutral();
+    Math::DesignPrefilter(Poly({1.0, -0.52}), Polynomium::Neutral(), clZeros, 0.75F, roots_type{},
+                          prefilter);
+    ExpectCoefficients(prefilter, {0.5, 0.5}, 1e-12);
+}
+
 }  // namespace
 }  // namespace toolkit_test
