@@ -59,6 +59,10 @@ RecipeCommand RecipeCompiler::TakeCommand(std::initializer_list<RecipeCommand> c
     if (!PeekIs(commands)) {
         Grammar(message);
     }
+    return TakeKeyword();
+}
+
+RecipeCommand RecipeCompiler::TakeKeyword() {
     const RecipeCommand command = Take().command;
     out_.WriteInt(static_cast<std::int32_t>(command));
     return command;
@@ -89,7 +93,7 @@ void RecipeCompiler::Ident() {
 
 void RecipeCompiler::Model() {
     while (PeekIs({RecipeCommand::Reduce, RecipeCommand::ExpectZ, RecipeCommand::ExpectP})) {
-        if (TakeCommand({Peek().command}, "") == RecipeCommand::Reduce) {
+        if (TakeKeyword() == RecipeCommand::Reduce) {
             r_ -= ReadIntArg();
         }
         ReadListLine();
@@ -106,30 +110,30 @@ void RecipeCompiler::Filter() {
 }
 
 void RecipeCompiler::Placements() {
-    static constexpr const char* kExpected = "Place_ command expected";
-    RecipeCommand command =
-        TakeCommand({RecipeCommand::PlaceZ, RecipeCommand::PlaceP, RecipeCommand::PlaceR}, kExpected);
-    for (;;) {
-        const bool dampOsc = command == RecipeCommand::DampOsc;
-        const int count = ReadFloatList();
-        if (dampOsc && count != kDampOscValues) {
-            Grammar("Damposc list must have 4 values");
-        }
-        EndOfListLine();
-        // A list of c values places a factor of degree c - 1; damposc's
-        // four values a second-order one.
-        const int degree = dampOsc ? count - 2 : count - 1;
-        fg_ -= degree;
-        if (dampOsc || command == RecipeCommand::PlaceR) {
-            r_ -= degree;
-        }
-        WriteLineMarkers();
-        if (!PeekIs({RecipeCommand::PlaceZ, RecipeCommand::PlaceP, RecipeCommand::PlaceR,
-                     RecipeCommand::DampOsc})) {
-            return;
-        }
-        command = TakeCommand({Peek().command}, kExpected);
+    if (!PeekIs({RecipeCommand::PlaceZ, RecipeCommand::PlaceP, RecipeCommand::PlaceR})) {
+        Grammar("Place_ command expected");
     }
+    do {
+        Place(TakeKeyword());
+    } while (PeekIs({RecipeCommand::PlaceZ, RecipeCommand::PlaceP, RecipeCommand::PlaceR,
+                     RecipeCommand::DampOsc}));
+}
+
+void RecipeCompiler::Place(RecipeCommand command) {
+    const bool dampOsc = command == RecipeCommand::DampOsc;
+    const int count = ReadFloatList();
+    if (dampOsc && count != kDampOscValues) {
+        Grammar("Damposc list must have 4 values");
+    }
+    EndOfListLine();
+    // A list of c values places a factor of degree c - 1; damposc's four
+    // values a second-order one.
+    const int degree = dampOsc ? count - 2 : count - 1;
+    fg_ -= degree;
+    if (dampOsc || command == RecipeCommand::PlaceR) {
+        r_ -= degree;
+    }
+    WriteLineMarkers();
 }
 
 void RecipeCompiler::Solve() {
@@ -148,7 +152,7 @@ void RecipeCompiler::Solve() {
 
 void RecipeCompiler::Splits() {
     while (PeekIs({RecipeCommand::Split})) {
-        TakeCommand({RecipeCommand::Split}, "");
+        TakeKeyword();
         const int count = ReadFloatList();
         if (count != 2 && count != 3) {
             Grammar("Spilt poly must be 2. or 3. order");
@@ -161,7 +165,7 @@ void RecipeCompiler::Splits() {
 void RecipeCompiler::Compensations() {
     while (PeekIs({RecipeCommand::QueltP, RecipeCommand::QueltZ, RecipeCommand::AdjKvOut,
                    RecipeCommand::AdjGear1, RecipeCommand::QueltM})) {
-        TakeCommand({Peek().command}, "");
+        TakeKeyword();
         ReadListLine();
         WriteLineMarkers();
     }

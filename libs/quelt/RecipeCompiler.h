@@ -22,7 +22,10 @@ private:
     const Token& Peek();
     Token Take();
     bool PeekIs(std::initializer_list<RecipeCommand> commands);
+    // The next token must be one of commands, else the error message.
     RecipeCommand TakeCommand(std::initializer_list<RecipeCommand> commands, const char* message);
+    // Takes the keyword just looked at and writes its code.
+    RecipeCommand TakeKeyword();
 
     void Header();
     void User();
@@ -30,6 +33,7 @@ private:
     void Model();
     void Filter();
     void Placements();
+    void Place(RecipeCommand command);
     void Solve();
     void Splits();
     void Compensations();
