@@ -170,6 +170,17 @@ bool CController::QueueShared(const std::string& command, CRequester* owner, con
   return true;
 }
 
+void CController::BeginCommand(const std::string& text, const CommandExpectations& expect, CRequester* requester) {
+  deadline_ = Now() + expect.deadlineMs;
+  rearmMs_ = expect.rearmMs;
+  replyLines_ = expect.replyLines;
+  awaitedText_ = Upper(expect.awaitedText);
+  requester_ = requester;
+  partAnswers_ = requester_ && requester_->WantsPartAnswers();
+  commandText_ = text;
+  collected_.clear();
+}
+
 bool CController::SendNextShared() {
   if (delayArmed_) return false;
   while (!queue_.empty()) {
@@ -181,14 +192,8 @@ bool CController::SendNextShared() {
       continue;
     }
     queue_.pop_front();
-    deadline_ = Now() + expect.deadlineMs;
-    rearmMs_ = expect.rearmMs;
-    replyLines_ = expect.replyLines;
-    awaitedText_ = Upper(expect.awaitedText);
-    requester_ = command.owner ? command.owner : idle_;
-    partAnswers_ = requester_ && requester_->WantsPartAnswers();
-    commandText_ = BuildCommandText(command.command, command.index, command.value);
-    collected_.clear();
+    BeginCommand(BuildCommandText(command.command, command.index, command.value), expect,
+                 command.owner ? command.owner : idle_);
     BeforeWrite(commandText_, expect);
     if (bus_) bus_->SendRaw(commandText_ + "\r", "\r", expect.binaryCount);
     AfterWrite(command, commandText_);

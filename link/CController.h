@@ -118,6 +118,12 @@ protected:
   static bool CheckLineChecksum(std::string& line, unsigned startSum = 0);
   // The idle operation takes over a command whose requester has gone.
   CRequester* RequesterOrIdle();
+  // Makes text the outstanding command with these expectations.
+  void BeginCommand(const std::string& text, const CommandExpectations& expect, CRequester* requester);
+  void ClearDeadline() { deadline_.reset(); }
+  bool HasDeadline() const { return deadline_.has_value(); }
+  CommandQueue& Queue() { return queue_; }
+  bool ChecksumField() const { return checksumMode_; }
 
   void SetFamily(const std::string& family) { family_ = family; }
   void SetModel(const std::string& model) { model_ = model; }

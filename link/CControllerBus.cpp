@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "link/CController.h"
+#include "link/CDummyController.h"
 #include "link/CFrameServices.h"
 #include "link/CKdv2xController.h"
 #include "link/CTQx3xController.h"
@@ -31,13 +32,14 @@ CControllerBus::CControllerBus(CRequester* idle, CFrameServices* frame, CMachine
     platform::ShowMessage("Ctrl was held down during startup - Port scan skipped...");
     return;
   }
-  scanState_ = 1;
+  scan_.SetEnded(1);
   if (!OpenFirstPort()) {
-    scanState_ = 10;
+    // Ended rather than left running, so a later re-scan can still start.
+    scan_.SetEnded(0);
     platform::ShowMessage("No COM-ports available!!!");
     return;
   }
-  ScanStep("");
+  scan_.Begin(port_->GetPortNumber());
 }
 
 CControllerBus::~CControllerBus() {
@@ -154,10 +156,16 @@ void CControllerBus::OnReceiveProgress(int bytesRemaining) {
 
 void CControllerBus::CheckTimeouts(std::uint64_t now) {
   if (IsScanning()) CheckScanTimeout(now);
+  CController* late = nullptr;
   for (auto& controller : controllers_) {
-    if (!controller->IsTimedOut(now)) continue;
+    if (controller->IsTimedOut(now)) {
+      late = controller.get();
+      break;
+    }
+  }
+  if (late) {
     LogPortFree("Timeout");
-    controller->OnTimeout();
+    late->OnTimeout();  // a placeholder may leave the list here
     busy_ = false;
     ScheduleNext();
     return;
@@ -198,20 +206,22 @@ void CControllerBus::ScheduleNext() {
 
 void CControllerBus::StartRescan() {
   rescanPending_ = false;
-  scanState_ = 1;
+  scan_.SetAfterReset(rescanAfterReset_, rescanAddressZero_);
+  scan_.SetEnded(1);
   DeleteControllers();
-  std::uint8_t port = 0, parity, stopBits, dataBits;
-  int baud = 9600;
-  if (port_) port_->GetSettings(port, baud, parity, stopBits, dataBits);
-  bool opened = false;
-  for (const std::uint8_t number : PortOrder(port)) {
-    if (port_ && port_->Open(number, baud, 0, 1, 8)) {
-      opened = true;
-      break;
+  const std::uint8_t current = GetPortNumber();
+  for (const std::uint8_t number : PortOrder(current)) {
+    if (ReopenPort(number, 0, 8)) {
+      scan_.Begin(number);
+      return;
     }
   }
-  if (!opened) scanState_ = 10;
+  scan_.SetEnded(10);
   ScanStep("");
+}
+
+bool CControllerBus::ReopenPort(std::uint8_t port, std::uint8_t parity, std::uint8_t dataBits) {
+  return port_ && port_->Open(port, 0, parity, 1, dataBits);
 }
 
 void CControllerBus::SendRaw(const std::string& text, const std::string& endSign, int binaryCount) {
@@ -355,24 +365,125 @@ std::unique_ptr<CParameters> CControllerBus::CreateCommandList(const std::string
 }
 
 void CControllerBus::RequestRescan(bool afterReset, bool addressZero) {
+  if (IsScanning()) return;
   rescanPending_ = true;
   rescanAfterReset_ = afterReset;
   rescanAddressZero_ = addressZero;
+  for (auto& controller : controllers_) {
+    controller->Lock(nullptr);
+    // A placeholder's queue holds only its probes, which must not come back as commands.
+    if (controller->GetModel() == "Unknown") continue;
+    scan_.SaveQueue(controller->TakeQueue(), controller->GetAddress());
+  }
+  if (!busy_) ScheduleNext();
 }
 
-// The scan and the placeholder join here as they are built.
+void CControllerBus::ShowStatusText(const std::string& text) {
+  if (frame_) frame_->SetStatusText(text);
+}
 
-std::unique_ptr<CController> CControllerBus::CreatePlaceholder(std::uint8_t) { return nullptr; }
+void CControllerBus::MakeFirstControllerCurrent() {
+  current_ = controllers_.empty() ? nullptr : controllers_.front().get();
+}
 
-void CControllerBus::ScanStep(const std::string&) {
-  scanState_ = 0;
-  busy_ = false;
+static std::string CommandLineOf(const ControllerCommand& c) {
+  return c.command + c.index + (c.value.empty() ? std::string() : "=" + c.value);
+}
+
+void CControllerBus::ReplayQueue(std::uint8_t address, CommandQueue queue) {
+  if (CController* controller = FindController(address)) {
+    controller->AppendQueue(std::move(queue));
+    return;
+  }
+  for (const ControllerCommand& c : queue) SendCommand(address, CommandLineOf(c), c.owner);
+}
+
+std::unique_ptr<CController> CControllerBus::NewDriver(const std::string& model, std::uint8_t address, bool checksum) {
+  static const char* const kKdv[] = {"KDV20", "KDV20P", "KDV21", "KDV21P", "KDV22", "KDV22P"};
+  static const char* const kTq[] = {"TQW35A", "TQW35B", "TQW35Q", "TQN30", "TQN31"};
+  for (const char* m : kKdv)
+    if (model == m) return std::make_unique<CKdv2xController>(address, checksum, this, idle_, model);
+  for (const char* m : kTq)
+    if (model == m) return std::make_unique<CTQx3xController>(address, checksum, this, idle_, model);
+  return nullptr;
+}
+
+std::unique_ptr<CController> CControllerBus::CreatePlaceholder(std::uint8_t address) {
+  return std::make_unique<CDummyController>(address, this, idle_);
+}
+
+void CControllerBus::CreateDriver(std::uint8_t address, bool checksumMode, const std::string& reply,
+                                  CommandQueue queue) {
+  Identification id;
+  id.checksum = checksumMode;
+  if (!CPortScan::ParseIdentification(reply, id)) {
+    DropQueue(std::move(queue));
+    return;
+  }
+  if (CController* existing = FindIdentified(address)) {
+    existing->AppendQueue(std::move(queue));
+    return;
+  }
+  if (auto driver = NewDriver(id.model, address, checksumMode)) {
+    CController* made = driver.get();
+    AddController(std::move(driver));
+    made->AppendQueue(std::move(queue));
+    UpdateStatus();
+    return;
+  }
+  DropQueue(std::move(queue));
+  if (id.model.empty()) return;
+  platform::ShowMessage("This version of Velantro 32 does NOT support " + id.model + ".");
   UpdateStatus();
 }
 
-void CControllerBus::CheckScanTimeout(std::uint64_t) {}
+std::unique_ptr<CController> CControllerBus::RemoveController(CController* controller) {
+  std::unique_ptr<CController> removed;
+  for (auto it = controllers_.begin(); it != controllers_.end(); ++it) {
+    if (it->get() != controller) continue;
+    removed = std::move(*it);
+    controllers_.erase(it);
+    break;
+  }
+  if (current_ == controller) current_ = nullptr;
+  UpdateStatus();
+  return removed;
+}
 
-void CControllerBus::CheckDetections() {}
+CController* CControllerBus::FindIdentified(std::uint8_t address) const {
+  if (IsScanning()) return nullptr;
+  for (const auto& controller : controllers_)
+    if (controller->GetAddress() == address && !linetext::EqualsNoCase(controller->GetModel(), "Unknown"))
+      return controller.get();
+  return nullptr;
+}
+
+bool CControllerBus::AppendQueue(std::uint8_t address, CommandQueue& queue) {
+  CController* controller = FindIdentified(address);
+  if (!controller) return false;
+  controller->AppendQueue(std::move(queue));
+  queue.clear();
+  return true;
+}
+
+void CControllerBus::DropQueue(CommandQueue queue) {
+  for (const ControllerCommand& c : queue)
+    if (c.owner) c.owner->OnTimeout(c.command);
+}
+
+void CControllerBus::CheckDetections() {
+  std::vector<CDummyController*> placeholders;
+  for (const auto& controller : controllers_)
+    if (linetext::EqualsNoCase(controller->GetModel(), "Unknown"))
+      placeholders.push_back(static_cast<CDummyController*>(controller.get()));
+  for (CDummyController* placeholder : placeholders) {
+    if (FindIdentified(placeholder->GetAddress())) {
+      placeholder->PrepareHandOver();
+    } else {
+      placeholder->RestartDetection();
+    }
+  }
+}
 
 // Per-address operations.
 namespace {

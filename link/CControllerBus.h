@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "link/CPortScan.h"
 #include "link/CSerialPortSink.h"
+#include "link/ControllerCommand.h"
 #include "link/ControllerInfo.h"
 
 class CController;
@@ -74,15 +76,36 @@ public:
   void AddController(std::unique_ptr<CController> controller);
 
   // The scan
-  bool IsScanning() const { return scanState_ != 0; }
-  int ScanState() const { return scanState_; }
+  bool IsScanning() const { return scan_.State() != 0; }
+  int ScanState() const { return scan_.State(); }
   // afterReset: the controllers were reset; addressZero: a single controller at address 0.
   void RequestRescan(bool afterReset, bool addressZero);
   bool IsRescanPending() const { return rescanPending_; }
   bool RescanAfterReset() const { return rescanAfterReset_; }
   bool RescanAddressZero() const { return rescanAddressZero_; }
-  void ScanStep(const std::string& reply);
-  void CheckScanTimeout(std::uint64_t now);
+  void ScanStep(const std::string& reply) { scan_.Step(reply); }
+  void CheckScanTimeout(std::uint64_t now) { scan_.CheckTimeout(now); }
+  void ShowStatusText(const std::string& text);
+
+  // What the scan and the placeholders need of the bus.
+  CRequester* IdleOperation() const { return idle_; }
+  bool HasAnyController() const { return !controllers_.empty(); }
+  void MakeFirstControllerCurrent();
+  void SetIdle() { busy_ = false; }
+  // Reopens on port with the baud rate kept and one stop bit.
+  bool ReopenPort(std::uint8_t port, std::uint8_t parity, std::uint8_t dataBits);
+  // Hands commands saved at a scan back to their address.
+  void ReplayQueue(std::uint8_t address, CommandQueue queue);
+  // The family's driver for a model; null for a model it does not know.
+  std::unique_ptr<CController> NewDriver(const std::string& model, std::uint8_t address, bool checksum);
+
+  // Placeholders and the hand-over to a driver.
+  void CreateDriver(std::uint8_t address, bool checksumMode, const std::string& reply, CommandQueue queue);
+  std::unique_ptr<CController> RemoveController(CController* controller);
+  CController* FindIdentified(std::uint8_t address) const;
+  // Moves queue to the identified driver at address; false (queue kept) when none.
+  bool AppendQueue(std::uint8_t address, CommandQueue& queue);
+  void DropQueue(CommandQueue queue);
   void CheckDetections();
 
   // Per-address operations; an address without a controller answers as the
@@ -128,6 +151,7 @@ private:
   bool OpenFirstPort();
   void StartRescan();
   std::unique_ptr<CController> CreatePlaceholder(std::uint8_t address);
+  CController* FindOrPlace(std::uint8_t address);
   bool TrySend(ControllerList::iterator from, ControllerList::iterator to, bool& delaying);
 
   bool busy_ = false;
@@ -136,7 +160,7 @@ private:
   std::unique_ptr<CSerialPort> port_;
   CRequester* idle_;
   CFrameServices* frame_;
-  int scanState_ = 0;
+  CPortScan scan_{*this};
   std::uint8_t startPort_;
   bool rescanPending_ = false;
   bool rescanAfterReset_ = false;

@@ -12,4 +12,5 @@ public:
   virtual bool IsCtrlHeld() = 0;
   virtual void OnControllersChanged() = 0;
   virtual void ShowControllerOutput(const std::string& text) = 0;
+  virtual void SetStatusText(const std::string& text) = 0;
 };

@@ -237,15 +237,18 @@ TEST_F(BusStartTest, PortsAreTriedFromTheConfiguredOneRoundToTheFirstThatOpens) 
   h.bus = std::make_unique<CControllerBus>(&h.idle, &h.frame, nullptr, 3);
   EXPECT_EQ(h.bus->GetPortNumber(), 1);
   EXPECT_EQ(PortsTried(), std::vector<int>{1}) << "each new port restarts the log";
-  EXPECT_FALSE(h.bus->IsScanning());
+  EXPECT_TRUE(h.bus->IsScanning());
 }
 
 TEST_F(BusStartTest, NoPortAtAllIsReported) {
   for (int n = 1; n <= 8; ++n) Missing(n);
   h.bus = std::make_unique<CControllerBus>(&h.idle, &h.frame, nullptr, 1);
   EXPECT_TRUE(h.questions.Saw("No COM-ports available!!!"));
-  EXPECT_EQ(h.bus->ScanState(), 10);
   EXPECT_NE(h.log.Read().find("Port 8 Baud 9600"), std::string::npos);
+  EXPECT_FALSE(h.bus->IsScanning()) << "not left scanning, so a later re-scan can start";
+  h.bus->RequestRescan(false, true);
+  EXPECT_FALSE(h.bus->IsScanning());
+  EXPECT_FALSE(h.bus->IsRescanPending());
 }
 
 TEST_F(BusStartTest, CtrlHeldSkipsTheScan) {

@@ -76,9 +76,13 @@ LinkHarness::~LinkHarness() {
   for (int n = 1; n <= 8; ++n) ::unsetenv(("QV_COM" + std::to_string(n)).c_str());
 }
 
-void LinkHarness::MakeBus(CMachineList* machines, CRequester* idleOperation) {
+void LinkHarness::MakeBus(CMachineList* machines, CRequester* idleOperation, bool scan) {
   bus.reset();  // it holds the port
+  const bool ctrlHeld = frame.ctrlHeld;
+  frame.ctrlHeld = ctrlHeld || !scan;
   bus = std::make_unique<CControllerBus>(idleOperation ? idleOperation : &idle, &frame, machines, 1);
+  frame.ctrlHeld = ctrlHeld;
+  if (!scan && !ctrlHeld) questions.Clear();
 }
 
 FakeController& LinkHarness::AddFake(std::uint8_t address, bool checksum) {

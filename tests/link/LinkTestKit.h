@@ -27,6 +27,7 @@ public:
   bool IsCtrlHeld() override { return ctrlHeld; }
   void OnControllersChanged() override { ++controllersChanged; }
   void ShowControllerOutput(const std::string& text) override { output.push_back(text); }
+  void SetStatusText(const std::string& text) override { status.push_back(text); }
 
   bool windowExists = true;
   bool ctrlHeld = false;
@@ -35,6 +36,7 @@ public:
   int controllersChanged = 0;
   std::function<void()> onPump;
   std::vector<std::string> output;
+  std::vector<std::string> status;
 };
 
 // Records every callback as one readable string.
@@ -139,8 +141,9 @@ public:
   explicit LinkHarness(int startPort = 1);
   ~LinkHarness();
 
-  // The bus on the frame, the idle requester and machine list given.
-  void MakeBus(CMachineList* machines = nullptr, CRequester* idleOperation = nullptr);
+  // The bus on the frame, the idle requester and machine list given;
+  // without scan it starts as with Ctrl held, and that message is forgotten.
+  void MakeBus(CMachineList* machines = nullptr, CRequester* idleOperation = nullptr, bool scan = false);
   FakeController& AddFake(std::uint8_t address, bool checksum = false);
   // One millisecond of the main loop: line, poll, deadlines, clock.
   void Tick();

@@ -150,6 +150,7 @@ TEST(MachineIdle, ItsLineIsWrittenEvenWhenTheLogCouldNotBeStarted) {
   const std::string folder = testing::TempDir() + "/qv_late_log_" + std::to_string(::getpid());
   ::setenv("QV_LOG", (folder + "/QV32.log").c_str(), 1);
   CMachineIdle idle(&h.frame);
+  h.frame.ctrlHeld = true;
   h.MakeBus(nullptr, &idle);  // the log cannot be created: its folder is missing
   EXPECT_TRUE(h.questions.Saw("Logging disabled..."));
   std::filesystem::create_directories(folder);
