@@ -4,6 +4,7 @@
 #include <cctype>
 #include <utility>
 
+#include "platform/IClock.h"
 #include "tests/sim/SimChecksum.h"
 
 namespace sim {
@@ -68,28 +69,57 @@ std::optional<std::string> SimController::Take(std::optional<Failure>& failure) 
   return line;
 }
 
-std::vector<SimController::Transmission> SimController::Hear(const std::string& line) {
-  // The reply goes out in the settings the line was heard in, whatever Answer changes.
-  const LineFormat heardFormat = format_;
-  const int heardBaud = baud_;
-  std::vector<std::string> lines = Respond(line);
-  if (lines.empty()) return {};
-  Transmission t = Transmit(lines);
-  t.format = heardFormat;
-  t.baud = heardBaud;
-  return {t};
+void SimController::Boot(std::uint64_t ms) { deafUntil_ = platform::Clock().TickMs() + ms; }
+
+bool SimController::Booting() const { return platform::Clock().TickMs() < deafUntil_; }
+
+std::vector<SimController::Transmission> SimController::TakeSaid() {
+  std::vector<Transmission> said;
+  said.swap(said_);
+  return said;
 }
 
-std::vector<std::string> SimController::Respond(const std::string& line) {
-  auto [lineAddress, command] = SplitAddress(line);
-  if (!IsAddressedTo(lineAddress, command)) return {};
-  if (checksum_) {
-    if (command.size() < 2 || !HasValidChecksum(line)) {
-      return silent_ ? std::vector<std::string>{} : BadChecksumReply();
-    }
-    command.resize(command.size() - 2);
+std::vector<SimController::Transmission> SimController::Hear(const std::string& line) {
+  if (Booting()) return {};
+  // The reply goes out in the settings the line was heard in, unless Answer switched at once.
+  const LineFormat heardFormat = format_;
+  const int heardBaud = baud_;
+  switchedNow_ = false;
+  std::optional<Transmission> t = Respond(line);
+  if (!t) return {};
+  if (!switchedNow_) {
+    t->format = heardFormat;
+    t->baud = heardBaud;
   }
-  commands_.push_back(command);
+  return {*t};
+}
+
+SimController::Heard SimController::Split(const std::string& line) const {
+  // In checksum mode the digits come off first: "535" is address 5 and its checksum.
+  if (checksum_ && line.size() >= 2 && HasValidChecksum(line)) {
+    auto [address, command] = SplitAddress(line.substr(0, line.size() - 2));
+    return {address, command, true};
+  }
+  auto [address, command] = SplitAddress(line);
+  return {address, command, !checksum_};
+}
+
+std::optional<SimController::Transmission> SimController::Respond(const std::string& line) {
+  const Heard heard = Split(line);
+  if (!IsAddressedTo(heard.address, heard.command)) return std::nullopt;
+  if (!heard.checksumOk && !AnswersInAnyMode(heard.command)) {
+    if (silent_) return std::nullopt;
+    Transmission t{noise_ + BadChecksumBytes(), ReplyDelayMs(), format_, baud_};
+    noise_.clear();
+    return t;
+  }
+  commands_.push_back(heard.command);
+  const std::vector<std::string> lines = AnswerWithFailures(heard.command);
+  if (lines.empty()) return std::nullopt;
+  return Transmit(lines);
+}
+
+std::vector<std::string> SimController::AnswerWithFailures(const std::string& command) {
   if (silent_) return {};
   if (const auto error = Take(error_)) return {*error};
   std::vector<std::string> lines = Answer(command);
@@ -102,15 +132,29 @@ bool SimController::IsAddressedTo(int lineAddress, const std::string&) const {
   return lineAddress == address_;
 }
 
-std::vector<std::string> SimController::Answer(const std::string& command) {
-  if (const auto it = table_.find(command); it != table_.end()) return it->second;
+const std::vector<std::string>* SimController::TableAnswer(const std::string& command) const {
+  if (const auto it = table_.find(command); it != table_.end()) return &it->second;
   const std::size_t equals = command.find('=');
-  if (equals != std::string::npos) {
-    if (const auto it = table_.find(command.substr(0, equals + 1)); it != table_.end()) return it->second;
-  }
+  if (equals == std::string::npos) return nullptr;
+  const auto it = table_.find(command.substr(0, equals + 1));
+  return it != table_.end() ? &it->second : nullptr;
+}
+
+std::vector<std::string> SimController::Answer(const std::string& command) {
+  if (const auto* lines = TableAnswer(command)) return *lines;
   if (command.empty()) return {};
   return {"E10:Unknown command"};
 }
+
+std::string SimController::BadChecksumBytes() const { return WithChecksum("E9:Checksum error") + "\r"; }
+
+void SimController::SwitchLineNow(int baud, LineFormat format) {
+  baud_ = baud;
+  format_ = format;
+  switchedNow_ = true;
+}
+
+void SimController::Say(const std::vector<std::string>& lines) { said_.push_back(Transmit(lines)); }
 
 SimController::Transmission SimController::Transmit(const std::vector<std::string>& lines) {
   Transmission t{noise_, ReplyDelayMs(), format_, baud_};

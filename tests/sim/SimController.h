@@ -48,6 +48,10 @@ public:
   void NoiseBeforeNextReply(const std::string& bytes) { noise_ = bytes; }
   void Heal();
 
+  // Deaf to everything for ms on platform::Clock(), as while it boots.
+  void Boot(std::uint64_t ms);
+  bool Booting() const;
+
   // What it understood, in order (address and checksum stripped; lines with a bad
   // checksum or addressed elsewhere are not in it).
   const std::vector<std::string>& Commands() const { return commands_; }
@@ -56,14 +60,34 @@ public:
   // One line as this controller received it (after the wire, without CR).
   virtual std::vector<Transmission> Hear(const std::string& line);
 
+  // Raw bytes it takes next instead of lines (a binary download), and one such byte.
+  virtual std::size_t RawBytesWanted() const { return 0; }
+  virtual std::vector<Transmission> HearRaw(char) { return {}; }
+
+  // What it says unprompted since the last call; the line collects it on every Service.
+  std::vector<Transmission> TakeSaid();
+
 protected:
-  // rest: the line after its address, checksum digits still on. Broadcasts override this.
-  virtual bool IsAddressedTo(int lineAddress, const std::string& rest) const;
+  // command: the line after its address, checksum digits still on unless they were valid
+  // in checksum mode. Broadcasts override this.
+  virtual bool IsAddressedTo(int lineAddress, const std::string& command) const;
+  // Commands answered even when their checksum is missing or wrong in checksum mode.
+  virtual bool AnswersInAnyMode(const std::string&) const { return false; }
   // The base answers from the table; unknown commands get "E10:Unknown command", an
   // empty line nothing.
   virtual std::vector<std::string> Answer(const std::string& command);
-  virtual std::vector<std::string> BadChecksumReply() const { return {"E9:Checksum error"}; }
+  // The bytes sent for a line whose checksum does not hold, CR included.
+  virtual std::string BadChecksumBytes() const;
   virtual std::uint64_t ReplyDelayMs() const { return lateMs_; }
+
+  // The test's answer for a command, when it set one.
+  const std::vector<std::string>* TableAnswer(const std::string& command) const;
+
+  // Called from Answer: the reply to the current line goes out in these new settings.
+  void SwitchLineNow(int baud, LineFormat format);
+
+  // Lines sent unprompted, in the present settings.
+  void Say(const std::vector<std::string>& lines);
 
   // Wraps reply lines (checksum digits, CR, pending noise) into one transmission.
   Transmission Transmit(const std::vector<std::string>& lines);
@@ -73,14 +97,23 @@ private:
     std::string line;
     bool always = false;
   };
+  struct Heard {
+    int address = 0;
+    std::string command;
+    bool checksumOk = true;
+  };
   static std::optional<std::string> Take(std::optional<Failure>& failure);
-  // Reply lines for one received line; empty when the controller stays silent.
-  std::vector<std::string> Respond(const std::string& line);
+  Heard Split(const std::string& line) const;
+  // The transmission for one received line; none when the controller stays silent.
+  std::optional<Transmission> Respond(const std::string& line);
+  std::vector<std::string> AnswerWithFailures(const std::string& command);
 
   int address_;
   LineFormat format_;
   int baud_;
   bool checksum_ = false;
+  bool switchedNow_ = false;
+  std::uint64_t deafUntil_ = 0;
   std::map<std::string, std::vector<std::string>> table_;
   bool silent_ = false;
   std::uint64_t lateMs_ = 0;
@@ -88,6 +121,7 @@ private:
   std::optional<Failure> warning_;
   std::string noise_;
   std::vector<std::string> commands_;
+  std::vector<Transmission> said_;
 };
 
 }  // namespace sim

@@ -53,9 +53,21 @@ TEST_F(SimTestController, ChecksumModeChecksStripsAndSigns) {
 
   SimController zero;
   zero.SetChecksumMode(true);
-  EXPECT_EQ(Said(zero, "00"), "E9:Checksum error35\r");  // digits that are all address
+  zero.Reply("", {"Y"});
+  EXPECT_EQ(Said(zero, "0"), "E9:Checksum error35\r");
   EXPECT_EQ(Said(zero, ""), "E9:Checksum error35\r");
   EXPECT_TRUE(zero.Commands().empty());
+  EXPECT_EQ(Said(zero, "00"), "Y59\r");  // the empty command and its checksum
+}
+
+TEST_F(SimTestController, ChecksumDigitsComeOffBeforeTheAddress) {
+  // "1263" is address 12 with the checksum of "12", not address 126.
+  SimController twelve(12);
+  twelve.SetChecksumMode(true);
+  twelve.Reply("", {"Y"});
+  EXPECT_EQ(Said(twelve, "1263"), "Y59\r");
+  EXPECT_EQ(Said(twelve, "12ZZ"), "E9:Checksum error35\r");
+  EXPECT_EQ(twelve.Commands(), std::vector<std::string>{""});
 }
 
 struct SwitchCase {

@@ -55,11 +55,21 @@ void SimLine::Attach(SimController& controller) { controllers_.push_back(&contro
 void SimLine::Service() {
   Flush();
   ReadFromQv();
-  for (std::size_t cr = input_.find('\r'); cr != std::string::npos; cr = input_.find('\r')) {
-    const std::string line = input_.substr(0, cr);
-    input_.erase(0, cr + 1);
+  std::size_t at = 0;
+  while (at < input_.size()) {
+    if (SimController* raw = RawListener()) {
+      HandOnRaw(*raw, input_[at++]);
+      continue;
+    }
+    const std::size_t cr = input_.find('\r', at);
+    if (cr == std::string::npos) break;
+    const std::string line = input_.substr(at, cr - at);
+    at = cr + 1;
     HandOn(line);
   }
+  input_.erase(0, at);
+  CollectSaid();
+  before_ = Qv();
   WriteDue();
 }
 
@@ -92,19 +102,56 @@ void SimLine::ReadFromQv() {
   }
 }
 
+SimLine::Settings SimLine::Qv() const { return {QvFormat(), QvBaud()}; }
+
+std::optional<SimLine::Settings> SimLine::SentIn(const SimController& controller) const {
+  // QV may have set its port again since the last Service, before or after it wrote what
+  // was just read: a controller hears it in whichever of the two settings is its own.
+  const Settings now = Qv();
+  const Settings own{controller.Format(), controller.Baud()};
+  if (now == own || before_ == own) return own;
+  if (now.baud == own.baud) return now;
+  if (before_.baud == own.baud) return before_;
+  return std::nullopt;
+}
+
+SimController* SimLine::RawListener() const {
+  for (SimController* controller : controllers_) {
+    if (controller->RawBytesWanted() > 0 && SentIn(*controller)) return controller;
+  }
+  return nullptr;
+}
+
+void SimLine::HandOnRaw(SimController& controller, char byte) {
+  const WireByte carried =
+      CarryByte(static_cast<std::uint8_t>(byte), SentIn(controller)->format, controller.Format());
+  Schedule(controller.HearRaw(static_cast<char>(carried.value)), 0);
+}
+
 void SimLine::HandOn(const std::string& line) {
   received_.push_back(line);
-  const LineFormat qvFormat = QvFormat();
-  const int qvBaud = QvBaud();
-  const std::uint64_t now = platform::Clock().TickMs();
+  std::uint64_t turn = 0;
   for (SimController* controller : controllers_) {
-    if (controller->Baud() != qvBaud) continue;
-    const auto heard = CarryToController(line + "\r", qvFormat, controller->Format());
+    const std::optional<Settings> sent = SentIn(*controller);
+    if (!sent) continue;
+    const auto heard = CarryToController(line + "\r", sent->format, controller->Format());
     if (!heard) continue;
-    for (auto& t : controller->Hear(heard->substr(0, heard->size() - 1))) {
-      pending_.emplace(now + t.delayMs, Pending{std::move(t.bytes), t.format, t.baud});
-    }
+    auto transmissions = controller->Hear(heard->substr(0, heard->size() - 1));
+    if (transmissions.empty()) continue;
+    Schedule(std::move(transmissions), turn);
+    turn += kTurnMs;
   }
+}
+
+void SimLine::Schedule(std::vector<SimController::Transmission> transmissions, std::uint64_t extraMs) {
+  const std::uint64_t now = platform::Clock().TickMs();
+  for (auto& t : transmissions) {
+    pending_.emplace(now + t.delayMs + extraMs, Pending{std::move(t.bytes), t.format, t.baud});
+  }
+}
+
+void SimLine::CollectSaid() {
+  for (SimController* controller : controllers_) Schedule(controller->TakeSaid(), 0);
 }
 
 void SimLine::WriteDue() {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,10 +24,14 @@ public:
   // Not owned; the controller must outlive the line.
   void Attach(SimController& controller);
 
-  // Reads what QV wrote, lets every controller hear each complete line, and writes the
-  // replies due by platform::Clock() now. Never waits for QV; what it writes is ready for
-  // QV to read (and counted by FIONREAD) when it returns.
+  // Reads what QV wrote, lets every controller hear each complete line (or its raw bytes,
+  // while one takes them), and writes the replies and unprompted lines due by
+  // platform::Clock() now. Never waits for QV; what it writes is ready for QV to read (and
+  // counted by FIONREAD) when it returns.
   void Service();
+
+  // Controllers that answer one line take turns this far apart, in the order attached.
+  static constexpr std::uint64_t kTurnMs = 10;
 
   // Raw bytes to QV at once, past the wire (noise, a partial line, a NUL); ready to read on
   // return, like Service's.
@@ -44,6 +49,11 @@ public:
   int QvBaud() const;  // 0 for a speed without a number here
 
 private:
+  struct Settings {
+    LineFormat format;
+    int baud;
+    bool operator==(const Settings&) const = default;
+  };
   struct Pending {
     std::string bytes;
     LineFormat format;
@@ -51,7 +61,13 @@ private:
   };
 
   void ReadFromQv();
+  Settings Qv() const;
+  std::optional<Settings> SentIn(const SimController& controller) const;
+  SimController* RawListener() const;
+  void HandOnRaw(SimController& controller, char byte);
   void HandOn(const std::string& line);
+  void Schedule(std::vector<SimController::Transmission> transmissions, std::uint64_t extraMs);
+  void CollectSaid();
   void WriteDue();
   void Flush();
   int WaitingAtQv() const;
@@ -61,6 +77,7 @@ private:
   int slave_ = -1;  // held open so the pty outlives QV closing its port
   std::string slavePath_;
   std::string input_;
+  Settings before_{LineFormat::k8N1, 9600};  // QV's settings at the end of the last Service
   std::string output_;
   std::vector<SimController*> controllers_;
   std::multimap<std::uint64_t, Pending> pending_;  // by due tick, in order of making

@@ -11,71 +11,13 @@
 #include <chrono>
 #include <thread>
 
+#include "tests/sim/QvPort.h"
 #include "tests/support/TestClock.h"
 
 namespace sim {
 namespace {
 
 using namespace std::chrono_literals;
-
-// QV's end of the line, opened and set the way the serial device does it.
-class QvPort {
-public:
-  explicit QvPort(const std::string& path) { Open(path); }
-  ~QvPort() { Close(); }
-
-  void Open(const std::string& path) { fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK); }
-  void Close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-  bool IsOpen() const { return fd_ >= 0; }
-  int Waiting() const {
-    int count = -1;
-    ::ioctl(fd_, FIONREAD, &count);
-    return count;
-  }
-
-  void Configure(speed_t speed, LineFormat format) {
-    termios t{};
-    ::tcgetattr(fd_, &t);
-    ::cfmakeraw(&t);
-    t.c_cflag &= ~(CSIZE | PARENB | PARODD);
-    t.c_cflag |= format == LineFormat::k7O1 ? (CS7 | PARENB | PARODD) : CS8;
-    ::cfsetispeed(&t, speed);
-    ::cfsetospeed(&t, speed);
-    ::tcsetattr(fd_, TCSANOW, &t);
-  }
-
-  void Write(const std::string& bytes) {
-    ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-
-  std::string ReadNow() {
-    char buffer[256];
-    const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
-  }
-
-  // Services the line until `lines` CRs are in, or the real-time budget is spent.
-  std::string Read(SimLine& line, std::chrono::milliseconds budget, std::size_t lines = 1) {
-    std::string got;
-    const auto end = std::chrono::steady_clock::now() + budget;
-    while (std::chrono::steady_clock::now() < end) {
-      line.Service();
-      got += ReadNow();
-      if (std::count(got.begin(), got.end(), '\r') >= static_cast<long>(lines)) return got;
-      std::this_thread::sleep_for(1ms);
-    }
-    return got;
-  }
-
-  std::string Reply(SimLine& line, std::size_t lines = 1) { return Read(line, 1000ms, lines); }
-  std::string Quiet(SimLine& line) { return Read(line, 40ms); }
-
-private:
-  int fd_ = -1;
-};
 
 class SimTestLine : public ::testing::Test {
 protected:
