@@ -4,15 +4,10 @@
 
 #include <functional>
 
+#include "tests/sim/SimSaid.h"
+
 namespace sim {
 namespace {
-
-// Everything the controller puts on the line for one received line; "" for silence.
-std::string Said(SimController& controller, const std::string& line) {
-  std::string bytes;
-  for (const auto& t : controller.Hear(line)) bytes += t.bytes;
-  return bytes;
-}
 
 class SimTestController : public ::testing::Test {
 protected:

@@ -67,6 +67,15 @@ std::optional<int> SimFamilyController::IntValue(const SimCommand& command, int 
   return value;
 }
 
+std::vector<std::string> SimFamilyController::AutoStartCommand(const std::string& name,
+                                                              const SimCommand& command) {
+  if (!command.value) return {name + "=" + (autoStart_ ? "1" : "0")};
+  const std::optional<int> on = IntValue(command, 0, 1);
+  if (!on) return Error(SimError::kValueOutOfRange);
+  autoStart_ = *on == 1;
+  return {kAck};
+}
+
 bool SimFamilyController::IsIdentification(const std::string& command) {
   return command == "!" || (command.size() == 3 && command[0] == '!');
 }

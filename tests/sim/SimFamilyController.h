@@ -33,6 +33,7 @@ public:
   const std::vector<std::string>& SavedProgram() const { return savedProgram_; }
   bool InProgramMode() const { return programMode_; }
   bool Running() const { return running_; }
+  bool AutoStart() const { return autoStart_; }
   // The running program ends: the controller says "End of program" unprompted.
   void EndProgram();
 
@@ -55,6 +56,8 @@ protected:
   void RestoreDefaults();
   void SetRunning(bool on) { running_ = on; }
   static std::optional<int> IntValue(const SimCommand& command, int min, int max);
+  // Reads or sets whether the program runs at power-up; name is the command as answered.
+  std::vector<std::string> AutoStartCommand(const std::string& name, const SimCommand& command);
 
   bool IsAddressedTo(int lineAddress, const std::string& command) const override;
   bool AnswersInAnyMode(const std::string& command) const override { return IsIdentification(command); }
@@ -84,6 +87,7 @@ private:
   std::vector<std::string> savedProgram_;
   bool programMode_ = false;
   bool running_ = false;
+  bool autoStart_ = false;
 };
 
 }  // namespace sim

@@ -7,6 +7,7 @@ SimKdv2x::SimKdv2x(const std::string& model, int address)
   Handle("PROGSTAT", [this](const SimCommand&) {
     return std::vector<std::string>{std::string("PROGSTAT=") + (Running() ? "1" : "0")};
   });
+  Handle("EP", [this](const SimCommand& c) { return AutoStartCommand("EP", c); });
   // Both answer the prompt in the checksum mode they leave the controller in.
   Handle("MR", [this](const SimCommand&) {
     RestoreSaved();

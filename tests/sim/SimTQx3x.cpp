@@ -37,12 +37,8 @@ std::vector<std::string> SimTQx3x::LineFormatReset() {
 
 std::vector<std::string> SimTQx3x::RunMode(const SimCommand& command) {
   if (!command.index || !Store().InRange("MR", *command.index)) return Error(SimError::kIndexOutOfRange);
-  if (!command.value) return {std::string("MR1=") + (autoStart_ ? "1" : "0")};
-  const std::optional<int> mode = IntValue(command, 0, kUploadMode);
-  if (mode == kUploadMode) return Upload();
-  if (!mode || *mode > 1) return Error(SimError::kValueOutOfRange);
-  autoStart_ = *mode == 1;
-  return {kAck};
+  if (IntValue(command, kUploadMode, kUploadMode)) return Upload();
+  return AutoStartCommand("MR1", command);
 }
 
 std::vector<std::string> SimTQx3x::Transfer(const SimCommand& command) {

@@ -18,8 +18,6 @@ public:
 
   explicit SimTQx3x(const std::string& model = "TQN31", int address = 0);
 
-  bool AutoStart() const { return autoStart_; }
-
   // The binary program in memory, with its size in front of it.
   void SetProgramImage(const std::vector<std::uint8_t>& image);
   std::vector<std::uint8_t> ProgramImage() const;
@@ -48,7 +46,6 @@ private:
   std::uint8_t ByteAt(std::uint32_t address) const;
   void SetByte(std::uint32_t address, std::uint8_t byte);
 
-  bool autoStart_ = false;
   std::uint32_t transferAddress_ = 0;
   std::uint32_t transferCount_ = 0;
   std::size_t rawWanted_ = 0;
