@@ -160,6 +160,16 @@ TEST_F(SimTestLine, ControllerChangesBaudWhenTold) {
   EXPECT_EQ(port.Reply(line), "PROGSTAT=0\r");
 }
 
+TEST_F(SimTestLine, LineWrittenAfterAReopenIsHeardInTheNewSettings) {
+  single.SetFormat(LineFormat::k7O1);
+  single.SetBaud(19200);
+  line.Attach(single);
+  line.Service();
+  port.Configure(B19200, LineFormat::k7O1);
+  port.Write("PROGSTAT\r");
+  EXPECT_EQ(port.Reply(line), "PROGSTAT=0\r");
+}
+
 TEST_F(SimTestLine, InjectWritesRawBytesAtOnce) {
   const std::string raw("\0AB\xA1\r", 5);
   line.Inject(raw);
