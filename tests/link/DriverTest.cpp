@@ -3,6 +3,7 @@
 #include "link/CKdv2xController.h"
 #include "link/CTQx3xController.h"
 #include "parameters/CParameters.h"
+#include "link/LineText.h"
 #include "platform/Files.h"
 #include "tests/link/LinkTestKit.h"
 
@@ -385,6 +386,41 @@ TEST_F(DriverTest, TQx3xBaudAtAnotherAddressWaitsForTheReply) {
   EXPECT_FALSE(h.bus->RescanAfterReset());
   ASSERT_TRUE(h.RunUntil([&] { return h.line.QvBaud() == 19200; }));
   EXPECT_NE(h.log.Read().find("Port 1 Baud 19200 Parity Odd StopBits 1 Databits 7"), std::string::npos);
+}
+
+TEST_F(DriverTest, TQx3xChecksumModeOnAndOff) {
+  auto& sim = Sim();
+  sim.Reply("PR", {"PR=3"});
+  auto& tq = Add<CTQx3xController>(0, "TQN31");
+  ASSERT_TRUE(Send("CHS=1"));
+  EXPECT_EQ(op.events.back(), "answer:OK" + linetext::ChecksumDigits("OK") + "\r|OK" +
+                                  linetext::ChecksumDigits("OK") + "\r")
+      << "the family takes the reply to its switch as it is";
+  EXPECT_TRUE(tq.GetChecksumMode());
+  ASSERT_TRUE(Send("PR"));
+  EXPECT_EQ(h.line.Received().back(), "PR" + linetext::ChecksumDigits("PR"));
+  EXPECT_EQ(op.events.back(), "answer:PR=3\r|3\r");
+  ASSERT_TRUE(Send("CHS=0"));
+  EXPECT_FALSE(tq.GetChecksumMode());
+  ASSERT_TRUE(Send("PR"));
+  EXPECT_EQ(h.line.Received().back(), "PR");
+}
+
+TEST_F(DriverTest, TQx3xAddressChangeByTypedCommand) {
+  Sim(2).Reply("MO", {"MO=1"});
+  auto& tq = Add<CTQx3xController>(2, "TQW35Q");
+  ASSERT_TRUE(Send("2ADDR=11"));
+  EXPECT_EQ(tq.GetAddress(), 11);
+}
+
+TEST_F(DriverTest, TQx3xBaudAtAddressZeroReopensAtOnce) {
+  Sim().SetSilent(true);
+  Add<CTQx3xController>(0, "TQN30");
+  ASSERT_TRUE(h.bus->SendCommand(0, "BAUD=3", &op));
+  EXPECT_EQ(h.line.QvBaud(), 19200);
+  EXPECT_EQ(h.line.QvFormat(), sim::LineFormat::k7O1);
+  EXPECT_FALSE(h.bus->RescanAfterReset());
+  EXPECT_TRUE(h.bus->RescanAddressZero());
 }
 
 }  // namespace
