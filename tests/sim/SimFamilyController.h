@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/sim/SimCommand.h"
@@ -33,6 +34,7 @@ public:
   const std::vector<std::string>& SavedProgram() const { return savedProgram_; }
   bool InProgramMode() const { return programMode_; }
   bool Running() const { return running_; }
+  void SetRunning(bool on) { running_ = on; }  // as after GO, without the command
   bool AutoStart() const { return autoStart_; }
   // The running program ends: the controller says "End of program" unprompted.
   void EndProgram();
@@ -54,7 +56,6 @@ protected:
   // The last saved setup and checksum mode come back; SD and "##" take the defaults.
   void RestoreSaved();
   void RestoreDefaults();
-  void SetRunning(bool on) { running_ = on; }
   static std::optional<int> IntValue(const SimCommand& command, int min, int max);
   // Reads or sets whether the program runs at power-up; name is the command as answered.
   std::vector<std::string> AutoStartCommand(const std::string& name, const SimCommand& command);

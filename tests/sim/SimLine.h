@@ -27,7 +27,9 @@ public:
   // Reads what QV wrote, lets every controller hear each complete line (or its raw bytes,
   // while one takes them), and writes the replies and unprompted lines due by
   // platform::Clock() now. Never waits for QV; what it writes is ready for QV to read (and
-  // counted by FIONREAD) when it returns.
+  // counted by FIONREAD) when it returns. QV may re-set its port right after a write, before
+  // the line looks: a controller hears what was read in QV's settings now or at the last
+  // Service, whichever is its own.
   void Service();
 
   // Controllers that answer one line take turns this far apart, in the order attached.

@@ -48,6 +48,8 @@ TEST_F(SimTestTQx3x, DriverCommandsInOrder) {
       {"PROGSTAT", "E10:Unknown command\r"},
   });
   EXPECT_TRUE(tq.AutoStart());
+  tq.SetRunning(true);
+  Talk(tq, {{"", "Program running\r"}});
 }
 
 TEST_F(SimTestTQx3x, LineFormatResetTakesDefaultsAndSevenOddAfterThePrompt) {
