@@ -67,6 +67,8 @@ struct ReplyCase {
   std::vector<std::string> events;
 };
 
+void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.legend; }
+
 class ReplyClassification : public ControllerTest, public ::testing::WithParamInterface<ReplyCase> {};
 
 TEST_P(ReplyClassification, FeedsTheOperation) {
