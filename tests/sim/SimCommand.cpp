@@ -13,7 +13,8 @@ struct ErrorText {
   const char* line;
 };
 
-// Codes clear of the scan's "E1:", "E4:" and "E9" probes.
+// Errors of ordinary commands; no scan probe gets one, since a scan reads "E1" and "E9" as
+// signs of checksum mode.
 constexpr ErrorText kErrors[] = {
     {SimError::kUnknownCommand, "E10:Unknown command"},
     {SimError::kIndexOutOfRange, "E11:Index out of range"},

@@ -124,9 +124,11 @@ std::string SimParameterStore::ElementLine(const Entry& entry, int index) {
 }
 
 std::vector<std::string> SimParameterStore::Read(const Entry& entry, std::optional<int> index) const {
-  if (!entry.holdsValue) return {"OK"};  // a plain command runs
-  if (!entry.indexed) return {entry.name + "=" + entry.values[0]};
+  // An element answers its value, a plain command's too (CHECKSUM1, DATA5); a bare plain
+  // command runs.
   if (index) return {ElementLine(entry, *index)};
+  if (!entry.holdsValue) return {"OK"};
+  if (!entry.indexed) return {entry.name + "=" + entry.values[0]};
   std::vector<std::string> lines;
   for (int i = entry.first; i <= entry.last; ++i) lines.push_back(ElementLine(entry, i));
   return lines;

@@ -20,9 +20,10 @@ public:
   bool Knows(const std::string& name) const;
   bool InRange(const std::string& name, int index) const;
 
-  // The reply to a read or write of a listed name: "PR=1000", a line per element for a
-  // bare register ("XA0=10000", ...), "OK" for a write or a plain command, or an error
-  // line for an unknown name, an index out of range or a value outside the limits.
+  // The reply to a read or write of a listed name: "PR=1000" or "CHECKSUM1=0", a line per
+  // element for a bare register ("XA0=10000", ...), "OK" for a write or a bare plain
+  // command, or an error line for an unknown name, an index out of range or a value
+  // outside the limits.
   std::vector<std::string> Answer(const SimCommand& command);
 
   // For tests: the stored text, and a value set past the limits.

@@ -40,7 +40,8 @@ TEST_F(SimTestParameterStore, ReadsAndWritesWithinTheList) {
       {"integer kept as a number", "MO=+3", {"OK"}},
       {"as the controller says it", "MO", {"MO=3"}},
       {"name ending in digits", "TUNE2", {"OK"}},
-      {"plain command with index", "MS1", {"OK"}},
+      {"plain command", "SZ", {"OK"}},
+      {"element of a plain command", "CHECKSUM2", {"CHECKSUM2=0"}},
       {"unknown name", "NOPE", {"E10:Unknown command"}},
       {"unknown with value", "NOPE=1", {"E10:Unknown command"}},
       {"index past the range", "XA64", {"E11:Index out of range"}},
@@ -88,6 +89,8 @@ TEST_F(SimTestParameterStore, SetSkipsTheLimits) {
   store.Set("PR", std::nullopt, "1");
   store.Set("XA", 3, "-7");
   store.Set("XA", 99, "5");  // out of range: nothing
+  store.Set("CHECKSUM", 1, "4711");
+  EXPECT_EQ(Ask("CHECKSUM1"), std::vector<std::string>{"CHECKSUM1=4711"});
   EXPECT_EQ(Ask("PR"), std::vector<std::string>{"PR=1"});
   EXPECT_EQ(Ask("XA3"), std::vector<std::string>{"XA3=-7"});
   EXPECT_EQ(store.Value("XA", 99), "");
