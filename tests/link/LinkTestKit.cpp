@@ -68,7 +68,11 @@ std::string ScratchLog::Read() const {
 void ScratchLog::Clear() const { std::ofstream(path_, std::ios::binary | std::ios::trunc); }
 
 LinkHarness::LinkHarness(int startPort) {
-  ::setenv(("QV_COM" + std::to_string(startPort)).c_str(), line.SlavePath().c_str(), 1);
+  // Every other port is missing, so no test ever reaches a real serial device.
+  for (int n = 1; n <= 8; ++n) {
+    const std::string path = n == startPort ? line.SlavePath() : "/nonexistent/ttyS" + std::to_string(n - 1);
+    ::setenv(("QV_COM" + std::to_string(n)).c_str(), path.c_str(), 1);
+  }
 }
 
 LinkHarness::~LinkHarness() {

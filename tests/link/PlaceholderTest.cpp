@@ -157,4 +157,24 @@ TEST_F(PlaceholderTest, ARescanDropsThePlaceholdersCommandsWithATimeout) {
   EXPECT_EQ(op.events, std::vector<std::string>{"timeout:MO"});
 }
 
+TEST_F(PlaceholderTest, ARescanNeverReplaysAPlaceholdersProbesAsCommands) {
+  sims.push_back(std::make_unique<sim::SimController>(1));
+  sims.back()->SetSilent(true);
+  h.line.Attach(*sims.back());
+  auto& busy = h.AddFake(1);
+  CommandExpectations longWait;
+  longWait.deadlineMs = 500;
+  busy.expectations["MO"] = longWait;
+  ASSERT_TRUE(h.bus->SendCommand(1, "MO", &op2));
+  ASSERT_TRUE(h.bus->SendCommand(9, "MO", &op));  // its first probe waits in its queue
+  h.bus->RequestRescan(false, true);
+  ASSERT_TRUE(h.RunUntil([&] { return h.bus->IsScanning(); }, 1000));
+  ASSERT_TRUE(h.RunUntil([&] { return !h.bus->IsScanning(); }, 5000));
+  const std::size_t atScanEnd = h.line.Received().size();
+  h.RunFor(300);
+  EXPECT_EQ(h.bus->FindController(9), nullptr);
+  EXPECT_EQ(op.events, std::vector<std::string>{"timeout:MO"});
+  EXPECT_EQ(h.line.Received().size(), atScanEnd) << "no probe came back as a command";
+}
+
 }  // namespace

@@ -174,6 +174,20 @@ TEST_F(GuardTest, ASingleCommandWithoutAnswerSaysWhichCommandTimedOut) {
   EXPECT_TRUE(h.questions.Saw("Timeout after: \"SZ\""));
 }
 
+TEST_F(GuardTest, ASingleCommandRefusedAfterItsDetectionSaysSoAndEnds) {
+  controller.SetLate(20);
+  auto* single = new CMachineSingleCommand(h.bus.get(), 0);
+  single->SetCommand("GO");
+  single->Start();
+  ASSERT_TRUE(h.RunUntil([&] { return !h.line.Received().empty(); }));
+  linktest::RecordingRequester holder;
+  ASSERT_TRUE(h.bus->Lock(0, &holder));  // taken while the detection waits for its answer
+  ASSERT_TRUE(h.RunUntil([&] { return machines.LiveCount() == 1; }, 1000));
+  EXPECT_TRUE(h.questions.Saw("Controller in use, not sent: \"GO\""));
+  EXPECT_EQ(Count("GO"), 0);
+  h.bus->Unlock(0, &holder);
+}
+
 TEST_F(GuardTest, DriversRunCommandsNobodyWaitsForThroughASingleCommand) {
   controller.Reply("GO", {"OK"});
   EXPECT_TRUE(h.bus->Go(0, nullptr));
