@@ -4,6 +4,7 @@
 
 #include "link/CCommLog.h"
 #include "link/CFrameServices.h"
+#include "machines/MachineText.h"
 #include "platform/IQuestions.h"
 
 namespace {
@@ -41,14 +42,6 @@ void CMachineIdle::OnError(int, const std::string& answerLine, const std::string
 void CMachineIdle::OnWarning(int, const std::string& answerLine, const std::string&) { OnAnswer(answerLine, ""); }
 
 void CMachineIdle::OnBinaryData(std::vector<std::uint8_t> data) {
-  std::string text;
-  char hex[4];
-  for (std::size_t i = 0; i < data.size(); ++i) {
-    std::snprintf(hex, sizeof hex, "%02X ", data[i]);
-    text += hex;
-    if (i % 16 == 7) text += "| ";
-    if (i % 16 == 15) text += '\r';
-  }
-  text += '\r';
+  std::string text = machinetext::HexRows(data) + '\r';
   if (frame_) frame_->ShowControllerOutput(text);
 }
