@@ -4,7 +4,6 @@
 #include "machines/IPollList.h"
 #include "machines/MachineText.h"
 #include "platform/IClock.h"
-#include "platform/IQuestions.h"
 
 using machinetext::EqualsNoCase;
 using machinetext::StartsWithNoCase;
@@ -106,10 +105,7 @@ void CMachinePoll::OnTimeout(const std::string&) {
     delete this;
     return;
   }
-  if (!Messages().empty()) {
-    platform::ShowMessage(Messages());
-    MessageCollector().clear();
-  }
+  machinetext::ShowCollected(MessageCollector());
   // A command the controller does not answer drops out of the list.
   const int item = window_->FindItem(current_);
   if (item >= 0) window_->DeleteItem(item);

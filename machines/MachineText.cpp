@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "parameters/ParameterText.h"
+#include "platform/IQuestions.h"
 
 namespace machinetext {
 
@@ -51,6 +52,29 @@ std::string HexRows(const std::vector<std::uint8_t>& data) {
 
 bool SaysProgramRuns(const std::string& answer) {
   return IntAfterEquals(answer) != 0 || EqualsNoCase(answer, "Program running\r");
+}
+
+ProgramCheck AfterProgramState(const std::string& answer, const std::string& question) {
+  if (!SaysProgramRuns(answer)) return ProgramCheck::kGoOn;
+  return AskOkCancel(question) ? ProgramCheck::kHaltFirst : ProgramCheck::kCancelled;
+}
+
+bool ShowCollected(std::string& collector) {
+  if (collector.empty()) return false;
+  platform::ShowMessage(collector);
+  collector.clear();
+  return true;
+}
+
+bool AskOkCancel(const std::string& question) {
+  return platform::Questions().Ask(question, "Velantro32", platform::Buttons::OkCancel, platform::Icon::Warning) ==
+         platform::Answer::Ok;
+}
+
+std::string WithoutAddress(const std::string& commandLine) {
+  std::size_t at = 0;
+  while (at < commandLine.size() && commandLine[at] >= '0' && commandLine[at] <= '9') ++at;
+  return commandLine.substr(at);
 }
 
 }  // namespace machinetext

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-// Text handling the operations share.
+// Text handling and questions the operations share.
 namespace machinetext {
 
 bool EqualsNoCase(const std::string& a, const std::string& b);
@@ -20,5 +20,16 @@ std::string HexRows(const std::vector<std::uint8_t>& data);
 // The controllers' program-state answer: a number after "=" that is not 0,
 // or "Program running".
 bool SaysProgramRuns(const std::string& answer);
+
+// What a program-state answer leaves to do: go on, halt first (the user
+// agreed to question), or give up.
+enum class ProgramCheck { kGoOn, kHaltFirst, kCancelled };
+ProgramCheck AfterProgramState(const std::string& answer, const std::string& question);
+// Shows the collected error and warning lines, if any, and empties them.
+bool ShowCollected(std::string& collector);
+// A question with OK and Cancel; true for OK.
+bool AskOkCancel(const std::string& question);
+// The command of a command line without its leading bus address.
+std::string WithoutAddress(const std::string& commandLine);
 
 }  // namespace machinetext
