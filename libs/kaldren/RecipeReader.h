@@ -1,0 +1,44 @@
+#pragma once
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+#include "libs/toolkit/Polynomium.h"
+
+namespace kaldren {
+
+// Reads a compiled recipe: the header text up to its 0 byte, then
+// little-endian words of command codes, arguments and line markers.
+// Reading past the end of the file throws RunError.
+class RecipeReader {
+public:
+    static constexpr std::uint32_t LineMarker = 0xFFF00000U;
+
+    bool Open(const std::string& path);
+    void Close();
+
+    void SkipHeader();
+    // The next word that is no line marker.
+    std::int32_t ReadCommand();
+    // One word into the current word; false when it was a line marker.
+    bool ReadArgument();
+    // The single-precision values up to the next line marker, highest power
+    // first. Throws on an empty or over-long list and on a value that is no
+    // finite number.
+    Comtypes::Polynomium ReadList();
+    // The first value of a list; the rest of the list is dropped.
+    float ReadFirstOfList();
+    // Words up to and including the next line marker.
+    void SkipToLineEnd();
+
+    std::int32_t Word() const { return static_cast<std::int32_t>(word_); }
+    float Value() const;
+
+private:
+    void NextWord();
+
+    std::ifstream in_;
+    std::uint32_t word_ = 0;
+};
+
+}  // namespace kaldren

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <complex>
+#include <sstream>
+
+#include "tests/libs/kaldren/ExpectedRun.h"
+#include "tests/libs/kaldren/KaldrenRecipes.h"
+
+namespace {
+
+using namespace kaldren_test;
+namespace ex = kaldren_expected;
+
+std::vector<double> Numbers(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<double> values;
+    for (double v; in >> v;) {
+        values.push_back(v);
+    }
+    return values;
+}
+
+// The line after `heading` and the empty line that follows it.
+std::string LineAfter(const std::vector<std::string>& lines, const std::string& heading, int skip = 2) {
+    for (std::size_t i = 0; i + skip < lines.size(); ++i) {
+        if (lines[i] == heading) {
+            return lines[i + skip];
+        }
+    }
+    ADD_FAILURE() << "no line " << heading;
+    return "";
+}
+
+template <std::size_t N>
+void ExpectNear(const std::vector<double>& actual, const std::array<double, N>& expected, double tolerance) {
+    ASSERT_EQ(actual.size(), N);
+    for (std::size_t i = 0; i < N; ++i) {
+        EXPECT_NEAR(actual[i], expected[i], tolerance) << "value " << i;
+    }
+}
+
+// One run of the test design on the known plant, its files checked against
+// values computed independently (tests/fixtures/libs/kaldren/expected.py).
+class WholeRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sandbox.PutFile("MEASDATA.TXT", kMeasurement);
+        sandbox.PutRecipe(DesignRecipe());
+        flags = RunRecipe();
+        report = Lines(sandbox.Get("REPORT.TXT"));
+    }
+    ProjectSandbox sandbox;
+    std::uint16_t flags = 0xFFFF;
+    std::vector<std::string> report;
+};
+
+TEST_F(WholeRunTest, ParameterWordsMatchTheIndependentDesign) {
+    EXPECT_EQ(flags, 0);
+    const std::vector<std::int32_t> words = ReadWords(sandbox.Project() / "PARAMS.BIN");
+    EXPECT_EQ(words, std::vector<std::int32_t>(ex::Words.begin(), ex::Words.end()));
+}
+
+TEST_F(WholeRunTest, ReportHoldsTheMeasurementAndTheDesign) {
+    for (const char* line : {"REPORT FILE FOR RECIPE TUNING:", "USER = 7", "Defined System Order = 2",
+                             "Used T_SOLL by measurement 1:   100.0", "Used OutLoopDiv by measurement: 4",
+                             "Used IntDiv by measurement: 1", "Used PeakCurrent by measurement:  12.5 A",
+                             "Used AC-Bandwidth by measurement: 400 Hz", "Torque1 - Torque2:    60.0",
+                             "FILTERORDER = 2", "KVOUT = 2400", "GEAR1 = 256"}) {
+        EXPECT_NE(std::find(report.begin(), report.end(), line), report.end()) << line;
+    }
+    EXPECT_EQ(report[1], "PROJECT: " + sandbox.Project().string());
+    ExpectNear(Numbers(LineAfter(report, "TOTAL FILTER POLES: 2")), ex::TotalPoles, 2e-6);
+    ExpectNear(Numbers(LineAfter(report, "NUMBER OF FORWARD ZEROES: 1:")), ex::ForwardZeros, 2e-6);
+    EXPECT_EQ(LineAfter(report, "BACKWARD ZEROES * 16:"), "          57         -41");
+    EXPECT_EQ(LineAfter(report, "PREFILTER * 16:"), "          32         -16");
+    const std::vector<std::string> tail(report.end() - 4, report.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"No Errors or Warnings.", "", "",
+                                              "************************  E N D  ************************"}));
+}
+
+TEST_F(WholeRunTest, WarningsFileSaysNothingWasReported) {
+    const std::vector<std::string> lines = Lines(sandbox.Warnings());
+    ASSERT_EQ(lines.size(), 7U);
+    EXPECT_EQ(lines[0], "**************** WARNINGS / ERRORS *******************");
+    EXPECT_EQ(lines[2], "PROJECT: " + sandbox.Project().string());
+    EXPECT_EQ(lines[3].rfind("DATE: ", 0), 0U);
+    EXPECT_EQ(lines[4].rfind("TIME: ", 0), 0U);
+    EXPECT_EQ(lines[5], "No Errors or Warnings.");
+    EXPECT_EQ(report.back(), "************************  E N D  ************************");
+}
+
+TEST_F(WholeRunTest, RootLocusFileHoldsTheOpenLoopAndItsClosedLoopHasThePlacedPoles) {
+    const std::vector<double> values = Numbers(sandbox.Get("ROOTLOCI.TXT"));
+    ASSERT_EQ(values.size(), 11U);
+    EXPECT_EQ(values[0], 3);
+    EXPECT_EQ(values[5], 4);
+    const std::vector<double> num(values.begin() + 1, values.begin() + 5);
+    const std::vector<double> den(values.begin() + 6, values.end());
+    ExpectNear(num, ex::RootLociNum, 1e-7);
+    ExpectNear(den, ex::RootLociDen, 1e-7);
+    for (std::size_t r = 0; r < ex::PlacedRe.size(); ++r) {
+        const std::complex<double> z(ex::PlacedRe[r], ex::PlacedIm[r]);
+        std::complex<double> n = 0.0, d = 0.0;
+        for (double c : num) n = n * z + c;
+        for (double c : den) d = d * z + c;
+        EXPECT_LT(std::abs(n + d), 1e-6) << "closed-loop pole " << z;
+    }
+}
+
+TEST_F(WholeRunTest, PhaseAmpFileIsTheClosedLoopResponse) {
+    const std::vector<std::string> lines = Lines(sandbox.Get("PHASEAMP.TXT"));
+    ASSERT_EQ(lines.size(), 46U);
+    EXPECT_EQ(lines[1], "FASE-, AMPLITUDE-KARAKTERISTIK");
+    for (std::size_t i = 0; i < ex::PhaseAmp.size(); ++i) {
+        SCOPED_TRACE(lines[5 + i]);
+        const std::vector<double> v = Numbers(lines[5 + i]);
+        ASSERT_EQ(v.size(), 3U);
+        EXPECT_NEAR(v[0], ex::PhaseAmp[i][0], 0.051);
+        EXPECT_NEAR(v[1], ex::PhaseAmp[i][1], 2e-5);
+        EXPECT_NEAR(v[2], ex::PhaseAmp[i][2], 0.011);
+    }
+}
+
+TEST_F(WholeRunTest, ASecondRunGivesTheSameResult) {
+    const std::string params = sandbox.Get("PARAMS.BIN");
+    EXPECT_EQ(RunRecipe(), 0);
+    EXPECT_EQ(sandbox.Get("PARAMS.BIN"), params);
+}
+
+}  // namespace
