@@ -1,5 +1,6 @@
 #pragma once
 // A recording answer object and the parameter transfers installed for one test.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ public:
   void OnProgress(unsigned done) override {
     lastProgress = done;
     ++progressCalls;
+    if (onProgress) onProgress(done);
   }
   void AddStep() override { events.push_back("step"); }
   void OnFailed() override { events.push_back("failed"); }
@@ -26,6 +28,7 @@ public:
     return false;
   }
   std::vector<std::string> events;
+  std::function<void(unsigned)> onProgress;
   unsigned lastProgress = 0;
   int progressCalls = 0;
 };
