@@ -67,7 +67,7 @@ std::string ScratchLog::Read() const {
 
 void ScratchLog::Clear() const { std::ofstream(path_, std::ios::binary | std::ios::trunc); }
 
-LinkHarness::LinkHarness(int startPort) {
+LinkHarness::LinkHarness(int startPort) : linePort_(static_cast<std::uint8_t>(startPort)) {
   // Every other port is missing, so no test ever reaches a real serial device.
   for (int n = 1; n <= 8; ++n) {
     const std::string path = n == startPort ? line.SlavePath() : "/nonexistent/ttyS" + std::to_string(n - 1);
@@ -105,7 +105,8 @@ void LinkHarness::AwaitSent() {
     port_ = port;
     portBytes_ = 0;
   }
-  sentTotal_ += port->BytesSent() - portBytes_;
+  // Only what went out on this line's port will arrive here.
+  if (port->GetPortNumber() == linePort_) sentTotal_ += port->BytesSent() - portBytes_;
   portBytes_ = port->BytesSent();
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
   while (line.BytesRead() < sentTotal_ && std::chrono::steady_clock::now() < end) {

@@ -162,6 +162,7 @@ public:
 
 private:
   void AwaitSent();
+  std::uint8_t linePort_;
   const CSerialPort* port_ = nullptr;
   std::uint64_t portBytes_ = 0;
   std::uint64_t sentTotal_ = 0;

@@ -13,6 +13,7 @@
 #include "machines/CParmAnswer.h"
 #include "platform/Files.h"
 #include "tests/link/LinkTestKit.h"
+#include "tests/sim/SimKdv2x.h"
 
 namespace {
 
@@ -234,6 +235,27 @@ TEST_F(GuardTest, TraceStopsOnAnAnswerThatIsNoLine) {
   trace.Start();
   ASSERT_TRUE(h.RunUntil([&] { return trace.IsStopped(); }, 1000));
   EXPECT_TRUE(h.questions.Saw("Error: Trace at address 0 received: 'PRINT 5\r'\r\nTrace stopped"));
+}
+
+TEST(SingleCommand, SentDuringAScanGoesOutAfterIt) {
+  platform::SetProgramFolder(QV_BUILD_PROGRAM_DIR);
+  sim::SimKdv2x kdv("KDV20", 0);
+  LinkHarness h;
+  h.line.Attach(kdv);
+  CMachineList machines(&h.frame);
+  CMachineIdle idle(&h.frame);
+  h.MakeBus(&machines, &idle, true);
+  idle.AttachToBus(h.bus.get());
+  h.afterPoll = [&] { machines.Tick(); };
+  ASSERT_TRUE(h.bus->IsScanning());
+  auto* single = new CMachineSingleCommand(h.bus.get(), 0);
+  single->SetCommand("GO");
+  single->Start();
+  ASSERT_TRUE(h.RunUntil([&] { return machines.LiveCount() == 1 && !h.bus->IsScanning() && !h.bus->IsBusy(); }, 5000));
+  EXPECT_EQ(kdv.Count("GO"), 1);
+  EXPECT_TRUE(h.questions.Texts().empty());
+  h.afterPoll = nullptr;
+  platform::SetProgramFolder("");
 }
 
 }  // namespace

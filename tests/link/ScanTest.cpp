@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include "link/CController.h"
+#include "platform/Files.h"
+#include "tests/link/LinkTestKit.h"
+#include "tests/sim/SimKdv2x.h"
+#include "tests/sim/SimTQx3x.h"
+
+namespace {
+
+using linktest::LinkHarness;
+using linktest::RecordingRequester;
+
+class ScanTest : public ::testing::Test {
+protected:
+  ScanTest() { platform::SetProgramFolder(QV_BUILD_PROGRAM_DIR); }
+  ~ScanTest() override { platform::SetProgramFolder(""); }
+
+  template <typename Sim>
+  Sim& On(sim::SimLine& line, Sim* controller) {
+    sims.emplace_back(controller);
+    line.Attach(*controller);
+    return *controller;
+  }
+  sim::SimKdv2x& Kdv(const std::string& model, int address) { return On(h.line, new sim::SimKdv2x(model, address)); }
+  bool Scan(int maxMs = 5000) {
+    h.MakeBus(nullptr, nullptr, true);
+    return h.RunUntil([&] { return !h.bus->IsScanning(); }, maxMs);
+  }
+  std::vector<std::pair<int, bool>> Found() const {
+    std::vector<std::pair<int, bool>> found;
+    for (const ControllerInfo& info : h.bus->GetControllerList()) found.emplace_back(info.address, info.checksumMode);
+    return found;
+  }
+  int Count(const std::string& text) const {
+    int n = 0;
+    for (const auto& line : h.line.Received()) n += line == text;
+    return n;
+  }
+
+  RecordingRequester op;
+  std::vector<std::unique_ptr<sim::SimController>> sims;
+  LinkHarness h;
+};
+
+TEST_F(ScanTest, ASingleControllerAtAddressZero) {
+  Kdv("KDV20P", 0);
+  ASSERT_TRUE(Scan());
+  EXPECT_EQ(h.bus->GetModel(0), "KDV20P");
+  EXPECT_EQ(h.bus->GetFamily(0), "KDV2xx");
+  EXPECT_EQ(Found(), (std::vector<std::pair<int, bool>>{{0, false}}));
+  EXPECT_EQ(Count("\xA1"), 0) << "no silence probe";
+  EXPECT_NE(h.log.Read().find("Scan(Success)"), std::string::npos);
+  EXPECT_FALSE(h.bus->IsBusy());
+  EXPECT_EQ(h.frame.status.front(), "\tLooking for controllers on COM1...");
+  EXPECT_EQ(h.frame.status.back(), "");
+}
+
+TEST_F(ScanTest, ThreeControllersAnswerOneBroadcastAndTheLastFoundComesFirst) {
+  Kdv("KDV21", 3);
+  Kdv("KDV22P", 7);
+  On(h.line, new sim::SimTQx3x("TQN31", 12)).SetFormat(sim::LineFormat::k8N1);
+  ASSERT_TRUE(Scan());
+  EXPECT_EQ(Found(), (std::vector<std::pair<int, bool>>{{12, false}, {7, false}, {3, false}}));
+  EXPECT_EQ(h.bus->GetFamily(12), "TQN3x");
+  EXPECT_EQ(h.bus->GetControllerList().front().model, "TQN31");
+}
+
+TEST_F(ScanTest, A7O1ControllerAnswersTheSilenceProbe) {
+  On(h.line, new sim::SimTQx3x("TQW35B", 5));  // 7O1 by default
+  ASSERT_TRUE(Scan());
+  EXPECT_EQ(Count("\xA1"), 1);
+  EXPECT_EQ(Found(), (std::vector<std::pair<int, bool>>{{5, false}}));
+  EXPECT_EQ(h.line.QvFormat(), sim::LineFormat::k7O1);
+}
+
+TEST_F(ScanTest, AChecksumControllerAtOneIsToldApartFromAPlainOneAt140) {
+  for (const bool checksum : {true, false}) {
+    LinkHarness fresh;
+    sim::SimKdv2x kdv("KDV20P", checksum ? 1 : 140);
+    kdv.SetChecksumMode(checksum);
+    fresh.line.Attach(kdv);
+    fresh.MakeBus(nullptr, nullptr, true);
+    ASSERT_TRUE(fresh.RunUntil([&] { return !fresh.bus->IsScanning(); }, 5000));
+    const auto list = fresh.bus->GetControllerList();
+    ASSERT_EQ(list.size(), 1u) << checksum;
+    EXPECT_EQ(list[0].address, checksum ? 1 : 140);
+    EXPECT_EQ(list[0].checksumMode, checksum);
+    bool confirmed = false;
+    for (const auto& line : fresh.line.Received()) confirmed = confirmed || line.rfind("1!", 0) == 0;
+    EXPECT_TRUE(confirmed) << "the short reading is asked directly";
+    fresh.bus.reset();
+  }
+}
+
+TEST_F(ScanTest, AnUnsupportedModelIsToldAndGetsNoDriver) {
+  Kdv("KDV30", 0);
+  ASSERT_TRUE(Scan());
+  EXPECT_TRUE(h.questions.Saw("This version of Velantro 32 does NOT support KDV30."));
+  EXPECT_TRUE(Found().empty());
+}
+
+TEST_F(ScanTest, PortsAreScannedFromTheConfiguredOneOnward) {
+  Kdv("KDV20", 0);
+  sim::SimLine empty;  // COM3 opens but nobody answers there
+  ::setenv("QV_COM3", empty.SlavePath().c_str(), 1);
+  h.bus = std::make_unique<CControllerBus>(&h.idle, &h.frame, nullptr, 3);
+  ASSERT_TRUE(h.RunUntil([&] { return !h.bus->IsScanning(); }, 5000));
+  EXPECT_EQ(h.bus->GetPortNumber(), 1);
+  EXPECT_EQ(Found(), (std::vector<std::pair<int, bool>>{{0, false}}));
+  const std::string log = h.log.Read();
+  EXPECT_LT(log.find("Port 4 Baud"), log.find("Port 1 Baud"));
+  h.bus.reset();
+}
+
+TEST_F(ScanTest, NothingAnywhereEndsOnTheStartPort) {
+  ASSERT_TRUE(Scan());
+  EXPECT_TRUE(Found().empty());
+  EXPECT_EQ(h.bus->GetPortNumber(), 1);
+  EXPECT_EQ(Count("\xA1"), 1);
+}
+
+TEST_F(ScanTest, ARescanDuringACommandReplaysTheQueuesAfterwards) {
+  auto& kdv = Kdv("KDV20", 0);
+  ASSERT_TRUE(Scan());
+  kdv.SetLate(50);
+  RecordingRequester later;
+  ASSERT_TRUE(h.bus->SendCommand(0, "PR", &op));
+  ASSERT_TRUE(h.bus->SendCommand(0, "MO", &later));
+  h.bus->RequestRescan(false, true);
+  EXPECT_FALSE(h.bus->IsScanning()) << "it waits for the command outstanding";
+  ASSERT_TRUE(h.RunUntil([&] { return h.bus->IsScanning(); }, 2000));
+  ASSERT_EQ(op.events.size(), 1u);
+  ASSERT_TRUE(h.RunUntil([&] { return !later.events.empty(); }, 5000));
+  EXPECT_EQ(later.events[0].rfind("answer:MO=", 0), 0u) << later.events[0];
+  EXPECT_EQ(Found().size(), 1u);
+}
+
+TEST_F(ScanTest, ARescanRequestDuringAScanIsIgnored) {
+  Kdv("KDV20", 0);
+  h.MakeBus(nullptr, nullptr, true);
+  ASSERT_TRUE(h.bus->IsScanning());
+  h.bus->RequestRescan(true, true);
+  EXPECT_FALSE(h.bus->IsRescanPending());
+}
+
+TEST_F(ScanTest, AfterAResetAtAddressZeroTheFirstProbeWaitsTwentySeconds) {
+  auto& kdv = Kdv("KDV20", 0);
+  ASSERT_TRUE(Scan());
+  kdv.SetSilent(true);
+  ASSERT_TRUE(h.bus->SendCommand(0, "RESET", &op));
+  ASSERT_TRUE(h.RunUntil([&] { return h.bus->IsScanning(); }, 5000));
+  const std::uint64_t start = h.clock.TickMs();
+  ASSERT_TRUE(h.RunUntil([&] { return !h.bus->IsScanning(); }, 30000));
+  EXPECT_GE(h.clock.TickMs() - start, 20200u);
+}
+
+}  // namespace
