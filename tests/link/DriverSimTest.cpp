@@ -1,0 +1,112 @@
+// The drivers against the simulated KDV2x and TQx3x controllers, found by a scan.
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "link/CController.h"
+#include "link/CTQx3xController.h"
+#include "platform/Files.h"
+#include "tests/link/LinkTestKit.h"
+#include "tests/sim/SimKdv2x.h"
+#include "tests/sim/SimTQx3x.h"
+
+namespace {
+
+using linktest::LinkHarness;
+using linktest::RecordingRequester;
+
+class DriverSimTest : public ::testing::Test {
+protected:
+  DriverSimTest() { platform::SetProgramFolder(QV_BUILD_PROGRAM_DIR); }
+  ~DriverSimTest() override { platform::SetProgramFolder(""); }
+
+  void ScanFor(sim::SimController& controller) {
+    h.line.Attach(controller);
+    h.MakeBus(nullptr, nullptr, true);
+    ASSERT_TRUE(h.RunUntil([&] { return !h.bus->IsScanning(); }, 5000));
+    ASSERT_EQ(h.bus->GetControllerList().size(), 1u);
+  }
+  bool Send(const std::string& text, std::uint8_t address = 0) {
+    const std::size_t before = op.events.size();
+    if (!h.bus->SendCommand(address, text, &op)) return false;
+    return h.RunUntil([&] { return op.events.size() > before && !h.bus->IsBusy(); }, 5000);
+  }
+
+  RecordingRequester op;
+  LinkHarness h;
+};
+
+TEST_F(DriverSimTest, Kdv2xChecksumModeOnAndOff) {
+  sim::SimKdv2x kdv("KDV21P", 0);
+  ScanFor(kdv);
+  ASSERT_TRUE(Send("CHS=1"));
+  EXPECT_TRUE(h.bus->GetChecksumMode(0));
+  ASSERT_TRUE(Send("PR"));
+  EXPECT_EQ(op.events.back().rfind("answer:PR=", 0), 0u) << op.events.back();
+  ASSERT_TRUE(Send("CHS=0"));
+  EXPECT_FALSE(h.bus->GetChecksumMode(0));
+  ASSERT_TRUE(Send("PR"));
+  EXPECT_EQ(op.events.back().rfind("answer:PR=", 0), 0u) << op.events.back();
+  EXPECT_EQ(h.line.Received().back(), "PR");
+}
+
+TEST_F(DriverSimTest, Kdv2xBaudChangeIsFoundAgainAtTheNewRate) {
+  sim::SimKdv2x kdv("KDV20", 0);
+  ScanFor(kdv);
+  ASSERT_TRUE(h.bus->SendCommand(0, "BAUD=7", &op));
+  EXPECT_EQ(h.line.QvBaud(), 19200);
+  ASSERT_TRUE(h.RunUntil([&] { return h.bus->IsScanning(); }, 2000));
+  ASSERT_TRUE(h.RunUntil([&] { return !h.bus->IsScanning(); }, 5000));
+  EXPECT_EQ(h.bus->GetModel(0), "KDV20");
+  EXPECT_EQ(h.line.QvBaud(), 19200);
+}
+
+TEST_F(DriverSimTest, Kdv2xResetIsFoundAgainAfterItsBoot) {
+  sim::SimKdv2x kdv("KDV22", 0);
+  ScanFor(kdv);
+  ASSERT_TRUE(h.bus->SendCommand(0, "RESET", &op));
+  ASSERT_TRUE(h.RunUntil([&] { return h.bus->IsScanning(); }, 5000));
+  ASSERT_TRUE(h.RunUntil([&] { return !h.bus->IsScanning(); }, 30000));
+  EXPECT_EQ(h.bus->GetModel(0), "KDV22");
+}
+
+TEST_F(DriverSimTest, TQx3xUploadInChecksumMode) {
+  sim::SimTQx3x tq("TQN30", 0);
+  tq.SetFormat(sim::LineFormat::k8N1);
+  std::vector<std::uint8_t> image(300);
+  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 13);
+  tq.SetProgramImage(image);
+  ScanFor(tq);
+  ASSERT_TRUE(Send("CHS=1"));
+  ASSERT_TRUE(h.bus->GetChecksumMode(0));
+  ASSERT_TRUE(Send("RX31=" + std::to_string(sim::SimTQx3x::kProgramAddress)));
+  ASSERT_TRUE(Send("RX32=300"));
+  op.events.clear();
+  ASSERT_TRUE(Send("MR1=4"));
+  EXPECT_EQ(h.line.Received().back(), "MR1=441");
+  ASSERT_GE(op.events.size(), 2u);
+  EXPECT_EQ(op.events[op.events.size() - 2], "binary:300");
+  const unsigned sum = std::accumulate(image.begin(), image.end(), 0u);
+  EXPECT_EQ(op.events.back(), "answer:chs=" + std::to_string(sum) + "\r|" + std::to_string(sum) + "\r")
+      << "the line after the block passes its checksum";
+}
+
+TEST_F(DriverSimTest, TQx3xSingleByteDownload) {
+  sim::SimTQx3x tq("TQW35A", 0);
+  tq.SetFormat(sim::LineFormat::k8N1);
+  ScanFor(tq);
+  const std::string program = "\x01\x02\x7F\x10";
+  ASSERT_TRUE(Send("RX32=" + std::to_string(program.size())));
+  ASSERT_TRUE(h.bus->SendCommand(0, "CB22=10", &op));
+  ASSERT_TRUE(h.bus->IsBinaryMode());
+  for (const char byte : program) {
+    ASSERT_TRUE(h.bus->QueueByte(0, byte, &op));
+    h.RunFor(51);
+  }
+  EXPECT_FALSE(h.bus->IsBinaryMode());
+  ASSERT_TRUE(h.RunUntil([&] { return !h.bus->IsBusy(); }, 2000));
+  EXPECT_EQ(tq.LastDownload(), (std::vector<std::uint8_t>{1, 2, 0x7F, 0x10}));
+  EXPECT_EQ(op.events.back(), "answer:chs=146\rY\r|146\rY\r");
+}
+
+}  // namespace
