@@ -206,6 +206,19 @@ TEST_F(ParameterPollTest, ASilentValueIsAskedForAgainAndThePollGoesOn) {
   ASSERT_TRUE(t.RunUntilIdle());
 }
 
+TEST_F(ParameterPollTest, ARegisterPastIndex255IsPolledToItsEndAndThenFromItsStart) {
+  t.Kdv().Store().Set("R", 300, "42");
+  auto set = t.Bus()->CopyCommandList(0);
+  auto* poll = new CMachineParameterPoll(t.Bus(), 0, 3, set.get(), &answer);  // the user register R0..R499
+  poll->Start();
+  ASSERT_TRUE(t.RunUntil([&] { return t.Wire().size() >= 502; }, 20000));
+  for (const int i : {0, 255, 256, 300, 499}) EXPECT_EQ(t.Wire()[i], "R" + std::to_string(i));
+  EXPECT_EQ(t.Wire()[500], "R0");
+  EXPECT_EQ(set->Find("R")->GetIntAt(300), 42);
+  poll->Abort();
+  ASSERT_TRUE(t.RunUntilIdle());
+}
+
 TEST_F(ParameterPollTest, AnUntaggedPollSendsNothingAndAbortsAtOnce) {
   t.Kdv();
   auto set = t.Bus()->CopyCommandList(0);
