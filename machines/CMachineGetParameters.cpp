@@ -243,10 +243,11 @@ void CMachineGetParameters::MoveOn() {
   currentIndex_ = current_ && current_->IsIndexed() ? current_->GetFirstStoredIndex() : 0;
 }
 
-// A command the bus will not take gets no answer; the read ends there.
+// A command the bus will not take gets no answer; the read ends there, as
+// when the halt is refused.
 void CMachineGetParameters::Send(const std::string& command) {
   if (Bus()->SendCommand(GetAddress(), command, this)) return;
-  platform::ShowMessage("Controller in use, not sent: \"" + command + "\"");
+  platform::ShowMessage("No response from controller...");
   Fail();
 }
 

@@ -115,6 +115,19 @@ TEST_F(GetParametersTest, AValueWithoutAnswerFailsTheRead) {
   EXPECT_EQ(t.Wire().back(), "ZD");
 }
 
+TEST_F(GetParametersTest, AQueryTheBusRefusesEndsTheRead) {
+  linktest::RecordingRequester other;
+  answer.onProgress = [&](unsigned done) {
+    if (done == 2) t.Bus()->Lock(0, &other);
+  };
+  RunToEnd(Read(8, true));
+  EXPECT_EQ(answer.events, std::vector<std::string>{"failed"});
+  EXPECT_EQ(t.Wire(), (std::vector<std::string>{"", "HM", "HML"}));
+  EXPECT_TRUE(t.h.questions.Saw("No response from controller..."));
+  EXPECT_TRUE(t.RunUntilIdle());
+  t.Bus()->Unlock(0, &other);
+}
+
 TEST_F(GetParametersTest, AnOldFirmwareGapIsReportedOnceAndTheReadGoesOn) {
   kdv.Reply("IP", {"E10:Unknown command"});
   for (int i = 1; i <= 9; ++i) kdv.Reply("IP" + std::to_string(i), {});
