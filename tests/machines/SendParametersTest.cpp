@@ -138,7 +138,9 @@ TEST_F(SendParametersTest, RefusedValuesAreRetriedOnceAndListed) {
       EXPECT_EQ(shown.rows[i].command, expected[i].command);
       EXPECT_EQ(shown.rows[i].message, expected[i].message);
     }
-    if (!c.reply.empty()) EXPECT_EQ(std::count(told.events.begin(), told.events.end(), "step"), 2 * c.refusedNames.size());
+    if (!c.reply.empty()) {
+      EXPECT_EQ(std::count(told.events.begin(), told.events.end(), "step"), 2 * c.refusedNames.size());
+    }
   }
 }
 
@@ -250,7 +252,9 @@ TEST_F(SendParametersTest, TheSaveQuestionDecidesWhatFollowsTheModeRestore) {
     const auto restore = std::find(wire.begin(), wire.end(), "MO=2");
     ASSERT_GE(static_cast<std::size_t>(wire.end() - restore), c.tail.size());
     EXPECT_EQ(std::vector<std::string>(restore, restore + c.tail.size()), c.tail);
-    if (c.choice != IParameterWriteDialogs::kSaveAndReset) EXPECT_EQ(restore + c.tail.size(), wire.end());
+    if (c.choice != IParameterWriteDialogs::kSaveAndReset) {
+      EXPECT_EQ(restore + c.tail.size(), wire.end());
+    }
   }
 }
 
@@ -286,6 +290,19 @@ TEST_F(SendParametersTest, ACommandTheBusRefusesEndsTheTransferInsteadOfHangingI
     EXPECT_TRUE(fresh.RunUntilIdle());
     fresh.Bus()->Unlock(0, &other);
   }
+}
+
+TEST_F(SendParametersTest, AnAbortedWriteStopsAtTheNextAnswerWithoutAReport) {
+  auto* write = new CMachineSendParameters(set.get(), &answer, false);
+  write->ExcludeXRegisters();
+  write->ExcludeUserRegisters();
+  answer.onProgress = [&](unsigned done) {
+    if (done == 3) write->Abort();
+  };
+  write->Start();
+  ASSERT_TRUE(t.RunUntilIdle(10000));
+  EXPECT_TRUE(answer.events.empty());
+  EXPECT_EQ(t.Wire().size(), 4u + 4u) << "the fourth value was in flight";
 }
 
 TEST_F(SendParametersTest, WithoutAnAnswerObjectTheWriteOwnsItsSet) {
