@@ -1,7 +1,7 @@
 #include "machines/CMachineTQx3xGetErrors.h"
 
 #include "link/CControllerBus.h"
-#include "machines/ITQx3xPages.h"
+#include "machines/ITQx3xErrorsPage.h"
 
 CMachineTQx3xGetErrors::CMachineTQx3xGetErrors(CControllerBus* bus, std::uint8_t address, ITQx3xErrorsPage* page)
     : CMachine(bus, address), page_(page) {}

@@ -1,7 +1,7 @@
 #include "machines/CMachineTQx3xGetFirmWare.h"
 
 #include "link/CControllerBus.h"
-#include "machines/ITQx3xPages.h"
+#include "machines/ITQx3xMainPage.h"
 
 CMachineTQx3xGetFirmWare::CMachineTQx3xGetFirmWare(CControllerBus* bus, std::uint8_t address,
                                                    ITQx3xMainPage* page)
