@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "libs/kaldren/RunError.h"
@@ -57,23 +58,28 @@ void NumberReader::SkipLine() {
     }
 }
 
-double NumberReader::Real() {
-    const std::string token = NextToken();
+double NumberReader::Parsed(const std::string& token, double largest) const {
     char* end = nullptr;
     errno = 0;
     const double value = std::strtod(token.c_str(), &end);
     if (end != token.c_str() + token.size() || errno != 0 || !std::isfinite(value)) {
         Malformed("MALFORMED NUMBER \"" + token.substr(0, 20) + "\"");
     }
+    if (std::abs(value) > largest) {
+        Malformed("NUMBER OUT OF RANGE");
+    }
+    return value;
+}
+
+double NumberReader::Real() {
+    const double value = Parsed(NextToken(), std::numeric_limits<double>::max());
     SkipLine();
     return value;
 }
 
 float NumberReader::Single() {
-    const double value = Real();
-    if (std::abs(value) > 3.4e38) {
-        Malformed("NUMBER OUT OF RANGE");
-    }
+    const double value = Parsed(NextToken(), std::numeric_limits<float>::max());
+    SkipLine();
     return static_cast<float>(value);
 }
 

@@ -23,6 +23,7 @@ private:
     NumberReader(std::string text, std::string name) : text_(std::move(text)), name_(std::move(name)) {}
     std::string NextToken();
     long long Integer(long long lowest, long long highest);
+    double Parsed(const std::string& token, double largest) const;
     [[noreturn]] void Malformed(const std::string& what) const;
 
     std::string text_;

@@ -128,3 +128,73 @@ TEST_F(WholeRunTest, ASecondRunGivesTheSameResult) {
 }
 
 }  // namespace
+
+namespace {
+
+// The measurement with every bin sum scaled: the same plant with `gain`
+// times its gain.
+std::string ScaledMeasurement(double gain) {
+    std::vector<std::string> lines = Lines(ReadText(kMeasurement));
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        text += (i >= 8 ? std::to_string(std::stod(lines[i]) * gain) : lines[i]) + "\r\n";
+    }
+    return text;
+}
+
+struct KvoutCase {
+    const char* name;
+    double plantGain;
+    const char* target;
+    float overflowCorrection;
+    std::vector<std::string> lines;  // in WARNERR.TXT, in this order
+    std::int32_t kvout;
+    std::int32_t gear1;
+};
+
+// KVOUT 2400 at plant gain 1 (the whole-run design). A thousand times the
+// gain makes the forward coefficient 0.0063, below 0.06: a follow-error
+// overflow, KVOUT raised by 0.066 / 0.0063 and GEAR1 lowered by as much.
+const KvoutCase kKvoutCases[] = {
+    {"overflow corrected fully", 1000.0, "1", 1.0F,
+     {"WARNING: Follow-error overflow expected: ", "     Overflow Correction Factor =  1.00",
+      "     KVOUT increased by factor:  10.47", "     GEAR1 reduced from    256 to     24"},
+     25, 24},
+    {"overflow not corrected", 1000.0, "1", 0.0F,
+     {"WARNING: Follow-error overflow expected: ", "     Overflow Correction Factor =  0.00",
+      "     KVOUT increased by factor:   1.00", "     GEAR1 reduced from    256 to    256"},
+     2, 256},
+    {"KVOUT truncated", 1.0, "0.015625", 1.0F,
+     {"ERROR: KVOUT =     153600.0  ( TRUNCATED TO 32000 )"}, 32000, 256},
+};
+
+TEST(KvoutTest, FollowErrorOverflowAndTruncationAreReported) {
+    for (const KvoutCase& c : kKvoutCases) {
+        SCOPED_TRACE(c.name);
+        ProjectSandbox sandbox;
+        sandbox.Put("MEASDATA.TXT", ScaledMeasurement(c.plantGain));
+        std::string script = DesignRecipe();
+        sandbox.PutRecipe(script.replace(script.find("adjkvout 1"), 10, std::string("adjkvout ") + c.target));
+        EXPECT_EQ(Exec_Recipe(0, 0, 0.5F, c.overflowCorrection, 256), 0);
+        const std::vector<std::string> lines = Lines(sandbox.Warnings());
+        auto at = std::find(lines.begin(), lines.end(), c.lines.front());
+        ASSERT_NE(at, lines.end()) << sandbox.Warnings();
+        EXPECT_EQ(std::vector<std::string>(at, at + c.lines.size()), c.lines);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "No Errors or Warnings."), 0);
+        const std::vector<std::int32_t> words = ReadWords(sandbox.Project() / "PARAMS.BIN");
+        EXPECT_EQ(words.at(17), c.kvout);
+        EXPECT_EQ(words.at(29), c.gear1);
+    }
+}
+
+TEST(KvoutTest, RecipeWithoutTargetKeepsKvout1024) {
+    ProjectSandbox sandbox;
+    sandbox.PutFile("MEASDATA.TXT", kMeasurement);
+    std::string script = DesignRecipe();
+    sandbox.PutRecipe(script.erase(script.find("adjkvout 1\n"), 11));
+    EXPECT_EQ(RunRecipe(), 0);
+    EXPECT_TRUE(Contains(sandbox.Get("REPORT.TXT"), "\r\nKVOUT = 1024\r\n"));
+    EXPECT_EQ(ReadWords(sandbox.Project() / "PARAMS.BIN").at(17), 1024);
+}
+
+}  // namespace
