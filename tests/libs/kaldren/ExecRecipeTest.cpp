@@ -198,3 +198,46 @@ TEST(KvoutTest, RecipeWithoutTargetKeepsKvout1024) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two step measurements (torques 100 and 40) of the plant
+// 0.02 (z + 0.6) / (z^2 - 1.6 z + 0.8), whose poles 0.8 +- 0.4j oscillate.
+std::string OscillatingPlantMeasurement() {
+    std::string text = "100.0\r\n40.0\r\n4\r\n1\r\n12.5\r\n2\r\n0\r\n0\r\n";
+    for (double torque : {100.0, 40.0}) {
+        double y1 = 0.0, y2 = 0.0;
+        for (int k = 1; k <= 10; ++k) {
+            const double y = 1.6 * y1 - 0.8 * y2 + 0.02 * torque + (k >= 2 ? 0.012 * torque : 0.0);
+            y2 = y1;
+            y1 = y;
+            char line[64];
+            std::snprintf(line, sizeof line, "%.17g\r\n", y);
+            text += line;
+        }
+    }
+    return text;
+}
+
+// DAMPOSC takes the plant's pair nearest to its target and places it with
+// its radius scaled: 0.8 +- 0.4j by 0.9 gives 0.72 +- 0.36j.
+TEST(DampOscTest, PlacesThePlantsPairWithItsRadiusScaled) {
+    ProjectSandbox sandbox;
+    sandbox.Put("MEASDATA.TXT", OscillatingPlantMeasurement());
+    sandbox.PutRecipe("user 1\nident 2 40 1\nfilter 2\nplacep 1 -1\ndamposc 1 -1.5 0.7 0.9\n"
+                      "placer 1 -0.5\nplacer 1 -0.4\nsolve\nsplit 1 -1.5 0.6\nend\n");
+    EXPECT_EQ(RunRecipe() & 0x020, 0) << sandbox.Warnings();
+    const std::vector<double> values = Numbers(sandbox.Get("ROOTLOCI.TXT"));
+    ASSERT_EQ(values.size(), 11U);
+    const std::vector<double> num(values.begin() + 1, values.begin() + 5);
+    const std::vector<double> den(values.begin() + 6, values.end());
+    for (const std::complex<double> z : {std::complex<double>(0.72, 0.36), std::complex<double>(0.72, -0.36),
+                                         std::complex<double>(0.5, 0.0), std::complex<double>(0.4, 0.0)}) {
+        std::complex<double> n = 0.0, d = 0.0;
+        for (double c : num) n = n * z + c;
+        for (double c : den) d = d * z + c;
+        EXPECT_LT(std::abs(n + d), 1e-5) << "closed-loop pole " << z;
+    }
+}
+
+}  // namespace

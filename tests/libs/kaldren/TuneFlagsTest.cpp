@@ -71,6 +71,10 @@ const FlagCase kCases[] = {
      Text("WARNING: EXPECTED ZERO NOT FOUND."), true},
     {"expected pole not found", Design("ident 2 40 1", "expectp 1 -0.3 0.01\n"), kRun, 0x080,
      Text("WARNING: EXPECTED POLE NOT FOUND."), true},
+    // The first EXPECTZ takes the plant's only zero; the second finds none.
+    {"expected zero taken by an earlier expectation",
+     Design("ident 2 40 1", "expectz 1 0.6 0.01\nexpectz 1 0.6 0.01\n"), kRun, 0x040,
+     Text("WARNING: EXPECTED ZERO NOT FOUND."), true},
     {"expected roots found", Design("ident 2 40 1", "expectz 1 0.6 0.01\nexpectp 1 -0.6 0.01\n"), kRun, 0,
      Text("No Errors or Warnings."), true},
     {"forward gain out of range",
