@@ -31,6 +31,14 @@ std::string LineAfter(const std::vector<std::string>& lines, const std::string& 
     return "";
 }
 
+// |D(z) + N(z)|: zero where the loop of the root-locus file closes a pole.
+double ClosedLoopAt(const std::vector<double>& num, const std::vector<double>& den, std::complex<double> z) {
+    std::complex<double> n = 0.0, d = 0.0;
+    for (double c : num) n = n * z + c;
+    for (double c : den) d = d * z + c;
+    return std::abs(n + d);
+}
+
 template <std::size_t N>
 void ExpectNear(const std::vector<double>& actual, const std::array<double, N>& expected, double tolerance) {
     ASSERT_EQ(actual.size(), N);
@@ -100,10 +108,7 @@ TEST_F(WholeRunTest, RootLocusFileHoldsTheOpenLoopAndItsClosedLoopHasThePlacedPo
     ExpectNear(den, ex::RootLociDen, 1e-7);
     for (std::size_t r = 0; r < ex::PlacedRe.size(); ++r) {
         const std::complex<double> z(ex::PlacedRe[r], ex::PlacedIm[r]);
-        std::complex<double> n = 0.0, d = 0.0;
-        for (double c : num) n = n * z + c;
-        for (double c : den) d = d * z + c;
-        EXPECT_LT(std::abs(n + d), 1e-6) << "closed-loop pole " << z;
+        EXPECT_LT(ClosedLoopAt(num, den, z), 1e-6) << "closed-loop pole " << z;
     }
 }
 
@@ -233,10 +238,7 @@ TEST(DampOscTest, PlacesThePlantsPairWithItsRadiusScaled) {
     const std::vector<double> den(values.begin() + 6, values.end());
     for (const std::complex<double> z : {std::complex<double>(0.72, 0.36), std::complex<double>(0.72, -0.36),
                                          std::complex<double>(0.5, 0.0), std::complex<double>(0.4, 0.0)}) {
-        std::complex<double> n = 0.0, d = 0.0;
-        for (double c : num) n = n * z + c;
-        for (double c : den) d = d * z + c;
-        EXPECT_LT(std::abs(n + d), 1e-5) << "closed-loop pole " << z;
+        EXPECT_LT(ClosedLoopAt(num, den, z), 1e-5) << "closed-loop pole " << z;
     }
 }
 
