@@ -46,7 +46,9 @@ TEST(ParseIdentification, ReadsModelAddressAndChecksumMode) {
     EXPECT_EQ(CPortScan::ParseIdentification(c.line, id), c.sure) << c.legend;
     EXPECT_EQ(id.model, c.model) << c.legend;
     EXPECT_EQ(id.address, c.address) << c.legend;
-    if (c.raw >= 0) EXPECT_EQ(id.rawAddress, c.raw) << c.legend;
+    if (c.raw >= 0) {
+      EXPECT_EQ(id.rawAddress, c.raw) << c.legend;
+    }
     EXPECT_EQ(id.checksum, c.checksum) << c.legend;
     EXPECT_EQ(id.doubtful, c.doubtful) << c.legend;
   }
