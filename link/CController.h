@@ -130,6 +130,7 @@ protected:
   void SetAddressField(std::uint8_t address) { address_ = address; }
   void SetChecksumField(bool on) { checksumMode_ = on; }
   void RequestStatusRefresh() { refreshStatus_ = true; }
+  void ClearStatusRefresh() { refreshStatus_ = false; }
   void SetCommandList(std::unique_ptr<CParameters> list);
   CParameters* CommandList() const { return commandList_.get(); }
   CControllerBus* Bus() const { return bus_; }

@@ -67,6 +67,7 @@ bool CFamilyController::EnterProgramMode(CRequester* requester) {
 
 bool CFamilyController::PrepareCommand(ControllerCommand& command, CommandExpectations& expect) {
   expect = CommandExpectations{kDefaultTimeoutMs, RearmMs(), 0, 1, "", 0};
+  ClearStatusRefresh();
   if (const CParameters* list = CommandList()) {
     if (const CParameter* p = list->Find(command.command)) {
       expect.awaitedText = linetext::Upper(p->GetReplyText());
