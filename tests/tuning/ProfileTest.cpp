@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tuning/CProfileFile.h"
+#include "tuning/ProfileBlock.h"
+
+namespace {
+
+ProfileBlock Capture(std::int32_t mask, int count) {
+  ProfileBlock b;
+  b.m_nChannelMask = mask;
+  b.m_nSampleCount = count;
+  b.m_fSampleTime = 0.5f;
+  b.m_nVfactor = 4096;
+  b.m_nPr = 1000;
+  b.m_nPol = 1;
+  return b;
+}
+
+TEST(ProfileConversion, RoundsHalfAwayFromZero) {
+  ProfileBlock b = Capture(ProfileBlock::kPositionError | ProfileBlock::kPower, 3);
+  b.m_nVfactor = 512;
+  b.m_anGraph1 = {7, 8, 9};  // power stays as received
+  b.m_anGraph2 = {-5, 5, 0};
+  ConvertProfileBlock(b, b.m_nChannelMask);
+  EXPECT_EQ(b.m_anGraph2[0], -3);
+  EXPECT_EQ(b.m_anGraph2[1], 3);
+  EXPECT_EQ(b.m_anGraph2[2], 0);
+  EXPECT_EQ(b.m_anGraph1[0], 7);
+}
+
+TEST(ProfileConversion, TorqueInPercentTruncated) {
+  ProfileBlock b = Capture(ProfileBlock::kTorque | ProfileBlock::kPower, 3);
+  b.m_anGraph1 = {1023, -1, 512};
+  ConvertProfileBlock(b, b.m_nChannelMask);
+  EXPECT_EQ(b.m_anGraph1[0], 100);
+  EXPECT_EQ(b.m_anGraph1[1], 0);
+  EXPECT_EQ(b.m_anGraph1[2], 50);
+}
+
+TEST(ProfileConversion, VelocityInRpmAndAQuarterWithTheCb2Flag) {
+  ProfileBlock plain = Capture(ProfileBlock::kVelocity | ProfileBlock::kTorque, 2);
+  plain.m_anGraph1 = {1000, -1000};
+  plain.m_anGraph2 = {1023, 0};
+  ProfileBlock quarter = plain;
+  quarter.m_nCb2Flag = 1;
+  ConvertProfileBlock(plain, plain.m_nChannelMask);
+  ConvertProfileBlock(quarter, quarter.m_nChannelMask);
+  // 1000 * 60 * 19531 / (0.5 * 16 * 20 * 1000 * 4) = 1830.97
+  EXPECT_EQ(plain.m_anGraph1[0], 1831);
+  EXPECT_EQ(plain.m_anGraph1[1], -1831);
+  EXPECT_EQ(quarter.m_anGraph1[0], 458);
+  EXPECT_EQ(plain.m_anGraph2[0], 100) << "torque lies in graph 2 beside velocity";
+}
+
+TEST(ProfileConversion, ZeroDivisorsGiveZerosNotInfinities) {
+  ProfileBlock b = Capture(ProfileBlock::kVelocity | ProfileBlock::kPositionError, 1);
+  b.m_nVfactor = 0;
+  b.m_nPr = 0;
+  b.m_anGraph1 = {1000};
+  b.m_anGraph2 = {1000};
+  ConvertProfileBlock(b, b.m_nChannelMask);
+  EXPECT_EQ(b.m_anGraph1[0], 0);
+  EXPECT_EQ(b.m_anGraph2[0], 0);
+}
+
+class ProfileFileTest : public ::testing::Test {
+protected:
+  // One file per test: CTest runs them side by side.
+  std::string path = testing::TempDir() + "/qv_profile_" +
+                     ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".dat";
+  ~ProfileFileTest() override { std::filesystem::remove(path); }
+};
+
+TEST_F(ProfileFileTest, SavedAndReloadedAsItWas) {
+  ProfileBlock b = Capture(ProfileBlock::kVelocity | ProfileBlock::kPositionError, 3);
+  b.m_anGraph1 = {10, 20, 30};
+  b.m_anGraph2 = {-1, -2, -3};
+  b.m_anExtra = {4, 5, 6};
+  b.m_afTime = {0.0f, 0.5f, 1.0f};
+  b.m_anGraph1[1999] = 77;  // beyond the sample count: not stored
+  b.m_nReserved1 = 9;
+  ASSERT_TRUE(CProfileFile::Write(path, b));
+  EXPECT_EQ(std::filesystem::file_size(path), CProfileFile::kFileBytes);
+
+  ProfileBlock back;
+  ASSERT_EQ(CProfileFile::Read(path, back), CProfileFile::ReadResult::Ok);
+  EXPECT_EQ(back.m_anGraph1[2], 30);
+  EXPECT_EQ(back.m_anGraph2[0], -1);
+  EXPECT_EQ(back.m_anExtra[1], 5);
+  EXPECT_FLOAT_EQ(back.m_afTime[1], 0.5f);
+  EXPECT_EQ(back.m_anGraph1[1999], 0);
+  EXPECT_EQ(back.m_nReserved1, 0);
+  EXPECT_EQ(back.m_nChannelMask, b.m_nChannelMask);
+  EXPECT_FLOAT_EQ(back.m_fSampleTime, 0.5f);
+  EXPECT_EQ(back.m_nPr, 1000);
+  EXPECT_EQ(back.m_nPol, 1);
+}
+
+TEST_F(ProfileFileTest, AFileOfAnotherLengthIsRefused) {
+  ProfileBlock b = Capture(ProfileBlock::kTorque | ProfileBlock::kPower, 10);
+  b.m_nCb2Flag = 1;  // such files load too
+  ASSERT_TRUE(CProfileFile::Write(path, b));
+  ProfileBlock back;
+  EXPECT_EQ(CProfileFile::Read(path, back), CProfileFile::ReadResult::Ok);
+  for (const std::uintmax_t size : {CProfileFile::kFileBytes - 1, CProfileFile::kFileBytes + 1}) {
+    std::filesystem::resize_file(path, size);
+    EXPECT_EQ(CProfileFile::Read(path, back), CProfileFile::ReadResult::WrongLength) << size;
+  }
+  EXPECT_EQ(CProfileFile::Read(path + ".missing", back), CProfileFile::ReadResult::CannotOpen);
+  EXPECT_FALSE(CProfileFile::Write(testing::TempDir() + "/no/such/folder/LastProfile", b));
+}
+
+}  // namespace

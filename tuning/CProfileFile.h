@@ -1,0 +1,20 @@
+#pragma once
+#include <string>
+
+#include "tuning/ProfileBlock.h"
+
+// The profile data file (*.dat, and "KDV20/LastProfile" beside the
+// program): 54,068 bytes of converted values, little-endian.
+class CProfileFile {
+public:
+  static constexpr std::size_t kFileBytes = 54068;
+  static constexpr const char* kCannotWrite = "Failed to open file";
+  static constexpr const char* kWrongLength = "Failed to open data file";
+
+  enum class ReadResult { Ok, CannotOpen, WrongLength };
+
+  // False when the file cannot be created.
+  static bool Write(const std::string& path, const ProfileBlock& block);
+  // The block is filled as far as the file goes; only Ok means it holds a capture.
+  static ReadResult Read(const std::string& path, ProfileBlock& block);
+};
