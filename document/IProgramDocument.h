@@ -1,0 +1,18 @@
+#pragma once
+#include <memory>
+#include <string>
+
+class CParameters;
+
+// What the program transfers need of the program document; the document
+// implements it, tests record the calls.
+class IProgramDocument {
+public:
+  virtual ~IProgramDocument() = default;
+  // A copy of the document's parameter set; null when it holds none.
+  virtual std::unique_ptr<CParameters> CopyParameters() = 0;
+  // Shows whether the two programs are the same, the first different line selected.
+  virtual void ShowCompareResult(const std::string& controllerProgram, const std::string& documentProgram) = 0;
+  // The running get has ended; the document forgets it.
+  virtual void OnTransferEnded() = 0;
+};
