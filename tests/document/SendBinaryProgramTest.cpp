@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+
+#include "document/CMachineSendProgram.h"
+#include "parameters/CParameters.h"
+#include "tests/document/TransferTestKit.h"
+#include "tests/machines/OperationTestKit.h"
+#include "tests/machines/ParameterTestKit.h"
+
+namespace {
+
+using platform::Answer;
+
+std::vector<std::uint8_t> Image(std::size_t size) {
+  std::vector<std::uint8_t> image(size);
+  for (std::size_t i = 0; i < size; ++i) image[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  return image;
+}
+
+class SendBinaryProgramTest : public ::testing::Test {
+protected:
+  SendBinaryProgramTest() : tq(t.Tqx()) {}
+
+  void Send(const std::vector<std::uint8_t>& image) {
+    auto* send = new CMachineSendProgram(t.Bus(), 0, image, &view, options);
+    send->Start();
+    ASSERT_TRUE(t.RunUntil([&] { return t.machines.LiveCount() == 1 && !t.Bus()->IsScanning(); }, 120000));
+  }
+  long Sent(const std::string& line) { return std::count(t.Wire().begin(), t.Wire().end(), line); }
+  std::vector<std::string> Commands() {
+    std::vector<std::string> wanted;
+    for (const std::string& line : t.Wire())
+      if (line.rfind("RX", 0) == 0 || line.rfind("CB", 0) == 0 || line == "RESET") wanted.push_back(line);
+    return wanted;
+  }
+
+  optest::OperationHarness t;
+  optest::InstalledTransfers transfers;
+  transfertest::RecordingWindows windows;
+  transfertest::RecordingView view;
+  ProgramFlowOptions options;
+  sim::SimTQx3x& tq;
+};
+
+TEST_F(SendBinaryProgramTest, TheCountGoesFirstThenTheBytesThenTheReset) {
+  const std::vector<std::uint8_t> image = Image(300);
+  Send(image);
+  EXPECT_EQ(Commands(), (std::vector<std::string>{"RX31=32768", "RX32=2", "CB22=10", "RX31=32800", "RX32=300",
+                                                  "CB22=10", "RESET"}));
+  EXPECT_EQ(tq.ProgramImage(), image);
+  EXPECT_TRUE(t.h.questions.Saw("Program sent and saved in EEPROM"));
+  EXPECT_EQ(Sent("PROGRAM"), 0);
+  EXPECT_TRUE(windows.Saw("abort off"));
+  EXPECT_EQ(windows.programBar.back(), 100);
+  EXPECT_EQ(windows.openProgress, 0);
+  EXPECT_FALSE(windows.Saw("transfer choice")) << "a document without a set ends here";
+}
+
+TEST_F(SendBinaryProgramTest, AWrongSumForTheCountEndsTheSend) {
+  // 300 bytes are announced as 1 and 44: the sum is 45.
+  tq.Reply("CB22=10", {"chs=99", "Y"});
+  Send(Image(300));
+  EXPECT_TRUE(t.h.questions.Saw("Checksum Error sending program size:\r\nCHS=99\tExpected: 45"));
+  EXPECT_EQ(Sent("RX32=300"), 0);
+  EXPECT_EQ(Sent("RESET"), 0);
+}
+
+TEST_F(SendBinaryProgramTest, FirmwareWithoutBinaryTransferAnswersTheCountWithThePrompt) {
+  for (const char* prompt : {"Y", "y"}) {
+    SCOPED_TRACE(prompt);
+    optest::OperationHarness h;
+    transfertest::RecordingWindows w;
+    sim::SimTQx3x& old = h.Tqx();
+    old.Reply("CB22=10", {prompt});
+    auto* send = new CMachineSendProgram(h.Bus(), 0, Image(10), &view, options);
+    send->Start();
+    ASSERT_TRUE(h.RunUntilIdle(30000));
+    EXPECT_TRUE(h.h.questions.Saw("Controller firmware does not support binary program transfer!\r\n"));
+    EXPECT_EQ(std::count(h.Wire().begin(), h.Wire().end(), "RX32=10"), 0);
+  }
+}
+
+TEST_F(SendBinaryProgramTest, SevenDataBitsAreChangedToEightWhenTheUserAgrees) {
+  struct Case {
+    Answer answer;
+    bool sent;
+  };
+  for (const Case c : {Case{Answer::Yes, true}, Case{Answer::No, false}}) {
+    optest::OperationHarness h;
+    transfertest::RecordingWindows w;
+    sim::SimTQx3x& sevenBits = h.Tqx();
+    sevenBits.Reply("BAUD", {"BAUD=4"});
+    h.h.questions.Expect("Port setting are at 7 databits\r\nOK to set it to 8 databits?", c.answer);
+    auto* send = new CMachineSendProgram(h.Bus(), 0, Image(4), &view, options);
+    send->Start();
+    ASSERT_TRUE(h.RunUntil([&] { return h.machines.LiveCount() == 1 && !h.Bus()->IsScanning(); }, 60000));
+    EXPECT_EQ(std::count(h.Wire().begin(), h.Wire().end(), "BAUD=8"), c.sent ? 1 : 0);
+    EXPECT_EQ(std::count(h.Wire().begin(), h.Wire().end(), "RX32=2"), c.sent ? 1 : 0);
+  }
+}
+
+TEST_F(SendBinaryProgramTest, AnEmptyProgramIsAnnouncedAndEndsWithoutBytes) {
+  Send({});
+  EXPECT_EQ(Sent("RX32=0"), 1);
+  EXPECT_TRUE(t.h.questions.Saw("Program sent and saved in EEPROM"));
+  EXPECT_TRUE(tq.ProgramImage().empty());
+}
+
+TEST_F(SendBinaryProgramTest, WithASetTheTransferChoiceFollowsAndNoChoiceEnds) {
+  view.document.set = t.Bus()->CopyCommandList(0);
+  ASSERT_NE(view.document.set, nullptr);
+  Send(Image(5));
+  ASSERT_TRUE(windows.Saw("transfer choice"));
+  EXPECT_FALSE(windows.asked.setupEnabled);
+  EXPECT_TRUE(windows.asked.userRegistersEnabled);
+  EXPECT_FALSE(windows.asked.xRegistersEnabled);
+  EXPECT_FALSE(windows.asked.withProgram) << "titles \"Send With Parameters\"";
+  EXPECT_TRUE(windows.Saw("abort on"));
+  EXPECT_FALSE(windows.Saw("sent question"));
+}
+
+}  // namespace
