@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/machines/OperationTestKit.h"
+#include "tuning/CMachineProfile.h"
+
+namespace {
+
+using platform::Answer;
+
+// What the profile operation did to its windows and the main frame; the
+// windows themselves die with the operation.
+struct WindowRecord {
+  std::vector<std::string> events;
+  std::vector<int> positions;
+  std::vector<ProfileBlock> blocks;
+  float sampleTimeBox = 2.0f;
+  bool scanAlive = false;
+  bool progressAlive = false;
+  bool progressShown = false;
+  bool commandsEnabled = true;
+  int scanBusy = 0;
+  int progressBusy = 0;
+  int steps = 0;
+  std::vector<int> profiling;
+  std::vector<int> receiving;
+  std::vector<int> followingErrorLimits;
+  int followingErrorAnswer = 0;
+  bool ended = false;
+  CMachineProfile* operation = nullptr;
+
+  int Count(const std::string& event) const { return static_cast<int>(std::count(events.begin(), events.end(), event)); }
+};
+
+class RecordingScanWindow : public IScanWindow {
+public:
+  explicit RecordingScanWindow(WindowRecord& r) : r_(r) { r_.scanAlive = true; }
+  ~RecordingScanWindow() override { r_.scanAlive = false; }
+  void SetOperation(CMachineProfile* operation) override { r_.operation = operation; }
+  void SetOnlineMode(bool online) override { r_.events.push_back(online ? "online" : "offline"); }
+  void EnableCommands(bool enable) override { r_.commandsEnabled = enable; }
+  void ShowActualPosition(int position) override { r_.positions.push_back(position); }
+  void ReceiveBlock(const ProfileBlock& block) override { r_.blocks.push_back(block); }
+  void ShowMoveSettings(double sampleTime, int ac, int vm, double load) override {
+    char text[128];
+    std::snprintf(text, sizeof text, "settings %g %i %i %g", sampleTime, ac, vm, load);
+    r_.events.push_back(text);
+  }
+  float GetSampleTime() override { return r_.sampleTimeBox; }
+  void Show() override { r_.events.push_back("show"); }
+  void Hide() override { r_.events.push_back("hide"); }
+  void SetBusy(bool) override { ++r_.scanBusy; }
+  void ClearBusy(bool) override { --r_.scanBusy; }
+
+private:
+  WindowRecord& r_;
+};
+
+class RecordingProgress : public IProfileProgress {
+public:
+  explicit RecordingProgress(WindowRecord& r) : r_(r) { r_.progressAlive = true; }
+  ~RecordingProgress() override { r_.progressAlive = false; }
+  void ResetBars() override { r_.steps = 0; }
+  void StepPreparing() override { ++r_.steps; }
+  void SetProfiling(int percent) override { r_.profiling.push_back(percent); }
+  void SetReceiving(int percent) override { r_.receiving.push_back(percent); }
+  void Show() override { r_.progressShown = true; }
+  void Hide() override { r_.progressShown = false; }
+  void SetBusy(bool) override { ++r_.progressBusy; }
+  void ClearBusy(bool) override { --r_.progressBusy; }
+
+private:
+  WindowRecord& r_;
+};
+
+class RecordingWindows : public IProfileWindows {
+public:
+  explicit RecordingWindows(WindowRecord& r) : r_(r) {}
+  std::unique_ptr<IScanWindow> CreateScanWindow() override { return std::make_unique<RecordingScanWindow>(r_); }
+  std::unique_ptr<IProfileProgress> CreateProgressWindow(IScanWindow&) override {
+    return std::make_unique<RecordingProgress>(r_);
+  }
+  int AskFollowingError(int limit) override {
+    r_.followingErrorLimits.push_back(limit);
+    return r_.followingErrorAnswer;
+  }
+  void ProfileEnded() override { r_.ended = true; }
+
+private:
+  WindowRecord& r_;
+};
+
+// Sample lines of an "ARM" answer: graph 1, graph 2 and the third value
+// of sample i are 10 i, -i and 100 + i.
+std::vector<std::string> ArmAnswer(int samples, const std::string& status = "ARM=0") {
+  std::vector<std::string> lines;
+  for (int i = 0; i < samples; ++i) {
+    lines.push_back(std::to_string(10 * i));
+    lines.push_back(std::to_string(-i));
+    lines.push_back(std::to_string(100 + i));
+  }
+  lines.push_back(status);
+  return lines;
+}
+
+class ProfileOperationTest : public ::testing::Test {
+protected:
+  sim::SimKdv2x& Controller() {
+    sim::SimKdv2x& kdv = o.Kdv(0);
+    kdv.Store().Set("AC", std::nullopt, "5000");
+    kdv.Store().Set("VM", std::nullopt, "300");
+    kdv.Reply("LOAD", {"LOAD=3"});
+    kdv.Reply("LOAD=", {"OK"});
+    kdv.Reply("AP", {"AP=1234"});
+    kdv.Reply("SCAN=", {"OK"});
+    kdv.Reply("ARM", ArmAnswer(kSamples));
+    return kdv;
+  }
+  CMachineProfile* Open() {
+    auto* op = new CMachineProfile(o.Bus(), 0, windows);
+    op->Start();
+    return op;
+  }
+  bool Ended() { return o.RunUntil([&] { return record.ended; }); }
+  bool Polling() {
+    const std::size_t seen = record.positions.size();
+    return o.RunUntil([&] { return record.positions.size() > seen + 1; });
+  }
+  // Opens online and asks for a capture of kSamples samples, velocity and position error.
+  CMachineProfile* StartCapture(int samples = kSamples, double sampleTime = 2.0) {
+    CMachineProfile* op = Open();
+    EXPECT_TRUE(Polling());
+    o.h.line.ClearReceived();
+    op->SetScanParameters(1000, true, samples, sampleTime, 100, 2000, 1.0, 12);
+    return op;
+  }
+  bool Delivered() { return o.RunUntil([&] { return !record.blocks.empty(); }); }
+  bool BackIdle() {
+    return o.RunUntil([&] { return record.commandsEnabled && !record.progressShown && record.scanBusy == 0; }) &&
+           Polling();
+  }
+  int Sent(const std::string& line) {
+    return static_cast<int>(std::count(o.Wire().begin(), o.Wire().end(), line));
+  }
+  // The lines of the capture, from the program-state query to "ARM".
+  std::vector<std::string> CaptureLines() {
+    const auto& wire = o.Wire();
+    const auto first = std::find(wire.begin(), wire.end(), "PROGSTAT");
+    const auto last = std::find(first, wire.end(), "ARM");
+    return {first, last == wire.end() ? last : last + 1};
+  }
+  void Close(CMachineProfile* op) {
+    op->Abort();
+    EXPECT_TRUE(Ended());
+  }
+
+  static constexpr int kSamples = 10;
+  WindowRecord record;
+  RecordingWindows windows{record};
+  optest::OperationHarness o;
+};
+
+TEST_F(ProfileOperationTest, NoControllerOpensTheWindowOfflineUntilItCloses) {
+  CMachineProfile* op = Open();
+  EXPECT_EQ(record.events, (std::vector<std::string>{"offline", "settings 2 2000 100 1", "show"}));
+  EXPECT_EQ(record.operation, op);
+  o.h.RunFor(500);
+  EXPECT_EQ(op->GetState(), 4);
+  EXPECT_FALSE(record.ended);
+  op->Abort();
+  ASSERT_TRUE(Ended());
+  EXPECT_FALSE(record.scanAlive);
+  EXPECT_FALSE(record.progressAlive);
+}
+
+TEST_F(ProfileOperationTest, AnotherFamilyIsRefusedAndTheOperationEnds) {
+  o.Tqx(0, "TQN31");
+  Open();
+  EXPECT_TRUE(o.h.questions.Saw("TQN31 is not supported in this version of Velantro 32"));
+  EXPECT_TRUE(record.ended);
+  EXPECT_EQ(record.Count("show"), 0);
+}
+
+TEST_F(ProfileOperationTest, OpensOnlineWithTheControllersMoveSettingsAndPollsThePosition) {
+  Controller();
+  CMachineProfile* op = Open();
+  ASSERT_TRUE(Polling());
+  EXPECT_EQ(record.events, (std::vector<std::string>{"online", "settings 2 5000 300 3", "show"}));
+  EXPECT_EQ(record.positions.back(), 1234);
+  EXPECT_EQ(op->GetState(), CMachineProfile::kIdle);
+  Close(op);
+}
+
+TEST_F(ProfileOperationTest, ACaptureSendsTheScanSequenceAndDeliversTheSamples) {
+  sim::SimKdv2x& kdv = Controller();
+  kdv.Store().Set("POL", std::nullopt, "12");
+  kdv.Store().Set("PR", std::nullopt, "2000");
+  kdv.Store().Set("STIME", std::nullopt, "0.5");
+  record.sampleTimeBox = 0.5f;
+  CMachineProfile* op = StartCapture();
+  ASSERT_TRUE(Delivered());
+  const std::vector<std::string> expected{"PROGSTAT", "MO", "PR", "CB2", "STIME", "POL", "VFACTOR", "FEM",
+                                          "SCANDIST=1000", "SCANREL=1", "SCANSN=10", "ST=2.0000", "VM=100",
+                                          "AC=2000", "LOAD=1.0000", "AP", "SP=1234", "SCAN=12", "ARM"};
+  EXPECT_EQ(CaptureLines(), expected);
+  EXPECT_EQ(record.steps, 17);
+  EXPECT_EQ(record.receiving.back(), 100);
+
+  const ProfileBlock& b = record.blocks.back();
+  EXPECT_EQ(b.m_nSampleCount, kSamples);
+  EXPECT_EQ(b.m_nChannelMask, 12);
+  EXPECT_EQ(b.m_nRateConstant, 19531);
+  EXPECT_EQ(b.m_nPol, 12);
+  EXPECT_EQ(b.m_nPr, 2000);
+  EXPECT_EQ(b.m_nVfactor, 256);
+  EXPECT_EQ(b.m_nCb2Flag, 0);
+  EXPECT_FLOAT_EQ(b.m_fSampleTime, 0.5f);
+  for (int i = 0; i < kSamples; ++i) {
+    EXPECT_EQ(b.m_anGraph1[i], 10 * i);
+    EXPECT_EQ(b.m_anGraph2[i], -i);
+    EXPECT_EQ(b.m_anExtra[i], 100 + i);
+    EXPECT_FLOAT_EQ(b.m_afTime[i], 0.5f * i);
+  }
+  ASSERT_TRUE(BackIdle());
+  EXPECT_EQ(record.progressBusy, 0);
+  EXPECT_TRUE(o.h.questions.Texts().empty());
+  Close(op);
+}
+
+}  // namespace
