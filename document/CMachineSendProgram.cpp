@@ -320,17 +320,17 @@ void CMachineSendProgram::BinaryStep(const std::string& answer, const std::strin
 }
 
 void CMachineSendProgram::AskBaud(const std::string& value) {
-  const int baud = std::atoi(value.c_str());
-  if (baud >= 5) {
-    state_ = 11;
-    GoOn();
-    return;
-  }
-  if (!programtext::AskYesNo("Port setting are at 7 databits\r\nOK to set it to 8 databits?")) {
+  const int code = programtext::EightBitBaudCode(value);
+  if (code < 0) {
     Delete();
     return;
   }
-  SendNumber(10, "BAUD=" + std::to_string(baud + 4));
+  if (code > 0) {
+    SendNumber(10, "BAUD=" + std::to_string(code));
+    return;
+  }
+  state_ = 11;
+  GoOn();
 }
 
 void CMachineSendProgram::StartSingleByteMode(int next) {
@@ -486,14 +486,9 @@ void CMachineSendProgram::ChooseParameters() {
     return;
   }
   const std::array<std::uint8_t, 3> available = Bus()->GetTransferOptions(GetAddress());
-  ITransferWindows::TransferChoiceSetup setup;
-  setup.xRegistersEnabled = available[0] != 0;
-  setup.userRegistersEnabled = available[1] != 0;
-  setup.setupEnabled = available[2] != 0;
-  setup.withProgram = setup.setupEnabled;
-  setup.sending = true;
   const CParameter* registers = set_->Find("R");
-  setup.highestUserRegister = registers ? std::max(registers->GetIndexCount() - 1, 0) : 0;
+  const int highest = registers ? std::max(registers->GetIndexCount() - 1, 0) : 0;
+  const ITransferWindows::TransferChoiceSetup setup = programtext::ChoiceSetup(available, true, highest);
   ITransferWindows::TransferChoice choice;
   if (!TransferWindows().AskTransferChoice(setup, choice)) {
     state_ = 43;

@@ -3,12 +3,14 @@
 #include <string>
 
 class CParameters;
+class IProgramView;
 
 // What the program transfers need of the program document; the document
 // implements it, tests record the calls.
 class IProgramDocument {
 public:
   virtual ~IProgramDocument() = default;
+  virtual IProgramView* View() = 0;
   // A copy of the document's parameter set; null when it holds none.
   virtual std::unique_ptr<CParameters> CopyParameters() = 0;
   // Shows whether the two programs are the same, the first different line selected.

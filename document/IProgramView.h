@@ -21,4 +21,6 @@ public:
   virtual void SetBinaryProgram(std::vector<std::uint8_t> program) = 0;
   virtual bool IsBinaryProgram() = 0;
   virtual const std::vector<std::uint8_t>& GetBinaryData() = 0;
+  // The line map holds that controller line.
+  virtual bool HasControllerLine(int controllerLine) = 0;
 };

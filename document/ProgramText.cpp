@@ -24,6 +24,25 @@ bool SumMatches(const std::string& digits, std::uint32_t sum) {
   return std::strtoul(digits.c_str(), nullptr, 10) == sum;
 }
 
+int EightBitBaudCode(const std::string& value) {
+  const int baud = std::atoi(value.c_str());
+  if (baud >= 5) return 0;
+  if (!AskYesNo("Port setting are at 7 databits\r\nOK to set it to 8 databits?")) return -1;
+  return baud + 4;
+}
+
+ITransferWindows::TransferChoiceSetup ChoiceSetup(const std::array<std::uint8_t, 3>& available, bool sending,
+                                                  int highestUserRegister) {
+  ITransferWindows::TransferChoiceSetup setup;
+  setup.xRegistersEnabled = available[0] != 0;
+  setup.userRegistersEnabled = available[1] != 0;
+  setup.setupEnabled = available[2] != 0;
+  setup.withProgram = setup.setupEnabled;
+  setup.sending = sending;
+  setup.highestUserRegister = highestUserRegister;
+  return setup;
+}
+
 std::string WithLineFeeds(const std::string& text) {
   std::string out;
   out.reserve(text.size() + text.size() / 8);

@@ -1,6 +1,9 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
+
+#include "document/ITransferWindows.h"
 
 // Questions and answer texts the program transfers share.
 namespace programtext {
@@ -11,6 +14,13 @@ bool AskYesNo(const std::string& question);
 std::string SumDigits(const std::string& answer, const std::string& key);
 // The digits name the byte sum.
 bool SumMatches(const std::string& digits, std::uint32_t sum);
+// The baud code for the same rate with 8 data bits, from the "BAUD" answer's
+// value: 0 when the line has them already, -1 when the user keeps 7.
+int EightBitBaudCode(const std::string& value);
+// The "Send with program" dialog for a controller's transfer options (X
+// registers, user registers, setup).
+ITransferWindows::TransferChoiceSetup ChoiceSetup(const std::array<std::uint8_t, 3>& available, bool sending,
+                                                  int highestUserRegister);
 // Every CR becomes CR LF.
 std::string WithLineFeeds(const std::string& text);
 

@@ -100,6 +100,7 @@ public:
 
 class RecordingDocument : public IProgramDocument {
 public:
+  IProgramView* View() override { return view; }
   std::unique_ptr<CParameters> CopyParameters() override {
     return set ? std::make_unique<CParameters>(*set) : nullptr;
   }
@@ -112,6 +113,7 @@ public:
     std::string controllerProgram;
     std::string documentProgram;
   };
+  IProgramView* view = nullptr;
   std::unique_ptr<CParameters> set;
   std::vector<Compared> compared;
   int transfersEnded = 0;
@@ -119,6 +121,9 @@ public:
 
 class RecordingView : public IProgramView {
 public:
+  RecordingView() { document.view = this; }
+  RecordingView(const RecordingView&) = delete;
+  RecordingView& operator=(const RecordingView&) = delete;
   IProgramDocument* Document() override { return &document; }
   std::string EditorText() override { return text; }
   void SetLineMap(std::unique_ptr<CLineList> map) override {
@@ -134,6 +139,7 @@ public:
   bool IsBinaryProgram() override { return isBinary; }
   const std::vector<std::uint8_t>& GetBinaryData() override { return binary; }
   void HighlightControllerLine(int line, bool dropLineMap) override { highlights.push_back({line, dropLineMap}); }
+  bool HasControllerLine(int line) override { return lineMap && lineMap->FindEditorLine(line) >= 0; }
 
   struct Highlight {
     int line;
