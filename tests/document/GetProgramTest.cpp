@@ -139,6 +139,19 @@ TEST_F(GetProgramTest, AnAbortedGetEndsWithoutTellingTheDocument) {
   EXPECT_EQ(view.document.transfersEnded, 0);
 }
 
+TEST_F(GetProgramTest, AProgramStateQueryTheBusRefusesIsTriedAgain) {
+  sim::SimKdv2x& kdv = t.Kdv();
+  kdv.SetProgram({"JP0"});
+  linktest::RecordingRequester holder;
+  ASSERT_TRUE(t.Bus()->Lock(0, &holder));
+  new CMachineGetProgram(t.Bus(), 0, &view, nullptr);
+  t.h.RunFor(300);
+  EXPECT_EQ(Sent("PROGSTAT"), 0);
+  ASSERT_TRUE(t.Bus()->Unlock(0, &holder));
+  ASSERT_TRUE(t.RunUntilIdle(30000));
+  EXPECT_EQ(view.imported, (std::vector<std::string>{"JP0\r\n"}));
+}
+
 TEST_F(GetProgramTest, NoAnswerToTheListingIsReported) {
   sim::SimKdv2x& kdv = t.Kdv();
   kdv.Reply("LIST", {});

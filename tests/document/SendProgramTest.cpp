@@ -242,6 +242,23 @@ TEST_F(SendProgramTest, TheChosenParametersFollowTheProgram) {
   EXPECT_FALSE(windows.Saw("parameters off"));
 }
 
+TEST_F(SendProgramTest, AbortWhileTheParametersGoOutEndsTheSend) {
+  t.Kdv();
+  WithDocumentSet();
+  windows.choice.setup = true;
+  StartText();
+  bool aborted = false;
+  t.afterTick = [&] {
+    if (aborted || windows.parameterBar.size() < 3) return;
+    aborted = true;
+    windows.machine->Abort();
+  };
+  RunToEnd();
+  EXPECT_TRUE(aborted);
+  EXPECT_FALSE(windows.Saw("sent question"));
+  EXPECT_EQ(windows.openProgress, 0);
+}
+
 TEST_F(SendProgramTest, CancelInTheTransferChoiceEndsAfterTheProgram) {
   t.Kdv();
   WithDocumentSet();
