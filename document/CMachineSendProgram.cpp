@@ -629,6 +629,8 @@ void CMachineSendProgram::OnTimeout(const std::string& command) {
 }
 
 void CMachineSendProgram::Abort() {
+  // A second abort must not skip leaving program mode.
+  if (state_ == 44) return;
   if (state_ == 5) {
     state_ = 44;
     return;

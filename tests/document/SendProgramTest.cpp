@@ -108,6 +108,7 @@ TEST_F(SendProgramTest, AbortHighlightsTheFirstLineNotSentAndLeavesProgramMode) 
       if (aborted || !kdv.InProgramMode() || kdv.Program().size() != c.linesReceived) return;
       aborted = true;
       w.machine->Abort();
+      w.machine->Abort();  // a second click changes nothing
     };
     ASSERT_TRUE(h.RunUntilIdle(30000));
     ASSERT_EQ(v.highlights.size(), 1u);
