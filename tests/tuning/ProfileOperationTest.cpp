@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,7 @@ struct WindowRecord {
   bool progressAlive = false;
   bool progressShown = false;
   bool commandsEnabled = true;
+  int captures = 0;
   int scanBusy = 0;
   int progressBusy = 0;
   int steps = 0;
@@ -33,6 +36,8 @@ struct WindowRecord {
   int followingErrorAnswer = 0;
   bool ended = false;
   CMachineProfile* operation = nullptr;
+  std::function<void()> onStep;
+  std::function<void()> onReceiving;
 
   int Count(const std::string& event) const { return static_cast<int>(std::count(events.begin(), events.end(), event)); }
 };
@@ -43,7 +48,10 @@ public:
   ~RecordingScanWindow() override { r_.scanAlive = false; }
   void SetOperation(CMachineProfile* operation) override { r_.operation = operation; }
   void SetOnlineMode(bool online) override { r_.events.push_back(online ? "online" : "offline"); }
-  void EnableCommands(bool enable) override { r_.commandsEnabled = enable; }
+  void EnableCommands(bool enable) override {
+    r_.commandsEnabled = enable;
+    if (!enable) ++r_.captures;
+  }
   void ShowActualPosition(int position) override { r_.positions.push_back(position); }
   void ReceiveBlock(const ProfileBlock& block) override { r_.blocks.push_back(block); }
   void ShowMoveSettings(double sampleTime, int ac, int vm, double load) override {
@@ -66,9 +74,15 @@ public:
   explicit RecordingProgress(WindowRecord& r) : r_(r) { r_.progressAlive = true; }
   ~RecordingProgress() override { r_.progressAlive = false; }
   void ResetBars() override { r_.steps = 0; }
-  void StepPreparing() override { ++r_.steps; }
+  void StepPreparing() override {
+    ++r_.steps;
+    if (r_.onStep) r_.onStep();
+  }
   void SetProfiling(int percent) override { r_.profiling.push_back(percent); }
-  void SetReceiving(int percent) override { r_.receiving.push_back(percent); }
+  void SetReceiving(int percent) override {
+    r_.receiving.push_back(percent);
+    if (r_.onReceiving) r_.onReceiving();
+  }
   void Show() override { r_.progressShown = true; }
   void Hide() override { r_.progressShown = false; }
   void SetBusy(bool) override { ++r_.progressBusy; }
@@ -140,9 +154,11 @@ protected:
     return op;
   }
   bool Delivered() { return o.RunUntil([&] { return !record.blocks.empty(); }); }
+  // The capture has begun and ended, and the position is polled again.
   bool BackIdle() {
-    return o.RunUntil([&] { return record.commandsEnabled && !record.progressShown && record.scanBusy == 0; }) &&
-           Polling();
+    return o.RunUntil([&] {
+      return record.captures > 0 && record.commandsEnabled && !record.progressShown && record.scanBusy == 0;
+    }) && Polling();
   }
   int Sent(const std::string& line) {
     return static_cast<int>(std::count(o.Wire().begin(), o.Wire().end(), line));
@@ -229,6 +245,229 @@ TEST_F(ProfileOperationTest, ACaptureSendsTheScanSequenceAndDeliversTheSamples) 
   ASSERT_TRUE(BackIdle());
   EXPECT_EQ(record.progressBusy, 0);
   EXPECT_TRUE(o.h.questions.Texts().empty());
+  Close(op);
+}
+
+// What the user answers on the way decides whether the capture runs.
+struct QuestionCase {
+  const char* name;
+  void (*setup)(sim::SimKdv2x&);
+  const char* question;  // nullptr: none expected
+  Answer answer;
+  int followingErrorAnswer;
+  bool delivered;
+  const char* sentOnce;     // a line that must have gone out once
+  const char* neverSent;    // a line that must not have gone out
+  std::vector<int> limits;  // following-error limits offered
+  bool canceledMessage;
+};
+
+void PrintTo(const QuestionCase& c, std::ostream* os) { *os << c.name; }
+
+void Running(sim::SimKdv2x& k) { k.SetRunning(true); }
+void VelocityMode(sim::SimKdv2x& k) { k.Store().Set("MO", std::nullopt, "1"); }
+void NoLimit(sim::SimKdv2x& k) { k.Store().Set("FEM", std::nullopt, "0"); }
+void NoLimitNoFactor(sim::SimKdv2x& k) {
+  NoLimit(k);
+  k.Store().Set("VFACTOR", std::nullopt, "0");
+}
+void AsShipped(sim::SimKdv2x&) {}
+
+constexpr const char* kStop = "OK to stop running program?";
+constexpr const char* kMode = "Scan profile can only be obtained in that mode";
+
+const QuestionCase kQuestionCases[] = {
+    {"RunningProgramLeftRunning", Running, kStop, Answer::No, 0, false, nullptr, "H", {}, true},
+    {"RunningProgramHalted", Running, kStop, Answer::Yes, 0, true, "H", nullptr, {}, false},
+    {"OtherModeKept", VelocityMode, kMode, Answer::No, 0, false, nullptr, "MO=2", {}, true},
+    {"PositionModeSet", VelocityMode, kMode, Answer::Yes, 0, true, "MO=2", nullptr, {}, false},
+    {"FollowingErrorLimitGiven", NoLimit, nullptr, Answer::Ok, 500, true, "FEM=500", nullptr, {32767}, false},
+    {"FollowingErrorLimitCancelled", NoLimit, nullptr, Answer::Ok, 0, false, nullptr, "SCANDIST=1000", {32767}, false},
+    {"NoVfactorOffersTheWholeRange", NoLimitNoFactor, nullptr, Answer::Ok, 0, false, nullptr, "SCANDIST=1000",
+     {8388352}, false},
+    {"LimitAlreadySetAsksNothing", AsShipped, nullptr, Answer::Ok, 0, true, nullptr, "FEM=0", {}, false},
+};
+
+class ProfileQuestionTest : public ProfileOperationTest, public ::testing::WithParamInterface<QuestionCase> {};
+
+TEST_P(ProfileQuestionTest, DecidesWhetherTheCaptureRuns) {
+  const QuestionCase& c = GetParam();
+  c.setup(Controller());
+  record.followingErrorAnswer = c.followingErrorAnswer;
+  if (c.question) o.h.questions.Expect(c.question, c.answer);
+  CMachineProfile* op = StartCapture();
+  ASSERT_TRUE(BackIdle());
+  EXPECT_EQ(!record.blocks.empty(), c.delivered);
+  if (c.sentOnce) {
+    EXPECT_EQ(Sent(c.sentOnce), 1);
+  }
+  if (c.neverSent) {
+    EXPECT_EQ(Sent(c.neverSent), 0);
+  }
+  EXPECT_EQ(record.followingErrorLimits, c.limits);
+  EXPECT_EQ(o.h.questions.Saw("Profile canceled"), c.canceledMessage);
+  Close(op);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ProfileQuestionTest, ::testing::ValuesIn(kQuestionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A controller that complains or stays silent in the middle of a capture
+// drops it and leaves the window ready for the next one.
+struct FailureCase {
+  const char* name;
+  const char* command;
+  std::vector<std::string> reply;
+  const char* message;
+  const char* neverSent;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+const FailureCase kFailureCases[] = {
+    {"ErrorReply", "SCANSN=10", {"E17:out of range"}, "Profile reported error/warning after:\r\n'SCANSN=10'", "SCAN=12"},
+    {"NoAnswer", "SCANREL=1", {}, "Profile received timeout after:\r\nSCANREL=1", "SCANSN=10"},
+};
+
+class ProfileFailureTest : public ProfileOperationTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(ProfileFailureTest, DropsTheCaptureAndGoesBackToIdle) {
+  const FailureCase& c = GetParam();
+  Controller().Reply(c.command, c.reply);
+  CMachineProfile* op = StartCapture();
+  ASSERT_TRUE(BackIdle());
+  EXPECT_TRUE(o.h.questions.Saw(c.message));
+  EXPECT_EQ(Sent(c.neverSent), 0);
+  EXPECT_TRUE(record.blocks.empty());
+  EXPECT_EQ(record.progressBusy, 0);
+  Close(op);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, ProfileFailureTest, ::testing::ValuesIn(kFailureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProfileOperationTest, AnUnansweredProgramStateTurnsTheWindowOfflineAndReleasesIt) {
+  Controller().Reply("PROGSTAT", {});
+  CMachineProfile* op = StartCapture();
+  ASSERT_TRUE(o.RunUntil([&] { return record.Count("offline") == 1; }));
+  EXPECT_EQ(op->GetState(), 4);
+  EXPECT_FALSE(op->IsOnline());
+  EXPECT_FALSE(record.progressShown);
+  EXPECT_TRUE(record.commandsEnabled);
+  EXPECT_EQ(record.scanBusy, 0);
+  EXPECT_EQ(record.progressBusy, 0);
+  Close(op);
+}
+
+TEST_F(ProfileOperationTest, AControllerThatDoesNotAnswerAtOpeningGivesTheOfflineWindow) {
+  Controller().SetSilent(true);
+  CMachineProfile* op = Open();
+  ASSERT_TRUE(o.RunUntil([&] { return record.Count("show") == 1; }));
+  EXPECT_EQ(record.events, (std::vector<std::string>{"offline", "settings 2 2000 100 1", "show"}));
+  EXPECT_EQ(op->GetState(), 4);
+  Close(op);
+}
+
+TEST_F(ProfileOperationTest, ClosingWhileTheControllerIsSilentEndsTheOperation) {
+  sim::SimKdv2x& kdv = Controller();
+  CMachineProfile* op = Open();
+  ASSERT_TRUE(Polling());
+  kdv.SetSilent(true);
+  o.h.RunFor(500);
+  op->Abort();
+  EXPECT_TRUE(Ended());
+  EXPECT_FALSE(record.scanAlive);
+}
+
+TEST_F(ProfileOperationTest, ACommandTheBusRefusesMidCaptureReturnsToIdle) {
+  Controller();
+  linktest::RecordingRequester holder;
+  // Another operation takes the controller just before "CB2" is sent.
+  record.onStep = [&] {
+    if (record.steps == 2) {
+      ASSERT_TRUE(o.Bus()->Lock(0, &holder));
+    }
+  };
+  CMachineProfile* op = StartCapture();
+  ASSERT_TRUE(o.RunUntil([&] { return record.captures > 0 && record.commandsEnabled; }));
+  EXPECT_TRUE(o.h.questions.Saw("Controller busy...\r\nPlease try again..."));
+  EXPECT_FALSE(record.progressShown);
+  EXPECT_EQ(record.scanBusy, 0);
+  EXPECT_EQ(Sent("CB2"), 0);
+  o.Bus()->Unlock(0, &holder);
+  EXPECT_TRUE(Polling());
+  Close(op);
+}
+
+// However many sample lines come, the block holds no more than were asked
+// for and no entry the controller did not send.
+struct SampleCase {
+  const char* name;
+  int sent;
+  const char* status;
+  int count;
+  bool correctionError;
+};
+
+void PrintTo(const SampleCase& c, std::ostream* os) { *os << c.name; }
+
+const SampleCase kSampleCases[] = {
+    {"AsAsked", 10, "ARM=0", 10, false},
+    {"MoreThanAsked", 15, "ARM=0", 10, false},
+    {"FewerThanAsked", 4, "ARM=0", 4, false},
+    {"CorrectionErrorStillDelivers", 10, "ARM=32", 10, true},
+};
+
+class ProfileSampleTest : public ProfileOperationTest, public ::testing::WithParamInterface<SampleCase> {};
+
+TEST_P(ProfileSampleTest, FillsTheBlockWithTheSamplesReceived) {
+  const SampleCase& c = GetParam();
+  Controller().Reply("ARM", ArmAnswer(c.sent, c.status));
+  CMachineProfile* op = StartCapture(10);
+  ASSERT_TRUE(Delivered());
+  const ProfileBlock& b = record.blocks.back();
+  EXPECT_EQ(b.m_nSampleCount, c.count);
+  for (int i = 0; i < c.count; ++i) EXPECT_EQ(b.m_anGraph1[i], 10 * i);
+  EXPECT_EQ(b.m_anGraph1[10], 0);
+  EXPECT_LE(*std::max_element(record.receiving.begin(), record.receiving.end()), 100);
+  EXPECT_EQ(o.h.questions.Saw("Correction error!"), c.correctionError);
+  ASSERT_TRUE(BackIdle());
+  Close(op);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, ProfileSampleTest, ::testing::ValuesIn(kSampleCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProfileOperationTest, FiveHundredSamplesFillTheReceivingBarWithTheLastValueLine) {
+  Controller().Reply("ARM", ArmAnswer(500));
+  CMachineProfile* op = StartCapture(500);
+  ASSERT_TRUE(Delivered());
+  ASSERT_EQ(record.receiving.size(), 1500u);
+  EXPECT_LT(record.receiving[1498], 100);
+  EXPECT_EQ(record.receiving[1499], 100);
+  Close(op);
+}
+
+TEST_F(ProfileOperationTest, ClosingDuringTheReceptionIgnoresTheRestAndEndsWithTheAnswer) {
+  Controller().Reply("ARM", ArmAnswer(300));
+  CMachineProfile* op = StartCapture(300);
+  record.onReceiving = [&] {
+    if (record.receiving.size() == 30) op->Abort();
+  };
+  const std::size_t taken = 30;
+  ASSERT_TRUE(Ended());
+  EXPECT_EQ(record.receiving.size(), taken);
+  EXPECT_TRUE(record.blocks.empty());
+}
+
+TEST_F(ProfileOperationTest, ASampleTimeOfZeroKeepsTheProfilingBarInRange) {
+  Controller();
+  CMachineProfile* op = StartCapture(kSamples, 0.0);
+  ASSERT_TRUE(Delivered());
+  for (const int percent : record.profiling) {
+    EXPECT_GE(percent, 0);
+    EXPECT_LE(percent, 100);
+  }
   Close(op);
 }
 
