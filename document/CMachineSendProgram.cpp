@@ -22,6 +22,7 @@ constexpr int kHalts = 5;
 constexpr unsigned kByteGapMs = 51;
 constexpr int kSizeAddress = 32768;
 constexpr int kProgramAddress = 32800;
+constexpr std::size_t kMaxBinaryBytes = 65535;
 
 std::unique_ptr<CParameters> CopyOfDocumentSet(IProgramView* view) {
   if (!view || !view->Document()) return nullptr;
@@ -251,6 +252,12 @@ void CMachineSendProgram::SendNumber(int next, const std::string& command) {
 void CMachineSendProgram::BinaryStep(const std::string& answer, const std::string& value) {
   switch (state_) {
     case 7:
+      // The count goes as two bytes; a longer program would be stored cut short.
+      if (binary_.size() > kMaxBinaryBytes) {
+        Fail("Program size " + std::to_string(binary_.size()) + " exceeds " + std::to_string(kMaxBinaryBytes) +
+             " bytes");
+        return;
+      }
       SendNumber(8, "BAUD");
       return;
     case 8:

@@ -108,6 +108,13 @@ TEST_F(SendBinaryProgramTest, AnEmptyProgramIsAnnouncedAndEndsWithoutBytes) {
   EXPECT_TRUE(tq.ProgramImage().empty());
 }
 
+TEST_F(SendBinaryProgramTest, AProgramTooLongForItsTwoCountBytesIsNotSent) {
+  Send(Image(65536));
+  EXPECT_TRUE(t.h.questions.Saw("Program size 65536 exceeds 65535 bytes"));
+  EXPECT_EQ(Sent("RX32=2"), 0);
+  EXPECT_FALSE(t.Bus()->IsBinaryMode());
+}
+
 TEST_F(SendBinaryProgramTest, WithASetTheTransferChoiceFollowsAndNoChoiceEnds) {
   view.document.set = t.Bus()->CopyCommandList(0);
   ASSERT_NE(view.document.set, nullptr);
