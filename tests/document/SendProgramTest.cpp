@@ -271,15 +271,24 @@ TEST_F(SendProgramTest, CancelInTheTransferChoiceEndsAfterTheProgram) {
 }
 
 TEST_F(SendProgramTest, AControllerWithoutProgramModeMayTakeTheParametersAlone) {
-  sim::SimKdv2x& kdv = t.Kdv(0, "KDV20");
-  WithDocumentSet();
-  t.h.questions.Expect("Controller is NOT programable!\r\nContinue with parameters only?", Answer::No);
-  StartText();
-  RunToEnd();
-  EXPECT_EQ(Sent("PROGRAM"), 0);
-  EXPECT_EQ(Sent("MO=0"), 1);
-  EXPECT_EQ(Sent("MO=2"), 0) << "the controller stays passive";
-  EXPECT_TRUE(kdv.Program().empty());
+  for (const Answer answer : {Answer::No, Answer::Yes}) {
+    optest::OperationHarness h;
+    transfertest::RecordingWindows w;
+    transfertest::RecordingView v;
+    sim::SimKdv2x& kdv = h.Kdv(0, "KDV20");
+    kdv.Store().Set("PR", std::nullopt, "2000");
+    v.document.set = h.Bus()->CopyCommandList(0);
+    ASSERT_NE(v.document.set, nullptr);
+    v.document.set->Find("PR")->SetInt(3000);
+    h.h.questions.Expect("Controller is NOT programable!\r\nContinue with parameters only?", answer);
+    auto* send = new CMachineSendProgram(h.Bus(), 0, kProgram, &v, options);
+    send->Start();
+    ASSERT_TRUE(h.RunUntilIdle(60000));
+    EXPECT_EQ(std::count(h.Wire().begin(), h.Wire().end(), "PROGRAM"), 0);
+    EXPECT_TRUE(kdv.Program().empty());
+    EXPECT_EQ(kdv.Store().Value("PR"), answer == Answer::Yes ? "3000" : "2000");
+    EXPECT_FALSE(w.Saw("sent question"));
+  }
 }
 
 TEST_F(SendProgramTest, TheSubOperationReportsOnceAfterItsProgressWindowIsGone) {
