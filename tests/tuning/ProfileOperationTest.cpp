@@ -217,6 +217,7 @@ TEST_F(ProfileOperationTest, ACaptureSendsTheScanSequenceAndDeliversTheSamples) 
   kdv.Store().Set("POL", std::nullopt, "12");
   kdv.Store().Set("PR", std::nullopt, "2000");
   kdv.Store().Set("STIME", std::nullopt, "0.5");
+  kdv.Store().Set("CB", 2, "1");
   record.sampleTimeBox = 0.5f;
   CMachineProfile* op = StartCapture();
   ASSERT_TRUE(Delivered());
@@ -234,7 +235,7 @@ TEST_F(ProfileOperationTest, ACaptureSendsTheScanSequenceAndDeliversTheSamples) 
   EXPECT_EQ(b.m_nPol, 12);
   EXPECT_EQ(b.m_nPr, 2000);
   EXPECT_EQ(b.m_nVfactor, 256);
-  EXPECT_EQ(b.m_nCb2Flag, 0);
+  EXPECT_EQ(b.m_nCb2Flag, 1);
   EXPECT_FLOAT_EQ(b.m_fSampleTime, 0.5f);
   for (int i = 0; i < kSamples; ++i) {
     EXPECT_EQ(b.m_anGraph1[i], 10 * i);
@@ -298,6 +299,11 @@ TEST_P(ProfileQuestionTest, DecidesWhetherTheCaptureRuns) {
   CMachineProfile* op = StartCapture();
   ASSERT_TRUE(BackIdle());
   EXPECT_EQ(!record.blocks.empty(), c.delivered);
+  if (c.delivered) {
+    // The answer to a mode change is not taken for PR.
+    EXPECT_EQ(record.blocks.back().m_nPr, 4000);
+    EXPECT_EQ(record.blocks.back().m_nCb2Flag, 0);
+  }
   if (c.sentOnce) {
     EXPECT_EQ(Sent(c.sentOnce), 1);
   }
