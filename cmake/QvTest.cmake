@@ -8,6 +8,10 @@ function(qv_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
+  # Tests read the command lists from the program folder.
+  if(TARGET qv_commandlists)
+    add_dependencies(${name} qv_commandlists)
+  endif()
   target_compile_definitions(${name} PRIVATE QV_BUILD_PROGRAM_DIR="${QV_PROGRAM_DIR}"
     QV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   gtest_discover_tests(${name}

@@ -101,7 +101,7 @@ TEST_F(ShippedLists, KdvListHoldsEveryNameInUse) {
   ExpectNames(*set, "the recipe tuning", {"TUNE2", "TUNE3", "TTQ", "DATA", "CB", "MAXFREQ", "LOAD", "POL", "PR",
                                           "PPAR", "VPAR", "VFACTOR", "MS", "CP"});
   ExpectNames(*set, "the profile", {"STIME", "AC", "VM", "LOAD", "AP", "SCAN", "SCANSN", "SCANREL", "SCANDIST",
-                                    "ARM", "FEM", "POL", "VFACTOR", "CB", "SZ"});
+                                    "ARM", "FEM", "POL", "VFACTOR", "CB", "SZ", "ST"});
   ExpectNames(*set, "the motor setup wizard", {"MTEST", "POL", "CA", "CP", "PR", "INDEX", "CB", "MAXFREQ"});
 
   ExpectPage(*set, 1, {"CHS", "ADDR", "MO", "DIF", "PIF", "POF", "PRM", "GEAR", "PM", "PE", "PES", "FEM", "FNEM", "VM",
