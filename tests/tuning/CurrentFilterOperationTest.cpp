@@ -1,0 +1,328 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "parameters/CParameter.h"
+#include "parameters/CParameters.h"
+#include "platform/Files.h"
+#include "tests/machines/OperationTestKit.h"
+#include "tests/machines/ParameterTestKit.h"
+#include "tuning/CCurrentFilterStarter.h"
+#include "tuning/CMachineAutoTune.h"
+#include "tuning/CMachineOptimizeCurrentFilter.h"
+#include "tuning/IAutoTuneDialogs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteAll(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+struct FilterRecord {
+  int steps = 0;
+  int stepRange = 0;
+  int timeBarStarts = 0;
+  int timeBarStops = 0;
+  bool windowAlive = false;
+  std::vector<int> iTuneCalls;
+  std::string directoryAtITune;
+  std::string measurement;
+  std::string project;
+  std::string recipe;
+  std::uint16_t flags = 0;
+  bool writeParams = true;
+  std::vector<std::int32_t> words{0, 8192, 2048, 6144, 7, -3, 100, 12};
+};
+
+class RecordingProgress : public ICurrentFilterProgress {
+public:
+  explicit RecordingProgress(FilterRecord& r) : r_(r) { r_.windowAlive = true; }
+  ~RecordingProgress() override { r_.windowAlive = false; }
+  void SetStepRange(int maximum) override { r_.stepRange = maximum; }
+  void StartTimeBar() override { ++r_.timeBarStarts; }
+  void StopTimeBar() override { ++r_.timeBarStops; }
+  void StepBar() override { ++r_.steps; }
+  void Show() override {}
+
+private:
+  FilterRecord& r_;
+};
+
+// The library's place: records what it was given and writes the words.
+class RecordingFilterWindows : public ICurrentFilterWindows {
+public:
+  explicit RecordingFilterWindows(FilterRecord& r) : r_(r) {}
+  std::unique_ptr<ICurrentFilterProgress> CreateProgressWindow() override {
+    return std::make_unique<RecordingProgress>(r_);
+  }
+  std::uint16_t RunITune(std::int32_t intDiv) override {
+    r_.iTuneCalls.push_back(intDiv);
+    r_.directoryAtITune = platform::CurrentDirectory();
+    r_.measurement = ReadAll("MEASDATA.TXT");
+    r_.project = ReadAll("PROJNAME.TXT");
+    r_.recipe = ReadAll("RECIPE.RCP");
+    if (r_.writeParams) {
+      std::string bytes;
+      for (const std::int32_t w : r_.words)
+        for (int b = 0; b < 4; ++b) bytes += static_cast<char>((static_cast<std::uint32_t>(w) >> (8 * b)) & 0xFF);
+      WriteAll("PARAMS.BIN", bytes);
+    }
+    return r_.flags;
+  }
+
+private:
+  FilterRecord& r_;
+};
+
+// A parent operation that only records how its child ended.
+class RecordingParent : public CMachine {
+public:
+  RecordingParent() : CMachine(nullptr, 0) {}
+  void Start() override {}
+  void OnAnswer(const std::string&, const std::string&) override { events.push_back("answer"); }
+  bool OnPartAnswer(const std::string&) override { return false; }
+  void OnTimeout(const std::string&) override { events.push_back("timeout"); }
+  void Abort() override { events.push_back("abort"); }
+  std::vector<std::string> events;
+};
+
+struct RecordingPage : ICurrentFilterPage {
+  void OnOptimizeCurrentFilterDone() override { ++done; }
+  int done = 0;
+};
+
+const std::vector<std::string> kData{"DATA1=230.5", "DATA2=3",    "DATA3=4096.7", "DATA4=1",
+                                     "DATA5=0.25",  "DATA6=0.5", "DATA7=0.75",   "DATA8=1.0"};
+
+class CurrentFilterOperationTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    kdv_ = &o.Kdv(0);
+    kdv_->Store().Set("MO", std::nullopt, "0");
+    kdv_->Reply("TUNE4", {"OK"});
+    kdv_->Reply("DATA", kData);
+    parameters_ = o.Bus()->CopyCommandList(0);
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    root_ = fs::temp_directory_path() / ("qv_currentfilter_" + std::string(test->name()));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "Kaldren2");
+    for (const char* name : {"RCPI1000.RCP", "RCPI1000_4.RCP", "RCPI400.RCP"})
+      WriteAll(root_ / "Kaldren2" / name, std::string("recipe ") + name);
+    platform::SetProgramFolder(root_.string());
+    previousDirectory_ = platform::CurrentDirectory();
+    platform::SetCurrentDirectory(root_.string());
+  }
+  void TearDown() override {
+    platform::SetCurrentDirectory(previousDirectory_);
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  void Run(int bandwidth = 2, std::uint8_t pwm5kHz = 0) {
+    (new CMachineOptimizeCurrentFilter(o.Bus(), 0, bandwidth, pwm5kHz, parameters_.get(), &parent, windows))->Start();
+    ASSERT_TRUE(o.RunUntilIdle());
+  }
+  std::vector<std::string> SentAfter(const std::string& first) const {
+    const auto& wire = o.h.line.Received();
+    const auto from = std::find(wire.begin(), wire.end(), first);
+    return {from == wire.end() ? from : from + 1, wire.end()};
+  }
+  int Sent(const std::string& line) const {
+    return static_cast<int>(std::count(o.h.line.Received().begin(), o.h.line.Received().end(), line));
+  }
+  bool Says(const std::string& text) const { return o.h.questions.Saw(text); }
+
+public:
+  optest::OperationHarness o;
+  optest::InstalledTransfers transfers;
+  FilterRecord record;
+  RecordingFilterWindows windows{record};
+  RecordingParent parent;
+  std::unique_ptr<CParameters> parameters_;
+  sim::SimKdv2x* kdv_ = nullptr;
+  fs::path root_;
+  std::string previousDirectory_;
+};
+
+TEST_F(CurrentFilterOperationTest, TheWordsGoToVparAndPparInPassiveMode) {
+  Run();
+  EXPECT_EQ(SentAfter("DATA"), (std::vector<std::string>{
+                                   "VPAR0=2.0", "VPAR1=0.5", "VPAR2=1.5", "VPAR3=7.0", "VPAR4=-3.0", "VPAR28=100.0",
+                                   "VPAR29=12.0", "PPAR0=2.0", "PPAR1=0.5", "PPAR2=1.5", "PPAR3=7.0", "PPAR4=-3.0",
+                                   "PPAR28=100.0", "PPAR29=12.0", "KPHASE=1", "CGAIN=1"}));
+  EXPECT_EQ(Sent("TUNE4"), 1);
+  EXPECT_EQ(Sent("MO=0"), 0);
+  EXPECT_EQ(parent.events, (std::vector<std::string>{"answer"}));
+  EXPECT_EQ(record.stepRange, 16);
+  EXPECT_EQ(record.steps, 16);
+  EXPECT_EQ(record.timeBarStarts, 1);
+  EXPECT_EQ(record.timeBarStops, 1);
+  EXPECT_FALSE(record.windowAlive);
+  EXPECT_TRUE(o.h.questions.Texts().empty());
+}
+
+TEST_F(CurrentFilterOperationTest, TheLibrarySeesTheMeasurementAndTheRecipeInTheWorkFolder) {
+  Run();
+  ASSERT_EQ(record.iTuneCalls, (std::vector<int>{1}));
+  EXPECT_EQ(fs::path(record.directoryAtITune), root_ / "Kaldren2");
+  EXPECT_EQ(record.measurement,
+            "230.500000\r\n3\r\n4096\r\n1\r\n0.250000\r\n0.500000\r\n0.750000\r\n1.000000\r\n");
+  EXPECT_EQ(fs::path(record.project), root_ / "Kaldren2");
+  EXPECT_EQ(record.recipe, "recipe RCPI1000.RCP");
+  EXPECT_EQ(fs::path(platform::CurrentDirectory()), root_);
+}
+
+TEST_F(CurrentFilterOperationTest, The5kHzLoopTakesTheQuarterRecipeAndIntDiv4) {
+  Run(2, 1);
+  EXPECT_EQ(record.recipe, "recipe RCPI1000_4.RCP");
+  EXPECT_EQ(record.iTuneCalls, (std::vector<int>{4}));
+}
+
+TEST_F(CurrentFilterOperationTest, AnotherModeIsLeftAfterAskingAndRestoredAtTheEnd) {
+  kdv_->Store().Set("MO", std::nullopt, "2");
+  o.h.questions.Expect("requires controller to be in passive mode (mode 0)", platform::Answer::Ok);
+  Run();
+  EXPECT_EQ(SentAfter("MO"), (std::vector<std::string>{"MO=0", "TUNE4", "DATA", "VPAR0=2.0", "VPAR1=0.5",
+                                                        "VPAR2=1.5", "VPAR3=7.0", "VPAR4=-3.0", "VPAR28=100.0",
+                                                        "VPAR29=12.0", "PPAR0=2.0", "PPAR1=0.5", "PPAR2=1.5",
+                                                        "PPAR3=7.0", "PPAR4=-3.0", "PPAR28=100.0", "PPAR29=12.0",
+                                                        "KPHASE=1", "CGAIN=1", "MO=2"}));
+  EXPECT_EQ(record.steps, 17);
+  EXPECT_EQ(parent.events, (std::vector<std::string>{"answer"}));
+}
+
+TEST_F(CurrentFilterOperationTest, CancelAtTheModeQuestionSendsNothing) {
+  kdv_->Store().Set("MO", std::nullopt, "2");
+  o.h.questions.Expect("requires controller to be in passive mode (mode 0)", platform::Answer::Cancel);
+  Run();
+  EXPECT_TRUE(SentAfter("MO").empty());
+  EXPECT_EQ(parent.events, (std::vector<std::string>{"abort"}));
+}
+
+struct FailureCase {
+  const char* name;
+  std::function<void(CurrentFilterOperationTest&)> arrange;
+  const char* message;
+  bool libraryCalled;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class CurrentFilterFailureTest : public CurrentFilterOperationTest,
+                                 public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(CurrentFilterFailureTest, EndsWithItsMessageSendingNothingAndTheParentHearsOfIt) {
+  const FailureCase& c = GetParam();
+  c.arrange(*this);
+  Run();
+  if (*c.message) {
+    EXPECT_TRUE(Says(c.message)) << (o.h.questions.Texts().empty() ? "" : o.h.questions.Texts().back());
+  } else {
+    EXPECT_TRUE(o.h.questions.Texts().empty());
+  }
+  EXPECT_EQ(record.iTuneCalls.size(), c.libraryCalled ? 1u : 0u);
+  EXPECT_EQ(Sent("KPHASE=1"), 0);
+  EXPECT_EQ(parent.events, (std::vector<std::string>{"abort"}));
+  EXPECT_FALSE(record.windowAlive);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CurrentFilterFailureTest,
+    ::testing::Values(
+        FailureCase{"no_data",
+                    [](CurrentFilterOperationTest& t) { t.kdv_->Reply("DATA", {"DATA1=5"}); },
+                    "KDV20P firmware must be version 3.00 or greater\r\nAborting \"Current Filter Optimization\"",
+                    false},
+        FailureCase{"both_filter_warnings", [](CurrentFilterOperationTest& t) { t.record.flags = 0x003; },
+                    "ITune results:\r\nWARNING: FILTER ZERO PLACED OUTSIDE UNITCIRCLE !\r\n"
+                    "WARNING: FILTER POLE PLACED OUTSIDE UNITCIRCLE !",
+                    true},
+        FailureCase{"no_params", [](CurrentFilterOperationTest& t) { t.record.writeParams = false; },
+                    "Failed to open PARAMS.BIN", true},
+        FailureCase{"no_recipe",
+                    [](CurrentFilterOperationTest& t) { fs::remove(t.root_ / "Kaldren2" / "RCPI1000.RCP"); },
+                    "Could NOT copy recipe!", false},
+        FailureCase{"silent_controller", [](CurrentFilterOperationTest& t) { t.kdv_->Reply("TUNE4", {}); },
+                    "Timeout while Optimizing filter...", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CurrentFilterOperationTest, ALineWithIndexNineEndsTheDataAtOnce) {
+  std::vector<std::string> lines = kData;
+  lines.insert(lines.begin() + 2, "DATA9=0");
+  kdv_->Reply("DATA", lines);
+  Run();
+  EXPECT_EQ(record.measurement.substr(0, 17), "230.500000\r\n3\r\n0\r");
+  EXPECT_EQ(parent.events, (std::vector<std::string>{"answer"}));
+}
+
+TEST_F(CurrentFilterOperationTest, ABandwidthWithoutARecipeEndsInsteadOfWaiting) {
+  Run(7);
+  EXPECT_TRUE(record.iTuneCalls.empty());
+  EXPECT_EQ(parent.events, (std::vector<std::string>{"abort"}));
+  EXPECT_EQ(fs::path(platform::CurrentDirectory()), root_);
+}
+
+TEST_F(CurrentFilterOperationTest, ThePageIsToldOnSuccessAndOnFailure) {
+  RecordingPage page;
+  (new CMachineOptimizeCurrentFilter(o.Bus(), 0, 2, 0, parameters_.get(), &page, windows))->Start();
+  ASSERT_TRUE(o.RunUntilIdle());
+  EXPECT_EQ(page.done, 1);
+  record.flags = 0x010;
+  (new CMachineOptimizeCurrentFilter(o.Bus(), 0, 2, 0, parameters_.get(), &page, windows))->Start();
+  ASSERT_TRUE(o.RunUntilIdle());
+  EXPECT_EQ(page.done, 2);
+  EXPECT_TRUE(Says("ITune results:\r\nERROR: PARAMETER OUT OF RANGE"));
+}
+
+TEST(CurrentFilterTextTest, TheResultLinesFollowTheBitsAndTheLastTwoHaveNone) {
+  EXPECT_EQ(CMachineOptimizeCurrentFilter::ITuneResultText(0x120),
+            "ITune results:\r\nERROR: Exception in KALDREN2.DLL! (32)\r\nERROR: FILE NOT FOUND: \"MEASDATA.TXT\"");
+  EXPECT_EQ(CMachineOptimizeCurrentFilter::ITuneResultText(0xC00), "ITune results:\r\n");
+  EXPECT_EQ(CMachineOptimizeCurrentFilter::ITuneResultText(0x200),
+            "ITune results:\r\nWARNING: REDUCTION OF TRANSFER-FUNCTION NOT POSSIBLE.");
+}
+
+TEST(CurrentFilterTextTest, RecipeNames) {
+  EXPECT_EQ(CMachineOptimizeCurrentFilter::RecipeName(0, 1), "RCPI400.RCP");
+  EXPECT_EQ(CMachineOptimizeCurrentFilter::RecipeName(4, 4), "RCPI1600_4.RCP");
+  EXPECT_EQ(CMachineOptimizeCurrentFilter::RecipeName(5, 1), "");
+  EXPECT_EQ(CMachineOptimizeCurrentFilter::RecipeName(-1, 1), "");
+}
+
+// The auto-tune's dialogs: OK to every prompt, Continue at the end.
+struct AgreeingDialogs : IAutoTuneDialogs {
+  int AskNextTest(const std::string&) override { return kOk; }
+  int AskSaveReset() override { return kCancel; }
+};
+
+TEST_F(CurrentFilterOperationTest, TheAutoTuneRunsTheOptimisationBeforeItsTests) {
+  kdv_->Store().Set("MAXFREQ", std::nullopt, "0");
+  kdv_->Reply("TUNE2", {"OK"});
+  kdv_->Reply("TUNE3=", {"TUNE3=0"});
+  AgreeingDialogs dialogs;
+  CCurrentFilterStarter starter(windows);
+  auto* tune = new CMachineAutoTune(o.Bus(), 0, 4500, 9.0, 2.0, 800, 1, 0, 0, false, 256, parameters_.get(), true,
+                                    {nullptr, &dialogs, &starter});
+  tune->Start();
+  ASSERT_TRUE(o.RunUntilIdle(60000));
+  EXPECT_EQ(record.recipe, "recipe RCPI400.RCP");
+  const std::vector<std::string> after = SentAfter("CGAIN=1");
+  ASSERT_FALSE(after.empty());
+  EXPECT_EQ(after.front(), "TUNE2");
+}
+
+}  // namespace

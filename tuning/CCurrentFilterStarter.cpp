@@ -1,0 +1,8 @@
+#include "tuning/CCurrentFilterStarter.h"
+
+#include "tuning/CMachineOptimizeCurrentFilter.h"
+
+void CCurrentFilterStarter::StartOptimization(CControllerBus* bus, std::uint8_t address, int bandwidthIndex,
+                                              std::uint8_t pwm5kHz, CParameters* parameters, CMachine& parent) {
+  (new CMachineOptimizeCurrentFilter(bus, address, bandwidthIndex, pwm5kHz, parameters, &parent, windows_))->Start();
+}

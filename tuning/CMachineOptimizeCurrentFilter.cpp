@@ -1,0 +1,353 @@
+#include "tuning/CMachineOptimizeCurrentFilter.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "link/CControllerBus.h"
+#include "parameters/CParameter.h"
+#include "parameters/CParameters.h"
+#include "platform/Files.h"
+#include "platform/IQuestions.h"
+
+namespace {
+
+constexpr const char* kTimeout = "Timeout while Optimizing filter...";
+constexpr int kFirstWordState = 8;
+constexpr int kKphaseState = 36;
+constexpr int kLastState = 42;
+constexpr std::array<int, 7> kIndexes{0, 1, 2, 3, 4, 28, 29};
+constexpr std::array<const char*, 5> kBandwidths{"400", "650", "1000", "1200", "1600"};
+constexpr std::array<const char*, 10> kFlagTexts{
+    "WARNING: FILTER ZERO PLACED OUTSIDE UNITCIRCLE !",
+    "WARNING: FILTER POLE PLACED OUTSIDE UNITCIRCLE !",
+    "ERROR: CLOSED LOOP POLE PLACED OUTSIDE UNITCIRCLE !",
+    "ERROR: CLOSED LOOP SIGN IS NEGATIVE !",
+    "ERROR: PARAMETER OUT OF RANGE",
+    "ERROR: Exception in KALDREN2.DLL! (32)",
+    "WARNING: EXPECTED ZERO NOT FOUND.",
+    "WARNING: EXPECTED POLE NOT FOUND.",
+    "ERROR: FILE NOT FOUND: \"MEASDATA.TXT\"",
+    "WARNING: REDUCTION OF TRANSFER-FUNCTION NOT POSSIBLE."};
+
+int IntOf(const std::string& text) {
+  const long long v = std::strtoll(text.c_str(), nullptr, 10);
+  return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
+}
+
+// Toward zero, held to the int range (a measurement could be anything).
+int Truncated(float value) {
+  if (std::isnan(value)) return 0;
+  return static_cast<int>(std::clamp<double>(std::trunc(value), INT_MIN, INT_MAX));
+}
+
+std::string Fixed(float value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%f", static_cast<double>(value));
+  return text;
+}
+
+// The file of that name in the current directory, in whatever case it has.
+std::string InCurrent(const std::string& name) {
+  return platform::PathForWriting(platform::CurrentDirectory(), name);
+}
+
+// Remembers the current directory and puts it back when it goes.
+class DirectoryKeeper {
+public:
+  DirectoryKeeper() : previous_(platform::CurrentDirectory()) {}
+  void Restore() const { platform::SetCurrentDirectory(previous_); }
+
+private:
+  std::string previous_;
+};
+
+}  // namespace
+
+CMachineOptimizeCurrentFilter::CMachineOptimizeCurrentFilter(CControllerBus* bus, std::uint8_t address,
+                                                             int bandwidthIndex, std::uint8_t pwm5kHz,
+                                                             CParameters* parameters, CMachine* parent,
+                                                             ICurrentFilterWindows& windows)
+    : CMachineOptimizeCurrentFilter(bus, address, bandwidthIndex, pwm5kHz, parameters, parent, nullptr, windows) {}
+
+CMachineOptimizeCurrentFilter::CMachineOptimizeCurrentFilter(CControllerBus* bus, std::uint8_t address,
+                                                             int bandwidthIndex, std::uint8_t pwm5kHz,
+                                                             CParameters* parameters, ICurrentFilterPage* page,
+                                                             ICurrentFilterWindows& windows)
+    : CMachineOptimizeCurrentFilter(bus, address, bandwidthIndex, pwm5kHz, parameters, nullptr, page, windows) {}
+
+CMachineOptimizeCurrentFilter::CMachineOptimizeCurrentFilter(CControllerBus* bus, std::uint8_t address,
+                                                             int bandwidthIndex, std::uint8_t pwm5kHz,
+                                                             CParameters* parameters, CMachine* parent,
+                                                             ICurrentFilterPage* page, ICurrentFilterWindows& windows)
+    : CMachine(bus, address),
+      m_nBandwidthIndex(bandwidthIndex),
+      m_nIntDiv(pwm5kHz == 1 ? 4 : 1),
+      m_pParameters(parameters),
+      m_pPage(page),
+      m_pParent(parent),
+      m_windows(windows) {}
+
+CMachineOptimizeCurrentFilter::~CMachineOptimizeCurrentFilter() {
+  m_pDialog.reset();
+  if (m_pPage) m_pPage->OnOptimizeCurrentFilterDone();
+  if (CMachine* parent = m_pParent) {
+    m_pParent = nullptr;
+    parent->Abort();
+  }
+}
+
+std::string CMachineOptimizeCurrentFilter::WorkFolder() { return platform::ProgramFolder() + "/Kaldren2"; }
+
+std::string CMachineOptimizeCurrentFilter::RecipeName(int bandwidthIndex, int intDiv) {
+  if (bandwidthIndex < 0 || bandwidthIndex >= static_cast<int>(kBandwidths.size())) return {};
+  return std::string("RCPI") + kBandwidths[static_cast<std::size_t>(bandwidthIndex)] + (intDiv == 4 ? "_4" : "") +
+         ".RCP";
+}
+
+std::string CMachineOptimizeCurrentFilter::ITuneResultText(std::uint16_t flags) {
+  std::string text = "ITune results:\r\n";
+  bool first = true;
+  for (std::size_t bit = 0; bit < kFlagTexts.size(); ++bit) {
+    if (!(flags & (1u << bit))) continue;
+    if (!first) text += "\r\n";
+    text += kFlagTexts[bit];
+    first = false;
+  }
+  return text;
+}
+
+void CMachineOptimizeCurrentFilter::Start() {
+  m_nState = 0;
+  OnAnswer("", "");
+}
+
+void CMachineOptimizeCurrentFilter::OnAnswer(const std::string&, const std::string& value) {
+  const int state = m_nState;
+  if (state >= kFirstWordState && state < kKphaseState) {
+    if (state % 2 == 0) {
+      SendWord(state);
+    } else {
+      Bar(state + 1);
+    }
+    return;
+  }
+  switch (state) {
+    case 0:
+      m_nState = 1;
+      Sent(Bus()->QueryMode(GetAddress(), this));
+      return;
+    case 1: CheckMode(value); return;
+    case 2:
+      m_nState = 3;
+      Sent(Bus()->SetMode(GetAddress(), 0, this));
+      return;
+    case 3: Go(4); return;
+    case 4:
+      m_pDialog = m_windows.CreateProgressWindow();
+      m_pDialog->SetStepRange(16);
+      m_pDialog->StartTimeBar();
+      m_pDialog->Show();
+      Send("TUNE4", 5);
+      return;
+    case 5:
+      m_pDialog->StopTimeBar();
+      Go(6);
+      return;
+    case 6:
+      SetWantsPartAnswers(true);
+      m_nLastIndex = 0;
+      Send("DATA", 7);
+      return;
+    case 7: RunTune(); return;
+    case 36:
+    case 38: {
+      const char* name = state == kKphaseState ? "KPHASE" : "CGAIN";
+      m_pParameter = m_pParameters ? m_pParameters->Find(name) : nullptr;
+      if (!m_pParameter) {
+        platform::ShowMessage(std::string("Unable to send ") + name);
+        End();
+        return;
+      }
+      // Through text: the command list may hold either as an integer.
+      m_pParameter->SetFromText("1");
+      m_nState = state + 1;
+      Sent(m_pParameters->SendValue(m_pParameter, this));
+      return;
+    }
+    case 37: Bar(38); return;
+    case 39: Bar(m_nOldMode != 0 ? 40 : kLastState); return;
+    case 40:
+      m_nState = 41;
+      Sent(Bus()->SetMode(GetAddress(), m_nOldMode, this));
+      return;
+    case 41: Bar(kLastState); return;
+    case kLastState: Succeed(); return;
+    default: return;
+  }
+}
+
+void CMachineOptimizeCurrentFilter::CheckMode(const std::string& value) {
+  m_nOldMode = IntOf(value);
+  if (m_nOldMode == 0) {
+    Go(4);
+    return;
+  }
+  if (platform::Questions().Ask("Optimization of current filter requires controller to be in passive mode (mode 0)",
+                                "Velantro32", platform::Buttons::OkCancel,
+                                platform::Icon::Warning) != platform::Answer::Ok) {
+    End();
+    return;
+  }
+  Go(2);
+}
+
+void CMachineOptimizeCurrentFilter::SendWord(int state) {
+  const int k = (state - kFirstWordState) / 2;
+  const bool velocity = k < static_cast<int>(kIndexes.size());
+  const int j = k % static_cast<int>(kIndexes.size());
+  if (j == 0) {
+    m_pParameter = m_pParameters ? m_pParameters->Find(velocity ? "VPAR" : "PPAR") : nullptr;
+    if (!m_pParameter) {
+      platform::ShowMessage(std::string("Unable to send ") + (velocity ? "VPAR" : "PPAR"));
+      End();
+      return;
+    }
+  }
+  const std::int32_t word = m_anParams[static_cast<std::size_t>(j + 1)];
+  // The first three words are gains in 1/4096.
+  const double v = j < 3 ? word / 4096.0 : static_cast<double>(word);
+  const int index = kIndexes[static_cast<std::size_t>(j)];
+  m_pParameter->SetDoubleAt(index, v);
+  m_nState = state + 1;
+  Sent(m_pParameters->SendValueAt(m_pParameter, index, this));
+}
+
+bool CMachineOptimizeCurrentFilter::OnPartAnswer(const std::string& line) {
+  std::size_t i = 0;
+  while (i < line.size() && std::isalpha(static_cast<unsigned char>(line[i]))) ++i;
+  const int n = IntOf(line.substr(i));
+  m_nLastIndex = static_cast<std::uint8_t>(n - 1);
+  if (m_nLastIndex > 7) return true;
+  const std::size_t equals = line.find('=');
+  const float v = equals == std::string::npos ? 0.0f : std::strtof(line.c_str() + equals + 1, nullptr);
+  m_afData[m_nLastIndex] = v;
+  return false;
+}
+
+void CMachineOptimizeCurrentFilter::RunTune() {
+  if (m_nLastIndex == 0) {
+    platform::ShowMessage(Bus()->GetModel(GetAddress()) +
+                          " firmware must be version 3.00 or greater\r\nAborting \"Current Filter Optimization\"");
+    End();
+    return;
+  }
+  SetWantsPartAnswers(false);
+  const DirectoryKeeper directory;
+  const std::string work = WorkFolder();
+  if (!platform::SetCurrentDirectory(work)) {
+    platform::CreateFolder(work);
+    platform::SetCurrentDirectory(work);
+  }
+  WriteProjectFiles();
+  const std::string recipe = RecipeName(m_nBandwidthIndex, m_nIntDiv);
+  if (recipe.empty()) {
+    // No recipe for that bandwidth: ending beats waiting for ever.
+    directory.Restore();
+    End();
+    return;
+  }
+  const std::string source = platform::FindNoCase(platform::CurrentDirectory(), recipe);
+  if (source.empty() || !platform::CopyFile(source, InCurrent("RECIPE.RCP"), true)) {
+    platform::ShowMessage("Could NOT copy recipe!");
+    End();
+    return;
+  }
+  const auto flags = static_cast<std::uint16_t>(m_windows.RunITune(m_nIntDiv) & 0xFFFF);
+  if (flags != 0) {
+    platform::ShowMessage(ITuneResultText(flags));
+    directory.Restore();
+    End();
+    return;
+  }
+  if (!ReadParams()) {
+    platform::ShowMessage("Failed to open PARAMS.BIN");
+    directory.Restore();
+    End();
+    return;
+  }
+  directory.Restore();
+  Go(kFirstWordState);
+}
+
+bool CMachineOptimizeCurrentFilter::WriteProjectFiles() {
+  std::ofstream measurement(InCurrent("MEASDATA.TXT"), std::ios::binary | std::ios::trunc);
+  measurement << Fixed(m_afData[0]) << "\r\n";
+  for (std::size_t i = 1; i < 4; ++i) measurement << Truncated(m_afData[i]) << "\r\n";
+  for (std::size_t i = 4; i < 8; ++i) measurement << Fixed(m_afData[i]) << "\r\n";
+  std::ofstream project(InCurrent("PROJNAME.TXT"), std::ios::binary | std::ios::trunc);
+  project << WorkFolder();
+  return measurement.good() && project.good();
+}
+
+bool CMachineOptimizeCurrentFilter::ReadParams() {
+  const std::string path = platform::FindNoCase(platform::CurrentDirectory(), "PARAMS.BIN");
+  if (path.empty()) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::array<unsigned char, 36> bytes{};
+  in.read(reinterpret_cast<char*>(bytes.data()), bytes.size());
+  const std::size_t got = static_cast<std::size_t>(in.gcount());
+  m_anParams.fill(0);
+  for (std::size_t w = 0; w < m_anParams.size() && (w + 1) * 4 <= got; ++w) {
+    std::uint32_t u = 0;
+    for (std::size_t b = 0; b < 4; ++b) u |= static_cast<std::uint32_t>(bytes[w * 4 + b]) << (8 * b);
+    m_anParams[w] = static_cast<std::int32_t>(u);
+  }
+  return true;
+}
+
+void CMachineOptimizeCurrentFilter::Bar(int next) {
+  if (m_pDialog) m_pDialog->StepBar();
+  Go(next);
+}
+
+void CMachineOptimizeCurrentFilter::Send(const std::string& text, int next) {
+  m_nState = next;
+  Sent(Bus()->SendCommand(GetAddress(), text, this));
+}
+
+void CMachineOptimizeCurrentFilter::Sent(bool queued) {
+  // Refused: nothing would ever answer.
+  if (!queued) OnTimeout("");
+}
+
+void CMachineOptimizeCurrentFilter::Go(int next) {
+  m_nState = next;
+  OnAnswer("", "");
+}
+
+void CMachineOptimizeCurrentFilter::OnTimeout(const std::string&) {
+  if (!MessageCollector().empty()) {
+    platform::ShowMessage(MessageCollector());
+    MessageCollector().clear();
+  } else {
+    platform::ShowMessage(kTimeout);
+  }
+  End();
+}
+
+void CMachineOptimizeCurrentFilter::Succeed() {
+  m_pDialog.reset();
+  CMachine* parent = m_pParent;
+  m_pParent = nullptr;
+  if (parent) parent->OnAnswer("", "");
+  End();
+}
+
+void CMachineOptimizeCurrentFilter::End() { delete this; }
