@@ -342,6 +342,14 @@ void CMachineOptimizeCurrentFilter::OnTimeout(const std::string&) {
   End();
 }
 
+void CMachineOptimizeCurrentFilter::OnParametersDeleted(CParameters* parameters) {
+  if (parameters != m_pParameters) return;
+  // The sheet closes, and with it a page that started this.
+  m_pParameters = nullptr;
+  m_pPage = nullptr;
+  End();
+}
+
 void CMachineOptimizeCurrentFilter::Succeed() {
   m_pDialog.reset();
   CMachine* parent = m_pParent;

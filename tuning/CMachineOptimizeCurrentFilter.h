@@ -26,6 +26,7 @@ public:
   void OnAnswer(const std::string& answer, const std::string& value) override;
   bool OnPartAnswer(const std::string& line) override;
   void OnTimeout(const std::string& command) override;
+  void OnParametersDeleted(CParameters* parameters) override;
 
   // The recipe for a bandwidth index 0..4 and IntDiv 1 or 4; empty outside.
   static std::string RecipeName(int bandwidthIndex, int intDiv);

@@ -288,6 +288,18 @@ TEST_F(CurrentFilterOperationTest, ThePageIsToldOnSuccessAndOnFailure) {
   EXPECT_TRUE(Says("ITune results:\r\nERROR: PARAMETER OUT OF RANGE"));
 }
 
+TEST_F(CurrentFilterOperationTest, TheSheetClosingEndsItAndTheParentHearsOfIt) {
+  kdv_->SetLate(50);
+  auto* op = new CMachineOptimizeCurrentFilter(o.Bus(), 0, 2, 0, parameters_.get(), &parent, windows);
+  op->Start();
+  ASSERT_TRUE(o.RunUntil([&] { return op->GetState() == 5; }));
+  o.machines.NotifyParametersDeleted(parameters_.get());
+  parameters_.reset();
+  ASSERT_TRUE(o.RunUntilIdle());
+  EXPECT_EQ(parent.events, (std::vector<std::string>{"abort"}));
+  EXPECT_EQ(Sent("DATA"), 0);
+}
+
 TEST(CurrentFilterTextTest, TheResultLinesFollowTheBitsAndTheLastTwoHaveNone) {
   EXPECT_EQ(CMachineOptimizeCurrentFilter::ITuneResultText(0x120),
             "ITune results:\r\nERROR: Exception in KALDREN2.DLL! (32)\r\nERROR: FILE NOT FOUND: \"MEASDATA.TXT\"");
