@@ -245,28 +245,24 @@ bool CControllerBus::SendCommand(std::uint8_t address, const std::string& text, 
   if (IsScanning() || destroying_) return false;
   std::string command = text, index, value;
   ParseCommandText(address, command, index, value);
-  CController* controller = FindController(address);
-  if (!controller) {
-    std::unique_ptr<CController> placeholder = CreatePlaceholder(address);
-    if (!placeholder) return false;
-    controller = placeholder.get();
-    AddController(std::move(placeholder));
-    WakeScheduler();
-  }
-  return controller->QueueCommand(command, requester, index, value);
+  CController* controller = FindOrPlace(address);
+  return controller && controller->QueueCommand(command, requester, index, value);
 }
 
 bool CControllerBus::QueueByte(std::uint8_t address, char value, CRequester* requester) {
   if (IsScanning() || destroying_) return false;
-  CController* controller = FindController(address);
-  if (!controller) {
-    std::unique_ptr<CController> placeholder = CreatePlaceholder(address);
-    if (!placeholder) return false;
-    controller = placeholder.get();
-    AddController(std::move(placeholder));
-    WakeScheduler();
-  }
-  return controller->QueueCommand(std::string(1, value), requester, "", "");
+  CController* controller = FindOrPlace(address);
+  return controller && controller->QueueCommand(std::string(1, value), requester, "", "");
+}
+
+// The driver at the address, or a placeholder put there for it.
+CController* CControllerBus::FindOrPlace(std::uint8_t address) {
+  if (CController* controller = FindController(address)) return controller;
+  std::unique_ptr<CController> placeholder = CreatePlaceholder(address);
+  CController* placed = placeholder.get();
+  AddController(std::move(placeholder));
+  WakeScheduler();
+  return placed;
 }
 
 void CControllerBus::AddController(std::unique_ptr<CController> controller) {
