@@ -36,7 +36,8 @@ CControllerBus::CControllerBus(CRequester* idle, CFrameServices* frame, CMachine
   if (!OpenFirstPort()) {
     // Ended rather than left running, so a later re-scan can still start.
     scan_.SetEnded(0);
-    platform::ShowMessage("No COM-ports available!!!");
+    platform::ShowMessage("No COM-ports available!!!\r\n\r\nCOM" + std::to_string(PortOrder(startPort_).front()) +
+                          " is " + firstFailure_);
     return;
   }
   scan_.Begin(port_->GetPortNumber());
@@ -57,10 +58,12 @@ std::vector<std::uint8_t> CControllerBus::PortOrder(std::uint8_t start) {
 }
 
 bool CControllerBus::OpenFirstPort() {
+  firstFailure_.clear();
   for (const std::uint8_t number : PortOrder(startPort_)) {
     port_.reset();
     port_ = std::make_unique<CSerialPort>(this, number);
     if (port_->IsOpen()) return true;
+    if (firstFailure_.empty()) firstFailure_ = port_->OpenFailure();
   }
   return false;
 }

@@ -169,4 +169,5 @@ private:
   CMachineList* machines_;
   bool singleByteMode_ = false;
   bool destroying_ = false;
+  std::string firstFailure_;  // why the start port would not open
 };

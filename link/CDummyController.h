@@ -6,6 +6,8 @@
 // a controller answers with its identification.
 class CDummyController : public CController {
 public:
+  // Commands kept for the driver that takes the address over.
+  std::size_t SavedCount() const { return saved_.size(); }
   CDummyController(std::uint8_t address, CControllerBus* bus, CRequester* idle);
   ~CDummyController() override;
 

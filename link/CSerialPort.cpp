@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "link/CCommLog.h"
 #include "link/CSerialPortSink.h"
@@ -98,7 +99,9 @@ bool CSerialPort::Open(std::uint8_t port, int baud, std::uint8_t parity, std::ui
                 ParityText(wanted.parity), wanted.stopBits, wanted.dataBits);
   LogLine(TimeStamp() + text);
 
-  if (!device_.Open(platform::ComPortPath(portNumber_))) {
+  const std::string path = platform::ComPortPath(portNumber_);
+  if (!device_.Open(path)) {
+    openFailure_ = path + ": " + std::strerror(errno);
     LogLine(TimeStamp() + "Open Port FAILED...");
     return false;
   }

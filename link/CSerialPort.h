@@ -25,6 +25,8 @@ public:
   void GetSettings(std::uint8_t& port, int& baud, std::uint8_t& parity, std::uint8_t& stopBits,
                    std::uint8_t& dataBits) const;
   std::uint8_t GetPortNumber() const { return portNumber_; }
+  // The device path and the system's reason when the last open failed there.
+  const std::string& OpenFailure() const { return openFailure_; }
   void Close();
 
   void Send(const std::string& text, const std::string& endSign, int binaryCount);
@@ -56,6 +58,7 @@ private:
   std::string endSign_;
   CSerialPortSink* sink_;
   bool open_ = false;
+  std::string openFailure_;
   platform::LineSettings lastGood_;
   std::vector<std::uint8_t> block_;
   std::size_t blockReceived_ = 0;

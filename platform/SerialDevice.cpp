@@ -39,6 +39,7 @@ bool SerialDevice::Open(const std::string& path) {
   if (fd < 0) return false;
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ioctl(fd, TIOCEXCL) != 0) {
     ::close(fd);
+    errno = EBUSY;  // another program holds it
     return false;
   }
   fd_ = fd;

@@ -23,7 +23,7 @@ public:
   SerialDevice& operator=(const SerialDevice&) = delete;
   ~SerialDevice();
 
-  bool Open(const std::string& path);  // exclusive use
+  bool Open(const std::string& path);  // exclusive use; errno tells why it failed
   bool IsOpen() const { return fd_ >= 0; }
   void Close();
 

@@ -244,6 +244,8 @@ TEST_F(BusStartTest, NoPortAtAllIsReported) {
   for (int n = 1; n <= 8; ++n) Missing(n);
   h.bus = std::make_unique<CControllerBus>(&h.idle, &h.frame, nullptr, 1);
   EXPECT_TRUE(h.questions.Saw("No COM-ports available!!!"));
+  EXPECT_TRUE(h.questions.Saw("COM1 is /nonexistent/tty: No such file or directory"))
+      << "names the start port's device and why it would not open";
   EXPECT_NE(h.log.Read().find("Port 8 Baud 9600"), std::string::npos);
   EXPECT_FALSE(h.bus->IsScanning()) << "not left scanning, so a later re-scan can start";
   h.bus->RequestRescan(false, true);

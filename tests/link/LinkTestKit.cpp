@@ -67,7 +67,7 @@ std::string ScratchLog::Read() const {
 
 void ScratchLog::Clear() const { std::ofstream(path_, std::ios::binary | std::ios::trunc); }
 
-LinkHarness::LinkHarness(int startPort) : linePort_(static_cast<std::uint8_t>(startPort)) {
+LinkHarness::LinkHarness(int startPort) : follower_(line, startPort) {
   // Every other port is missing, so no test ever reaches a real serial device.
   for (int n = 1; n <= 8; ++n) {
     const std::string path = n == startPort ? line.SlavePath() : "/nonexistent/ttyS" + std::to_string(n - 1);
@@ -96,9 +96,7 @@ FakeController& LinkHarness::AddFake(std::uint8_t address, bool checksum) {
   return ref;
 }
 
-void LinkHarness::AwaitSent() {
-  // The pty hands QV's bytes to the far side a moment later; wait for them
-  // so the test clock never runs ahead of the line.
+void SentFollower::Await(const CControllerBus* bus) {
   if (!bus || !bus->Port()) return;
   const CSerialPort* port = bus->Port();
   if (port != port_) {
@@ -109,8 +107,8 @@ void LinkHarness::AwaitSent() {
   if (port->GetPortNumber() == linePort_) sentTotal_ += port->BytesSent() - portBytes_;
   portBytes_ = port->BytesSent();
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-  while (line.BytesRead() < sentTotal_ && std::chrono::steady_clock::now() < end) {
-    line.Service();
+  while (line_.BytesRead() < sentTotal_ && std::chrono::steady_clock::now() < end) {
+    line_.Service();
     std::this_thread::sleep_for(std::chrono::microseconds(20));
   }
 }
@@ -122,7 +120,7 @@ void LinkHarness::Tick() {
     bus->CheckTimeouts(clock.TickMs());
   }
   if (afterPoll) afterPoll();
-  AwaitSent();
+  follower_.Await(bus.get());
   clock.Advance(1);
 }
 

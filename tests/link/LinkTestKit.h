@@ -135,6 +135,21 @@ private:
   std::string path_;
 };
 
+// Waits until the far side of the line has read what the bus's port wrote,
+// so the test clock never runs ahead of the line.
+class SentFollower {
+public:
+  SentFollower(sim::SimLine& line, int linePort) : line_(line), linePort_(static_cast<std::uint8_t>(linePort)) {}
+  void Await(const CControllerBus* bus);
+
+private:
+  sim::SimLine& line_;
+  std::uint8_t linePort_;
+  const CSerialPort* port_ = nullptr;
+  std::uint64_t portBytes_ = 0;
+  std::uint64_t sentTotal_ = 0;
+};
+
 // The bus on COM1 = a simulated line, on the test clock.
 class LinkHarness {
 public:
@@ -161,11 +176,7 @@ public:
   std::function<void()> afterPoll;  // e.g. ticking the operations
 
 private:
-  void AwaitSent();
-  std::uint8_t linePort_;
-  const CSerialPort* port_ = nullptr;
-  std::uint64_t portBytes_ = 0;
-  std::uint64_t sentTotal_ = 0;
+  SentFollower follower_;
 };
 
 }  // namespace linktest

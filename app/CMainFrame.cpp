@@ -1,0 +1,490 @@
+#include "app/CMainFrame.h"
+
+#include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QSpinBox>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+
+#include "app/CDocumentBar.h"
+#include "app/CMessageBoxQuestions.h"
+#include "app/CMyStatusBar.h"
+#include "app/IParameterSheet.h"
+#include "link/CControllerBus.h"
+#include "machines/CMachineDetectController.h"
+#include "machines/CMachineGetChecksum.h"
+#include "machines/CMachineIdle.h"
+#include "machines/CMachineList.h"
+#include "parameters/CParameters.h"
+#include "platform/IClock.h"
+#include "platform/IQuestions.h"
+#include "tuning/CMachineProfile.h"
+
+namespace {
+
+CMainFrame* theFrame = nullptr;
+std::uint8_t currentAddress = 0;
+
+// The command ids of the frame's menus and bars.
+enum Id {
+  kFileNew = 57600, kFileOpen = 57601, kFileSave = 57603, kPrintSetup = 57606, kPrint = 57607,
+  kExit = 57665, kCut = 57635, kCopy = 57634, kPaste = 57637, kAbout = 57664, kContextHelp = 57669,
+  kHelpIndex = 57670, kComPort = 16389, kControllerSpec = 16393, kProgramFlow = 32838, kFirmware = 16399,
+  kFindControllers = 32836, kOnlineEditor = 16390, kParameterSets = 16391, kProfile = 16392,
+  kRecipeTuning = 32839, kChecksums = 32904, kControllerStatus = 16396, kAppBar = 32905, kDocBar = 32906,
+  kToolbar = 59392, kStatusBar = 59393, kPollList = 32908, kHelpTopics = 32835, kInterfaceHelp = 16398,
+  kCompany = 16397, kBinSend = 16443, kMotorWizard = 16439,
+};
+
+bool EqualsNoCase(const std::string& a, const char* b) {
+  return QString::fromLatin1(a.c_str()).compare(b, Qt::CaseInsensitive) == 0;
+}
+
+QIcon ThemeIcon(const char* name, QStyle::StandardPixmap fallback) {
+  return QIcon::fromTheme(name, QApplication::style()->standardIcon(fallback));
+}
+
+}  // namespace
+
+// The pictures live in the windows library, which is linked statically.
+static void LoadPictures() { Q_INIT_RESOURCE(qv); }
+
+CMainFrame::CMainFrame(const std::string& appFolder, bool messageBoxes) : settings_(appFolder) {
+  LoadPictures();
+  theFrame = this;
+  setObjectName("mainFrame");
+  setWindowTitle("Velantro32");
+  settings_.Load();
+  currentAddress = settings_.GetControllerAddress();
+  flowOptions_ = ProgramFlowOptions{};
+
+  mdi_ = new QMdiArea(this);
+  setCentralWidget(mdi_);
+  statusBar_ = new CMyStatusBar(this);
+  setStatusBar(statusBar_);
+
+  if (messageBoxes) {
+    questions_ = std::make_unique<CMessageBoxQuestions>(this);
+    platform::SetQuestions(questions_.get());
+  }
+  SetParameterTransfers(&transfers_);
+  CreateCommunication();
+
+  animationTimer_ = new QTimer(this);
+  animationTimer_->setInterval(250);
+  connect(animationTimer_, &QTimer::timeout, this, &CMainFrame::OnAnimationTick);
+  animationTimer_->start();
+
+  CreateCommands();
+  CreateMenus();
+  CreateBars();
+  SetCurrentAddress(currentAddress);
+
+  pumpTimer_ = new QTimer(this);
+  pumpTimer_->setSingleShot(true);
+  pumpTimer_->setTimerType(Qt::PreciseTimer);
+  connect(pumpTimer_, &QTimer::timeout, this, &CMainFrame::PumpStep);
+  ArmPump();
+  UpdateCommands();
+  UpdatePanes();
+}
+
+CMainFrame::~CMainFrame() {
+  destroying_ = true;
+  pumpTimer_->stop();
+  const std::uint8_t open = bus_ ? bus_->GetPortNumber() : 0;
+  settings_.Save(open != 0 ? open : settings_.GetStartPort());
+  if (sheet_) sheet_->DestroyWindow();
+  delete idle_;
+  machines_.reset();  // deletes the operations still running
+  bus_.reset();       // deletes the controllers and closes the port
+  if (questions_) platform::SetQuestions(nullptr);
+  SetParameterTransfers(nullptr);
+  if (theFrame == this) theFrame = nullptr;
+}
+
+CMainFrame* CMainFrame::Instance() { return theFrame; }
+
+std::uint8_t CMainFrame::GetCurrentAddress() { return currentAddress; }
+
+void CMainFrame::CreateCommunication() {
+  machines_ = std::make_unique<CMachineList>(this);
+  idle_ = new CMachineIdle(this);
+  bus_ = std::make_unique<CControllerBus>(idle_, this, machines_.get(), settings_.GetStartPort());
+  bus_->SetOperationStarter(&starter_);
+  idle_->AttachToBus(bus_.get());
+  idle_->Start();
+}
+
+QAction* CMainFrame::AddCommand(int id, const QString& text, bool enabled) {
+  auto* action = new QAction(text, this);
+  action->setObjectName(QString("id%1").arg(id));
+  action->setEnabled(enabled);
+  commands_[id] = action;
+  return action;
+}
+
+QAction* CMainFrame::Command(int id) const {
+  const auto it = commands_.find(id);
+  return it == commands_.end() ? nullptr : it->second;
+}
+
+void CMainFrame::CreateCommands() {
+  // Commands whose windows are not part of QV yet rest disabled.
+  AddCommand(kFileNew, "&New\tCtrl+N", false)->setIcon(ThemeIcon("document-new", QStyle::SP_FileIcon));
+  AddCommand(kFileOpen, "&Open...\tCtrl+O", false)->setIcon(ThemeIcon("document-open", QStyle::SP_DialogOpenButton));
+  AddCommand(kFileSave, "&Save\tCtrl+S", false)->setIcon(ThemeIcon("document-save", QStyle::SP_DialogSaveButton));
+  AddCommand(kPrintSetup, "P&rint Setup...", false);
+  AddCommand(kPrint, "&Print...\tCtrl+P", false)->setIcon(ThemeIcon("document-print", QStyle::SP_FileDialogDetailedView));
+  AddCommand(kCut, "Cu&t\tCtrl+X", false)->setIcon(ThemeIcon("edit-cut", QStyle::SP_TrashIcon));
+  AddCommand(kCopy, "&Copy\tCtrl+C", false)->setIcon(ThemeIcon("edit-copy", QStyle::SP_FileLinkIcon));
+  AddCommand(kPaste, "&Paste\tCtrl+V", false)->setIcon(ThemeIcon("edit-paste", QStyle::SP_DialogApplyButton));
+  connect(AddCommand(kExit, "E&xit"), &QAction::triggered, this, &CMainFrame::CloseFrame);
+
+  AddCommand(kComPort, "&Serial COM Port...", false);
+  AddCommand(kControllerSpec, "&Controller Spec...", false);
+  AddCommand(kProgramFlow, "&Program Flow", false);
+  AddCommand(kFirmware, "FirmWare...", false);
+  connect(AddCommand(kFindControllers, "&Find Controllers"), &QAction::triggered, this, &CMainFrame::RequestRescan);
+
+  auto* online = AddCommand(kOnlineEditor, "&On-line Editor...", false);
+  online->setIcon(ThemeIcon("utilities-terminal", QStyle::SP_ComputerIcon));
+  online->setCheckable(true);
+  auto* sets = AddCommand(kParameterSets, "Parameter &Sets...", false);
+  sets->setIcon(ThemeIcon("preferences-system", QStyle::SP_FileDialogListView));
+  sets->setCheckable(true);
+  connect(sets, &QAction::triggered, this, [this] {
+    ToggleParameterSheet(settings_.GetControllerAddress(), 0);
+    UpdateCommands();
+  });
+  auto* profile = AddCommand(kProfile, "&Profile...", false);
+  profile->setIcon(ThemeIcon("utilities-system-monitor", QStyle::SP_FileDialogInfoView));
+  profile->setCheckable(true);
+  connect(profile, &QAction::triggered, this, [this] {
+    ToggleProfile();
+    UpdateCommands();
+  });
+  auto* recipe = AddCommand(kRecipeTuning, "&Recipe Tuning", false);
+  recipe->setIcon(ThemeIcon("applications-engineering", QStyle::SP_BrowserReload));
+  recipe->setCheckable(true);
+  connect(AddCommand(kChecksums, "Controller &Checksums"), &QAction::triggered, this, &CMainFrame::StartChecksums);
+  auto* status = AddCommand(kControllerStatus, "&Controller Status", false);
+  status->setIcon(ThemeIcon("dialog-information", QStyle::SP_MessageBoxInformation));
+  status->setCheckable(true);
+  AddCommand(kPollList, "Poll List", false)->setCheckable(true);
+
+  AddCommand(kHelpTopics, "&Help Topics", false);
+  AddCommand(kHelpIndex, "&Index\tF1", false);
+  AddCommand(kInterfaceHelp, "&Interface Connection", false);
+  AddCommand(kCompany, "&Company...", false);
+  AddCommand(kAbout, "&About Velantro32...", false)->setIcon(ThemeIcon("help-about", QStyle::SP_MessageBoxQuestion));
+  AddCommand(kContextHelp, "What's &This?\tShift+F1", false)->setIcon(ThemeIcon("help-contextual", QStyle::SP_TitleBarContextHelpButton));
+}
+
+void CMainFrame::CreateMenus() {
+  QMenu* file = menuBar()->addMenu("&File");
+  file->addActions({Command(kFileNew), Command(kFileOpen)});
+  file->addSeparator();
+  file->addAction(Command(kPrintSetup));
+  file->addSeparator();
+  file->addAction(Command(kExit));
+
+  QMenu* view = menuBar()->addMenu("&View");
+  view->setObjectName("viewMenu");
+
+  QMenu* apps = menuBar()->addMenu("&Applications");
+  apps->addActions({Command(kOnlineEditor), Command(kParameterSets), Command(kProfile), Command(kRecipeTuning)});
+  apps->addSeparator();
+  apps->addActions({Command(kChecksums), Command(kPollList)});
+
+  QMenu* setup = menuBar()->addMenu("&Setup");
+  setup->addActions({Command(kComPort), Command(kControllerSpec), Command(kProgramFlow), Command(kFirmware)});
+  setup->addSeparator();
+  setup->addAction(Command(kFindControllers));
+
+  QMenu* help = menuBar()->addMenu("&Help");
+  help->addActions({Command(kHelpTopics), Command(kInterfaceHelp)});
+  help->addSeparator();
+  help->addActions({Command(kCompany), Command(kAbout)});
+  // "&Other features" ("&BinSend", "&Motor setup wizard") is removed at once: nothing reaches it.
+  for (QMenu* menu : {file, view, apps, setup, help}) connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommands);
+}
+
+void CMainFrame::CreateBars() {
+  toolbar_ = addToolBar("Toolbar");
+  toolbar_->setObjectName("id128");
+  toolbar_->setIconSize(QSize(32, 32));
+  toolbar_->addActions({Command(kFileNew), Command(kFileOpen), Command(kFileSave)});
+  toolbar_->addSeparator();
+  toolbar_->addActions({Command(kCut), Command(kCopy), Command(kPaste)});
+  toolbar_->addSeparator();
+  toolbar_->addActions({Command(kPrint), Command(kAbout), Command(kContextHelp)});
+
+  appBar_ = addToolBar("Applications Bar");
+  appBar_->setObjectName("id277");
+  appBar_->setIconSize(QSize(32, 32));
+  appBar_->addActions({Command(kOnlineEditor), Command(kParameterSets), Command(kProfile), Command(kRecipeTuning),
+                       Command(kControllerStatus)});
+
+  docBar_ = new CDocumentBar(this);
+  addToolBar(Qt::LeftToolBarArea, docBar_);
+  connect(docBar_, &CDocumentBar::addressEdited, this, &CMainFrame::OnAddressChange);
+  connect(docBar_, &CDocumentBar::checksumClicked, this, [this](bool on) {
+    bus_->SetChecksumMode(currentAddress, on, nullptr);
+  });
+
+  const CFrameSettings::Bars& bars = settings_.GetBars();
+  toolbar_->setVisible(bars.toolbar != 0);
+  appBar_->setVisible(bars.appBar != 0);
+  docBar_->setVisible(bars.docBar != 0);
+  statusBar_->setVisible(bars.statusBar != 0);
+
+  QMenu* view = findChild<QMenu*>("viewMenu");
+  QAction* toolbarToggle = toolbar_->toggleViewAction();
+  toolbarToggle->setText("&Toolbar");
+  toolbarToggle->setObjectName(QString("id%1").arg(kToolbar));
+  QAction* appToggle = appBar_->toggleViewAction();
+  appToggle->setText("&Applications Bar");
+  appToggle->setObjectName(QString("id%1").arg(kAppBar));
+  QAction* docToggle = docBar_->toggleViewAction();
+  docToggle->setText("Document Bar");
+  docToggle->setObjectName(QString("id%1").arg(kDocBar));
+  auto* statusToggle = AddCommand(kStatusBar, "&Status Bar");
+  statusToggle->setCheckable(true);
+  connect(statusToggle, &QAction::triggered, statusBar_, &QWidget::setVisible);
+  commands_[kToolbar] = toolbarToggle;
+  commands_[kAppBar] = appToggle;
+  commands_[kDocBar] = docToggle;
+  view->addActions({toolbarToggle, statusToggle, appToggle, docToggle});
+  view->addSeparator();
+  view->addAction(Command(kControllerStatus));
+}
+
+// The communication pump
+
+void CMainFrame::ArmPump() {
+  if (!destroying_) pumpTimer_->start(1);
+}
+
+void CMainFrame::PumpStep() {
+  pumpTimer_->stop();
+  inPumpStep_ = true;
+  const std::uint64_t now = platform::Clock().TickMs();
+  bus_->PollPort();
+  if (!MainWindowExists()) {
+    inPumpStep_ = false;
+    return;
+  }
+  bus_->CheckTimeouts(now);
+  machines_->Tick();
+  inPumpStep_ = false;
+  if (!MainWindowExists()) return;
+  ArmPump();
+}
+
+bool CMainFrame::MainWindowExists() { return !destroying_; }
+
+bool CMainFrame::PumpOneMessage() {
+  // Input could close a window or delete the operation under the running step.
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  return dispatcher && dispatcher->processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool CMainFrame::IsCtrlHeld() { return QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier; }
+
+void CMainFrame::OnAnimationTick() {
+  statusBar_->NextPicture();
+  UpdatePanes();
+}
+
+// Calls from the core
+
+void CMainFrame::OnControllersChanged() { RefreshDocumentBar(); }
+
+void CMainFrame::ShowControllerOutput(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (const char c : text) {
+    out += c;
+    if (c == '\r') out += '\n';
+  }
+  emit controllerOutput(QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size())));
+}
+
+void CMainFrame::SetStatusText(const std::string& text) {
+  if (statusBar_) statusBar_->SetMessage(QString::fromLatin1(text.c_str()));
+}
+
+// The current address
+
+void CMainFrame::SetCurrentAddress(std::uint8_t address) {
+  currentAddress = address;
+  emit currentAddressChanged(address);
+  docBar_->ShowAddress(address);
+  docBar_->ShowChecksum(bus_->GetChecksumMode(address));
+  UpdatePanes();
+}
+
+void CMainFrame::RefreshDocumentBar() {
+  docBar_->Address()->setEnabled(true);
+  docBar_->Checksum()->setEnabled(true);
+  if (!mdi_->activeSubWindow()) {
+    const std::vector<ControllerInfo> found = bus_->GetControllerList();
+    if (!found.empty()) {
+      SetCurrentAddress(found.front().address);
+      if (profileRunning_ && profile_) profile_->SetAddress(found.front().address);
+    }
+  }
+  docBar_->ShowChecksum(bus_->GetChecksumMode(currentAddress));
+  UpdatePanes();
+}
+
+void CMainFrame::OnAddressChange() {
+  const QString text = docBar_->Address()->text();
+  // An address above 255 would reach another drive once cut to a byte.
+  const int value = std::min(text.toInt(), 255);
+  if (text.toInt() > 255) docBar_->ShowAddress(value);
+  const auto address = static_cast<std::uint8_t>(value);
+  if (address == currentAddress) return;
+  currentAddress = address;
+  if (EqualsNoCase(bus_->GetFamily(address), "Unknown")) bus_->SendCommand(address, "", nullptr);
+  emit currentAddressChanged(address);
+  docBar_->ShowChecksum(bus_->GetChecksumMode(address));
+  UpdatePanes();
+}
+
+void CMainFrame::SelectFamily(const std::string& family) {
+  docBar_->SelectFamily(QString::fromLatin1(family.c_str()));
+}
+
+// Commands
+
+void CMainFrame::RequestRescan() { bus_->RequestRescan(false, true); }
+
+void CMainFrame::StartChecksums() { (new CMachineGetChecksum(bus_.get(), currentAddress))->Start(); }
+
+void CMainFrame::SetParameterSheetFactory(IParameterSheetFactory* factory) {
+  sheetFactory_ = factory;
+  UpdateCommands();
+}
+
+void CMainFrame::ToggleParameterSheet(std::uint8_t address, int page) {
+  if (sheet_) {
+    IParameterSheet* sheet = sheet_;
+    sheet_ = nullptr;
+    parameterSheetOpen_ = false;
+    sheet->DestroyWindow();
+    return;
+  }
+  std::string family = bus_->GetFamily(address);
+  std::unique_ptr<CParameters> set;
+  if (!family.empty()) {
+    set = bus_->CopyCommandList(address);
+  } else {
+    set = bus_->CreateCommandList(settings_.GetControllerFamily(), address);
+    if (set) family = set->GetFamily();
+  }
+  if (!set) {
+    platform::ShowMessage("No parameters!");
+    return;
+  }
+  if (!sheetFactory_) return;
+  IParameterSheet* sheet = sheetFactory_->CreateSheet(family, std::move(set));
+  if (!sheet) return;
+  parameterSheetOpen_ = true;
+  sheet_ = sheet;
+  sheet->ActivatePage(page);
+  (new CMachineDetectController(bus_.get(), address, sheet->DetectionAnswer(), false))->Start();
+}
+
+void CMainFrame::ParameterSheetEnded() {
+  sheet_ = nullptr;
+  parameterSheetOpen_ = false;
+  UpdateCommands();
+}
+
+void CMainFrame::SetProfileWindowMaker(IProfileWindows* maker) {
+  profileWindows_ = maker;
+  UpdateCommands();
+}
+
+void CMainFrame::ToggleProfile() {
+  if (profileRunning_) {
+    CMachineProfile* profile = profile_;
+    profile_ = nullptr;
+    profileRunning_ = false;
+    if (profile) profile->Abort();
+    return;
+  }
+  profileRunning_ = true;
+  profile_ = new CMachineProfile(bus_.get(), settings_.GetControllerAddress(), *this);
+  profile_->Start();
+}
+
+std::unique_ptr<IScanWindow> CMainFrame::CreateScanWindow() {
+  return profileWindows_ ? profileWindows_->CreateScanWindow() : nullptr;
+}
+
+std::unique_ptr<IProfileProgress> CMainFrame::CreateProgressWindow(IScanWindow& parent) {
+  return profileWindows_ ? profileWindows_->CreateProgressWindow(parent) : nullptr;
+}
+
+int CMainFrame::AskFollowingError(int limit) { return profileWindows_ ? profileWindows_->AskFollowingError(limit) : 0; }
+
+void CMainFrame::ProfileEnded() {
+  if (destroying_) return;
+  profile_ = nullptr;
+  profileRunning_ = false;
+  UpdateCommands();
+}
+
+void CMainFrame::UpdateCommands() {
+  const std::uint8_t configured = settings_.GetControllerAddress();
+  const bool tuning = bus_->HasController(configured) ? bus_->SupportsTuning(configured)
+                                                      : EqualsNoCase(settings_.GetControllerFamily(), "KDV2xx");
+  Command(kProfile)->setEnabled(profileWindows_ != nullptr && tuning);
+  Command(kProfile)->setChecked(profileRunning_);
+  Command(kParameterSets)->setEnabled(sheetFactory_ != nullptr);
+  Command(kParameterSets)->setChecked(parameterSheetOpen_);
+  Command(kStatusBar)->setChecked(statusBar_->isVisible());
+}
+
+void CMainFrame::UpdatePanes() {
+  statusBar_->SetLine(0);
+  statusBar_->SetModel(bus_->GetModel(currentAddress));
+  statusBar_->SetAddress(currentAddress);
+  statusBar_->SetChecksum(docBar_->Checksum()->isChecked());
+}
+
+// Closing
+
+void CMainFrame::RecordWindowStates() {
+  CFrameSettings::Bars bars;
+  bars.appBar = !appBar_->isVisible() ? 0 : (appBar_->isFloating() ? 2 : 1);
+  bars.toolbar = toolbar_->isVisible() ? 1 : 0;
+  bars.docBar = docBar_->isVisible() ? 1 : 0;
+  bars.statusBar = statusBar_->isVisible() ? 1 : 0;
+  settings_.SetBars(bars);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  if (!closing_) {
+    RecordWindowStates();
+    closing_ = true;
+  }
+  event->accept();
+  pumpTimer_->stop();
+}
+
+void CMainFrame::CloseFrame() {
+  closing_ = true;
+  close();
+}

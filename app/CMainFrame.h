@@ -1,0 +1,144 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <QMainWindow>
+
+#include "app/CFrameSettings.h"
+#include "document/ProgramFlowOptions.h"
+#include "link/CFrameServices.h"
+#include "machines/CMachineStarter.h"
+#include "machines/CParameterTransfers.h"
+#include "tuning/IProfileWindows.h"
+
+class CControllerBus;
+class CDocumentBar;
+class CMachineIdle;
+class CMachineList;
+class CMachineProfile;
+class CMessageBoxQuestions;
+class CModelessProgressDlg;
+class CMyStatusBar;
+class IParameterSheet;
+class IParameterSheetFactory;
+class QAction;
+class QMdiArea;
+class QMenu;
+class QSocketNotifier;
+class QTimer;
+class QToolBar;
+
+// The main window: owns the bus, the operations and the idle machine, drives
+// all controller traffic from its 1 ms pump, and carries the application
+// commands, bars and status panes.
+class CMainFrame : public QMainWindow, public CFrameServices, public IProfileWindows {
+  Q_OBJECT
+public:
+  // appFolder: the program folder with its trailing '/'. Without message
+  // boxes the question service in place is kept (tests script it).
+  explicit CMainFrame(const std::string& appFolder, bool messageBoxes = true);
+  ~CMainFrame() override;
+
+  static CMainFrame* Instance();
+  static std::uint8_t GetCurrentAddress();
+
+  // CFrameServices
+  bool MainWindowExists() override;
+  bool PumpOneMessage() override;
+  bool IsCtrlHeld() override;
+  void OnControllersChanged() override;
+  void ShowControllerOutput(const std::string& text) override;
+  void SetStatusText(const std::string& text) override;
+
+  // IProfileWindows: the windows come from the installed maker.
+  std::unique_ptr<IScanWindow> CreateScanWindow() override;
+  std::unique_ptr<IProfileProgress> CreateProgressWindow(IScanWindow& parent) override;
+  int AskFollowingError(int limit) override;
+  void ProfileEnded() override;
+
+  CControllerBus* Bus() const { return bus_.get(); }
+  CMachineList* Machines() const { return machines_.get(); }
+  CFrameSettings& Settings() { return settings_; }
+  std::string GetAppFolder() const { return settings_.GetAppFolder(); }
+
+  void SetCurrentAddress(std::uint8_t address);
+  void RefreshDocumentBar();
+  void OnAddressChange();
+  void SelectFamily(const std::string& family);
+  ProgramFlowOptions GetProgramFlowOptions() const { return flowOptions_; }
+  void ToggleParameterSheet(std::uint8_t address, int page);
+  void ParameterSheetEnded();
+  void ToggleProfile();
+  bool IsProfileRunning() const { return profileRunning_; }
+  bool IsParameterSheetOpen() const { return parameterSheetOpen_; }
+  void SetClosing(bool closing) { closing_ = closing; }
+  bool IsClosing() const { return closing_; }
+  void CloseFrame();
+
+  // Windows that later stand beside the frame plug in here; their commands
+  // stay disabled until they do.
+  void SetParameterSheetFactory(IParameterSheetFactory* factory);
+  void SetProfileWindowMaker(IProfileWindows* maker);
+
+  // One step of the communication pump; the timer calls it.
+  void PumpStep();
+  QTimer* PumpTimer() const { return pumpTimer_; }
+  void UpdateCommands();
+  void UpdatePanes();
+  CMyStatusBar* StatusBar() const { return statusBar_; }
+  CDocumentBar* DocumentBar() const { return docBar_; }
+  QAction* Command(int id) const;
+
+signals:
+  void controllerOutput(const QString& text);
+  void currentAddressChanged(int address);
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  void CreateCommands();
+  void CreateMenus();
+  void CreateBars();
+  void CreateCommunication();
+  QAction* AddCommand(int id, const QString& text, bool enabled = true);
+  void RecordWindowStates();
+  void RequestRescan();
+  void StartChecksums();
+  void ArmPump();
+  void WatchPort();
+  void OnPortReadable();
+  void OnAnimationTick();
+
+  CFrameSettings settings_;
+  ProgramFlowOptions flowOptions_{};
+  std::map<int, QAction*> commands_;
+  QMdiArea* mdi_ = nullptr;
+  CMyStatusBar* statusBar_ = nullptr;
+  QToolBar* toolbar_ = nullptr;
+  QToolBar* appBar_ = nullptr;
+  CDocumentBar* docBar_ = nullptr;
+  QTimer* pumpTimer_ = nullptr;
+  QTimer* animationTimer_ = nullptr;
+  QSocketNotifier* portNotifier_ = nullptr;
+  int watchedFd_ = -1;
+
+  CMachineStarter starter_;
+  CParameterTransfers transfers_;
+  std::unique_ptr<CMessageBoxQuestions> questions_;
+  std::unique_ptr<CMachineList> machines_;
+  CMachineIdle* idle_ = nullptr;  // owned; deleted before the list
+  std::unique_ptr<CControllerBus> bus_;
+
+  IParameterSheetFactory* sheetFactory_ = nullptr;
+  IParameterSheet* sheet_ = nullptr;  // deletes itself
+  bool parameterSheetOpen_ = false;
+  IProfileWindows* profileWindows_ = nullptr;
+  CMachineProfile* profile_ = nullptr;  // deletes itself
+  bool profileRunning_ = false;
+  bool closing_ = false;
+  bool destroying_ = false;
+  bool inPumpStep_ = false;
+};

@@ -1,0 +1,15 @@
+#pragma once
+#include "platform/IQuestions.h"
+
+class QWidget;
+
+// The core's questions as real message boxes over the main window.
+class CMessageBoxQuestions : public platform::IQuestions {
+public:
+  explicit CMessageBoxQuestions(QWidget* parent = nullptr) : parent_(parent) {}
+  platform::Answer Ask(const std::string& text, const std::string& caption, platform::Buttons buttons,
+                       platform::Icon icon) override;
+
+private:
+  QWidget* parent_;
+};
