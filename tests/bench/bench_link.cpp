@@ -1,17 +1,36 @@
-// Command round trips per second through the bus, the serial port, a
-// pseudo-terminal and a simulated controller that answers at once, on the
-// real clock and a 1 ms tick loop like the main window's timer.
+// Command round trips per second through the bus, the serial port and a pseudo-terminal to a
+// simulated KDV2x in a child process, on the real clock and a 1 ms tick loop like the main
+// window's timer. Beside it, in the same run, a bare loop writes the same command to the same
+// line and reads the same answer: once on the same 1 ms tick, once as fast as it can.
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
 #include <thread>
 
+#include "link/CController.h"
 #include "link/CControllerBus.h"
+#include "link/CSerialPort.h"
+#include "platform/Files.h"
+#include "platform/IClock.h"
 #include "tests/link/LinkTestKit.h"
+#include "tests/sim/SimKdv2x.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kTick = std::chrono::milliseconds(1);
+constexpr auto kScanLimit = std::chrono::seconds(10);
+const std::string kCommand = "PR";
 
 double CpuSeconds() {
   rusage usage{};
@@ -19,64 +38,259 @@ double CpuSeconds() {
   return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Asks again as soon as each answer is in.
-class Repeater : public linktest::RecordingRequester {
+// Round trips over wall and CPU time of this process only.
+struct Measured {
+  long trips = 0;
+  double seconds = 0;
+  double cpu = 0;
+  double Rate() const { return seconds > 0 ? trips / seconds : 0; }
+  double CpuPerTripUs() const { return trips > 0 ? 1e6 * cpu / trips : 0; }
+};
+
+// Times the loop until the deadline it is given.
+Measured Measure(double seconds, const std::function<long(Clock::time_point)>& loop) {
+  const auto start = Clock::now();
+  const double cpuStart = CpuSeconds();
+  const long trips = loop(start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)));
+  return {trips, std::chrono::duration<double>(Clock::now() - start).count(), CpuSeconds() - cpuStart};
+}
+
+// The controller answers from a child process, so none of its CPU is counted here; it ends
+// when the parent closes the pipe or goes.
+pid_t StartController(sim::SimLine& line, int& quit) {
+  int ends[2];
+  if (::pipe(ends) != 0) return -1;
+  const pid_t pid = ::fork();
+  if (pid != 0) {
+    ::close(ends[0]);
+    quit = ends[1];
+    return pid;
+  }
+  ::close(ends[1]);
+  line.LetQvReadAlongside();
+  pollfd waits[] = {{line.FarEnd(), POLLIN, 0}, {ends[0], POLLIN, 0}};
+  for (;;) {
+    // The 1 ms bound lets answers that are due later go out.
+    ::poll(waits, 2, 1);
+    if (waits[1].revents != 0) ::_exit(0);
+    line.Service();
+  }
+}
+
+// Asks again as soon as each answer is in; keeps the last answer.
+class Repeater : public CRequester {
 public:
-  void OnAnswer(const std::string&, const std::string&) override {
+  void OnReceiveProgress(unsigned) override {}
+  void OnAnswer(const std::string& line, const std::string&) override {
     ++answers;
-    if (bus) bus->SendCommand(0, "PR", this);
+    answer = line;
+    Again();
   }
+  bool OnPartAnswer(const std::string&) override { return false; }
   void OnTimeout(const std::string&) override {
-    ++timeouts;
-    if (bus) bus->SendCommand(0, "PR", this);
+    ++failures;
+    Again();
   }
+  void OnBinaryData(std::vector<std::uint8_t>) override {}
+  void OnError(int, const std::string&, const std::string&) override { ++failures; }
+  void OnWarning(int, const std::string&, const std::string&) override { ++failures; }
+  bool WantsPartAnswers() const override { return false; }
+
   CControllerBus* bus = nullptr;
   long answers = 0;
-  long timeouts = 0;
+  long failures = 0;
+  std::string answer;
+
+private:
+  void Again() {
+    if (bus) bus->SendCommand(0, kCommand, this);
+  }
 };
+
+// One tick of the main window's timer; the timer is set again for 1 ms at its end.
+void Tick(CControllerBus& bus) {
+  bus.PollPort();
+  bus.CheckTimeouts(platform::Clock().TickMs());
+  std::this_thread::sleep_for(kTick);
+}
+
+bool TickUntil(CControllerBus& bus, const std::function<bool()>& done, Clock::duration limit) {
+  for (const auto end = Clock::now() + limit; Clock::now() < end;) {
+    if (done()) return true;
+    Tick(bus);
+  }
+  return done();
+}
+
+struct QvRun {
+  Measured measured;
+  long failures = 0;
+  double bytesPerCommand = 0;
+  std::string answer;  // the last one, as it came off the line
+};
+
+std::optional<QvRun> MeasureQv(double seconds) {
+  linktest::RecordingFrame frame;
+  Repeater idle, requester;
+  CControllerBus bus(&idle, &frame, nullptr, 1);
+  const auto scanStart = Clock::now();
+  if (!TickUntil(bus, [&] { return !bus.IsScanning() && bus.HasController(0) && !bus.IsBusy(); }, kScanLimit)) {
+    std::printf("the scan found no controller at address 0\n");
+    return std::nullopt;
+  }
+  std::printf("scan: %s at address 0 on COM%d in %.2f s\n", bus.GetModel(0).c_str(), bus.GetPortNumber(),
+              std::chrono::duration<double>(Clock::now() - scanStart).count());
+
+  QvRun run;
+  const long strayBefore = idle.answers;
+  requester.bus = &bus;
+  const std::uint64_t sentBefore = bus.Port()->BytesSent();
+  run.measured = Measure(seconds, [&](Clock::time_point end) {
+    if (!bus.SendCommand(0, kCommand, &requester)) return 0L;
+    while (Clock::now() < end) Tick(bus);
+    return requester.answers;
+  });
+  requester.bus = nullptr;
+  run.failures = requester.failures + idle.answers - strayBefore;
+  if (requester.answers > 0) {
+    // The last command is still out.
+    run.bytesPerCommand = static_cast<double>(bus.Port()->BytesSent() - sentBefore) / (requester.answers + 1);
+  }
+  run.answer = requester.answer;
+  return run;
+}
+
+// The line opened raw at 9600 8N1, as QV's serial device sets it, with nothing left to read.
+int OpenBare(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return fd;
+  termios t{};
+  ::tcgetattr(fd, &t);
+  ::cfmakeraw(&t);
+  t.c_cflag |= CLOCAL | CREAD;
+  ::cfsetispeed(&t, B9600);
+  ::cfsetospeed(&t, B9600);
+  ::tcsetattr(fd, TCSANOW, &t);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // an answer still on its way
+  ::tcflush(fd, TCIFLUSH);
+  return fd;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  return ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+}
+
+void ReadNow(int fd, std::string& into) {
+  char buffer[256];
+  for (ssize_t n = ::read(fd, buffer, sizeof buffer); n > 0; n = ::read(fd, buffer, sizeof buffer)) {
+    into.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+// Like QV's tick: looks once per 1 ms and sends again in the tick the answer is seen.
+long PacedLoop(int fd, const std::string& command, const std::string& answer, Clock::time_point end) {
+  long trips = 0;
+  std::string got;
+  if (!WriteAll(fd, command)) return -1;
+  while (Clock::now() < end) {
+    ReadNow(fd, got);
+    if (got.find('\r') != std::string::npos) {
+      if (got != answer) return -1;
+      ++trips;
+      got.clear();
+      if (!WriteAll(fd, command)) return -1;
+    }
+    std::this_thread::sleep_for(kTick);
+  }
+  return trips;
+}
+
+// Waits on the line for each answer and sends again at once.
+long UnpacedLoop(int fd, const std::string& command, const std::string& answer, Clock::time_point end) {
+  long trips = 0;
+  pollfd wait{fd, POLLIN, 0};
+  while (Clock::now() < end) {
+    if (!WriteAll(fd, command)) return -1;
+    std::string got;
+    while (got.find('\r') == std::string::npos) {
+      if (::poll(&wait, 1, 1000) <= 0) return -1;
+      ReadNow(fd, got);
+    }
+    if (got != answer) return -1;
+    ++trips;
+  }
+  return trips;
+}
+
+std::optional<Measured> MeasureBare(const std::string& path, const std::string& answer, double seconds,
+                                    long (*loop)(int, const std::string&, const std::string&, Clock::time_point)) {
+  const int fd = OpenBare(path);
+  if (fd < 0) return std::nullopt;
+  const Measured measured = Measure(seconds, [&](Clock::time_point end) { return loop(fd, kCommand + "\r", answer, end); });
+  ::close(fd);
+  if (measured.trips <= 0) return std::nullopt;
+  return measured;
+}
+
+void PrintRow(const char* name, const Measured& m) {
+  std::printf("%-22s %8ld in %.2f s  %8.1f per second  %7.1f us CPU each\n", name, m.trips, m.seconds, m.Rate(),
+              m.CpuPerTripUs());
+}
+
+void PrintRatio(const char* name, const Measured& qv, const Measured& bare) {
+  std::printf("QV against %-12s rate %5.1f %%, CPU per round trip %.2f times\n", name,
+              100.0 * qv.Rate() / bare.Rate(), qv.CpuPerTripUs() / bare.CpuPerTripUs());
+}
+
+std::string Shown(const std::string& bytes) {
+  std::string shown;
+  for (const char c : bytes) shown += c == '\r' ? std::string("\\r") : std::string(1, c);
+  return shown;
+}
+
+int Fail(const char* why) {
+  std::printf("measured nothing: %s\n", why);
+  return 1;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
+  platform::SetProgramFolder(QV_BUILD_PROGRAM_DIR);
   sim::SimLine line;
-  sim::SimController controller(0);
-  controller.Reply("PR", {"PR=1000"});
+  sim::SimKdv2x controller("KDV20P", 0);
   line.Attach(controller);
-  ::setenv("QV_COM1", line.SlavePath().c_str(), 1);
+  // Every other port is missing, so the scan never reaches a real serial device.
+  for (int n = 1; n <= 8; ++n) {
+    const std::string path = n == 1 ? line.SlavePath() : "/nonexistent/ttyS" + std::to_string(n - 1);
+    ::setenv(("QV_COM" + std::to_string(n)).c_str(), path.c_str(), 1);
+  }
   ::setenv("QV_LOG", "/dev/null", 1);
 
-  linktest::RecordingFrame frame;
-  Repeater idle, requester;
-  CControllerBus bus(&idle, &frame, nullptr, 1);
-  bus.AddController(std::make_unique<linktest::FakeController>(0, false, &bus, &idle));
-  requester.bus = &bus;
-
-  using clock = std::chrono::steady_clock;
-  const auto start = clock::now();
-  const auto end = start + std::chrono::duration<double>(seconds);
-  const double cpuStart = CpuSeconds();
-  long ticks = 0;
-  bus.SendCommand(0, "PR", &requester);
-  for (auto now = start; now < end; now = clock::now()) {
-    line.Service();
-    bus.PollPort();
-    bus.CheckTimeouts(static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count()));
-    ++ticks;
-    // The timer is set again for 1 ms at the end of each tick.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  int quit = -1;
+  const pid_t child = StartController(line, quit);
+  if (child < 0) return Fail("no child process for the controller");
+  const std::optional<QvRun> qv = MeasureQv(seconds);
+  std::optional<Measured> paced, unpaced;
+  const std::string answer = qv ? qv->answer : "";
+  if (qv && qv->measured.trips > 0) {
+    paced = MeasureBare(line.SlavePath(), answer, seconds, PacedLoop);
+    unpaced = MeasureBare(line.SlavePath(), answer, seconds, UnpacedLoop);
   }
-  const double elapsed = std::chrono::duration<double>(clock::now() - start).count();
-  const double cpu = CpuSeconds() - cpuStart;
-  requester.bus = nullptr;
+  ::close(quit);
+  ::waitpid(child, nullptr, 0);
 
-  const double rate = requester.answers / elapsed;
-  const double bound = ticks / elapsed;
-  std::printf("round trips: %ld in %.2f s, %ld time-outs\n", requester.answers, elapsed, requester.timeouts);
-  std::printf("round trips per second: %.1f\n", rate);
-  std::printf("bound (one per tick):   %.1f ticks per second\n", bound);
-  std::printf("share of the bound:     %.1f %% (target 90 %%)\n", bound > 0 ? 100.0 * rate / bound : 0.0);
-  std::printf("CPU time per round trip: %.1f us\n", requester.answers ? 1e6 * cpu / requester.answers : 0.0);
-  return 0;
+  if (!qv) return Fail("no controller found");
+  if (qv->measured.trips == 0) return Fail("no answer reached QV");
+  std::printf("command \"%s\\r\" (%zu bytes; QV wrote %.2f per round trip), answer \"%s\"\n", kCommand.c_str(),
+              kCommand.size() + 1, qv->bytesPerCommand, Shown(answer).c_str());
+  PrintRow("QV, 1 ms tick", qv->measured);
+  if (paced) PrintRow("bare loop, 1 ms tick", *paced);
+  if (unpaced) PrintRow("bare loop, unpaced", *unpaced);
+  if (qv->failures > 0) std::printf("time-outs, errors and stray lines: %ld\n", qv->failures);
+  if (!paced || !unpaced) return Fail("a bare loop got no answer or another answer than QV's");
+  PrintRatio("1 ms tick:", qv->measured, *paced);
+  PrintRatio("unpaced:", qv->measured, *unpaced);
+  return qv->failures > 0 || qv->bytesPerCommand != static_cast<double>(kCommand.size() + 1) ? 1 : 0;
 }

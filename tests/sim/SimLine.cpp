@@ -172,7 +172,7 @@ void SimLine::Flush() {
     const ssize_t done = ::write(master_, output_.data(), output_.size());
     if (done <= 0) return;  // full: the rest goes on the next Service
     output_.erase(0, static_cast<std::size_t>(done));
-    AwaitDelivery(before + static_cast<int>(done));
+    if (awaitDelivery_) AwaitDelivery(before + static_cast<int>(done));
   }
 }
 

@@ -21,6 +21,11 @@ public:
 
   const std::string& SlavePath() const { return slavePath_; }
 
+  // For QV in another process, reading as bytes arrive: Service no longer waits for them to
+  // reach QV's queue, which QV may already have emptied. FarEnd is what such a loop waits on.
+  void LetQvReadAlongside() { awaitDelivery_ = false; }
+  int FarEnd() const { return master_; }
+
   // Not owned; the controller must outlive the line.
   void Attach(SimController& controller);
 
@@ -85,6 +90,7 @@ private:
   std::multimap<std::uint64_t, Pending> pending_;  // by due tick, in order of making
   std::vector<std::string> received_;
   std::uint64_t bytesRead_ = 0;
+  bool awaitDelivery_ = true;
 };
 
 }  // namespace sim
