@@ -1,0 +1,57 @@
+// Simulated controllers on a pseudo-terminal, for running QV itself against
+// them: prints the line's device path, then answers until its input closes.
+//
+//   qvsim [KDV20P:0] [TQN30:3] ...   (model:address; default KDV20P:0)
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/sim/SimKdv2x.h"
+#include "tests/sim/SimLine.h"
+#include "tests/sim/SimTQx3x.h"
+
+namespace {
+
+std::unique_ptr<sim::SimController> Make(const std::string& spec) {
+  const std::size_t colon = spec.find(':');
+  const std::string model = spec.substr(0, colon);
+  const int address = colon == std::string::npos ? 0 : std::atoi(spec.c_str() + colon + 1);
+  if (model.rfind("KDV", 0) == 0) return std::make_unique<sim::SimKdv2x>(model, address);
+  if (model.rfind("TQ", 0) == 0) return std::make_unique<sim::SimTQx3x>(model, address);
+  return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> specs(argv + 1, argv + argc);
+  if (specs.empty()) specs.push_back("KDV20P:0");
+  sim::SimLine line;
+  line.LetQvReadAlongside();
+  std::vector<std::unique_ptr<sim::SimController>> controllers;
+  for (const std::string& spec : specs) {
+    auto controller = Make(spec);
+    if (!controller) {
+      std::fprintf(stderr, "qvsim: unknown model in \"%s\" (KDV2x or TQx3x models, as MODEL:ADDRESS)\n", spec.c_str());
+      return 2;
+    }
+    line.Attach(*controller);
+    controllers.push_back(std::move(controller));
+  }
+  std::printf("%s\n", line.SlavePath().c_str());
+  std::fflush(stdout);
+  pollfd waits[] = {{line.FarEnd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+  for (;;) {
+    // The 1 ms bound lets answers that are due later go out.
+    ::poll(waits, 2, 1);
+    if (waits[1].revents != 0) {
+      char byte;
+      if (::read(STDIN_FILENO, &byte, 1) <= 0) return 0;
+    }
+    line.Service();
+  }
+}
