@@ -1,0 +1,71 @@
+#include "app/CMyFileOpen95Dlg.h"
+
+#include <fstream>
+
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+constexpr std::size_t kLineLength = 100;
+// "NAME=" before the set's name.
+constexpr std::size_t kNameOffset = 5;
+
+// One line without its line end, cut to its first kLineLength characters.
+bool ReadLine(std::istream& file, std::string& line) {
+  if (!std::getline(file, line)) return false;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.size() > kLineLength) line.resize(kLineLength);
+  return true;
+}
+
+}  // namespace
+
+CMyFileOpen95Dlg::CMyFileOpen95Dlg(bool open, const QString& defaultExtension, const QString& fileName,
+                                   const QString& filter, QWidget* parent)
+    : QFileDialog(parent, QString(), QString(), filter), open_(open), description_(new QLineEdit(this)) {
+  setOption(QFileDialog::DontUseNativeDialog);
+  setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+  setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  setDefaultSuffix(defaultExtension);
+  if (!fileName.isEmpty()) selectFile(fileName);
+
+  description_->setObjectName(QStringLiteral("id1109"));
+  description_->setReadOnly(open);
+  auto* label = new QLabel(QStringLiteral("Description"), this);
+  label->setBuddy(description_);
+  if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
+    const int row = grid->rowCount();
+    grid->addWidget(label, row, 0);
+    grid->addWidget(description_, row, 1);
+  }
+  if (open) connect(this, &QFileDialog::currentChanged, this, &CMyFileOpen95Dlg::ShowDescriptionOf);
+}
+
+void CMyFileOpen95Dlg::setVisible(bool visible) {
+  if (visible && !isVisible()) {
+    description_->setText(QString::fromLatin1(m_szDescription.data(), static_cast<qsizetype>(m_szDescription.size())));
+  }
+  QFileDialog::setVisible(visible);
+}
+
+void CMyFileOpen95Dlg::accept() {
+  m_szDescription = description_->text().toLatin1().left(kMaxDescription).toStdString();
+  QFileDialog::accept();
+}
+
+// A file that cannot be read leaves the field as it was; one without a
+// second line has no description.
+void CMyFileOpen95Dlg::ShowDescriptionOf(const QString& path) {
+  if (!QFileInfo(path).isFile()) return;
+  std::ifstream file(QFile::encodeName(path).toStdString(), std::ios::binary);
+  if (!file.is_open()) return;
+  std::string first;
+  std::string second;
+  if (ReadLine(file, first)) ReadLine(file, second);
+  if (file.bad()) return;
+  const std::string name = second.size() > kNameOffset ? second.substr(kNameOffset) : std::string();
+  description_->setText(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+}
