@@ -16,7 +16,9 @@
 
 #include "app/CDocumentBar.h"
 #include "app/CMessageBoxQuestions.h"
+#include "app/CModelessProgressDlg.h"
 #include "app/CMyStatusBar.h"
+#include "app/CParameterWriteDialogs.h"
 #include "app/IParameterSheet.h"
 #include "link/CControllerBus.h"
 #include "machines/CMachineDetectController.h"
@@ -76,6 +78,8 @@ CMainFrame::CMainFrame(const std::string& appFolder, bool messageBoxes) : settin
     platform::SetQuestions(questions_.get());
   }
   SetParameterTransfers(&transfers_);
+  writeDialogs_ = std::make_unique<CParameterWriteDialogs>(this);
+  SetParameterWriteDialogs(writeDialogs_.get());
   CreateCommunication();
 
   animationTimer_ = new QTimer(this);
@@ -102,12 +106,14 @@ CMainFrame::~CMainFrame() {
   pumpTimer_->stop();
   const std::uint8_t open = bus_ ? bus_->GetPortNumber() : 0;
   settings_.Save(open != 0 ? open : settings_.GetStartPort());
+  CloseProgressWindow();
   if (sheet_) sheet_->DestroyWindow();
   delete idle_;
   machines_.reset();  // deletes the operations still running
   bus_.reset();       // deletes the controllers and closes the port
   if (questions_) platform::SetQuestions(nullptr);
   SetParameterTransfers(nullptr);
+  SetParameterWriteDialogs(nullptr);
   if (theFrame == this) theFrame = nullptr;
 }
 
@@ -444,6 +450,22 @@ void CMainFrame::ProfileEnded() {
   profile_ = nullptr;
   profileRunning_ = false;
   UpdateCommands();
+}
+
+void CMainFrame::OpenProgressWindow() {
+  CloseProgressWindow();
+  progress_ = new CModelessProgressDlg();
+  progress_->Create(nullptr);
+}
+
+void CMainFrame::CloseProgressWindow() {
+  if (!progress_) return;
+  progress_->Destroy();
+  progress_ = nullptr;
+}
+
+void CMainFrame::SetProgressPercent(int percent) {
+  if (progress_) progress_->SetProgress(percent);
 }
 
 void CMainFrame::UpdateCommands() {

@@ -21,6 +21,7 @@ class CMachineProfile;
 class CMessageBoxQuestions;
 class CModelessProgressDlg;
 class CMyStatusBar;
+class CParameterWriteDialogs;
 class IParameterSheet;
 class IParameterSheetFactory;
 class QAction;
@@ -73,6 +74,11 @@ public:
   void ToggleProfile();
   bool IsProfileRunning() const { return profileRunning_; }
   bool IsParameterSheetOpen() const { return parameterSheetOpen_; }
+  // One progress window at a time; opening a new one ends the old.
+  void OpenProgressWindow();
+  void CloseProgressWindow();
+  void SetProgressPercent(int percent);
+  CModelessProgressDlg* ProgressWindow() const { return progress_; }
   void SetClosing(bool closing) { closing_ = closing; }
   bool IsClosing() const { return closing_; }
   void CloseFrame();
@@ -128,10 +134,12 @@ private:
   CMachineStarter starter_;
   CParameterTransfers transfers_;
   std::unique_ptr<CMessageBoxQuestions> questions_;
+  std::unique_ptr<CParameterWriteDialogs> writeDialogs_;
   std::unique_ptr<CMachineList> machines_;
   CMachineIdle* idle_ = nullptr;  // owned; deleted before the list
   std::unique_ptr<CControllerBus> bus_;
 
+  CModelessProgressDlg* progress_ = nullptr;  // deletes itself
   IParameterSheetFactory* sheetFactory_ = nullptr;
   IParameterSheet* sheet_ = nullptr;  // deletes itself
   bool parameterSheetOpen_ = false;

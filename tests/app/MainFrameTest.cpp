@@ -9,11 +9,13 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 
 #include "app/CDocumentBar.h"
+#include "app/CModelessProgressDlg.h"
 #include "app/CMyStatusBar.h"
 #include "app/IParameterSheet.h"
 #include "link/CDummyController.h"
@@ -317,6 +319,27 @@ TEST_F(MainFrameTest, ControllerOutputEndsEachLine) {
   QObject::connect(h.frame.get(), &CMainFrame::controllerOutput, [&](const QString& text) { shown = text; });
   h.frame->ShowControllerOutput("A=1\rB=2\r");
   EXPECT_EQ(shown, "A=1\r\nB=2\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainFrameTest, OneProgressWindowAtATime) {
+  FrameHarness::Missing(1);
+  h.MakeFrame();
+  h.frame->OpenProgressWindow();
+  QPointer<CModelessProgressDlg> first = h.frame->ProgressWindow();
+  ASSERT_TRUE(first);
+  h.frame->SetProgressPercent(37);
+  EXPECT_EQ(first->findChild<QLabel*>("id1032")->text(), "37% Complete");
+  h.frame->OpenProgressWindow();
+  EXPECT_NE(h.frame->ProgressWindow(), first.data());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(first.isNull()) << "the first one went";
+  h.frame->CloseProgressWindow();
+  EXPECT_EQ(h.frame->ProgressWindow(), nullptr);
+  h.frame->SetProgressPercent(50);
 }
 
 }  // namespace
