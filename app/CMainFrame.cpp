@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QSocketNotifier>
 #include <QSpinBox>
 #include <QStyle>
 #include <QTimer>
@@ -21,6 +22,7 @@
 #include "app/CParameterWriteDialogs.h"
 #include "app/IParameterSheet.h"
 #include "link/CControllerBus.h"
+#include "link/CSerialPort.h"
 #include "machines/CMachineDetectController.h"
 #include "machines/CMachineGetChecksum.h"
 #include "machines/CMachineIdle.h"
@@ -104,8 +106,11 @@ CMainFrame::CMainFrame(const std::string& appFolder, bool messageBoxes) : settin
 CMainFrame::~CMainFrame() {
   destroying_ = true;
   pumpTimer_->stop();
-  const std::uint8_t open = bus_ ? bus_->GetPortNumber() : 0;
-  settings_.Save(open != 0 ? open : settings_.GetStartPort());
+  delete portNotifier_;
+  portNotifier_ = nullptr;
+  // The port that is open now; with none, the start port stays.
+  const CSerialPort* port = bus_ ? bus_->Port() : nullptr;
+  settings_.Save(port && port->IsOpen() ? port->GetPortNumber() : settings_.GetStartPort());
   CloseProgressWindow();
   if (sheet_) sheet_->DestroyWindow();
   delete idle_;
@@ -293,7 +298,43 @@ void CMainFrame::PumpStep() {
   machines_->Tick();
   inPumpStep_ = false;
   if (!MainWindowExists()) return;
+  // Waking every millisecond with nothing due is most of an idle QV's cost.
+  // The idle machine is always registered; any other operation wants its tick.
+  if (bus_->IsQuiet() && machines_->LiveCount() <= 1) {
+    Rest();
+    return;
+  }
   ArmPump();
+}
+
+void CMainFrame::Rest() {
+  resting_ = true;
+  CSerialPort* port = bus_->Port();
+  const int fd = port && port->IsOpen() ? port->Handle() : -1;
+  if (fd != watchedFd_) {
+    delete portNotifier_;
+    portNotifier_ = nullptr;
+    watchedFd_ = fd;
+    if (fd >= 0) {
+      portNotifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+      connect(portNotifier_, &QSocketNotifier::activated, this, &CMainFrame::OnPortReadable);
+    }
+  }
+  if (portNotifier_) portNotifier_->setEnabled(true);
+}
+
+void CMainFrame::OnPortReadable() {
+  // Data stays readable until the step reads it; one wake is enough.
+  if (portNotifier_) portNotifier_->setEnabled(false);
+  WakePump();
+}
+
+void CMainFrame::WakePump() {
+  // A step that is running decides at its end; a box it opened keeps the line still.
+  if (destroying_ || inPumpStep_ || !pumpTimer_) return;
+  if (portNotifier_) portNotifier_->setEnabled(false);
+  resting_ = false;
+  if (!pumpTimer_->isActive()) pumpTimer_->start(0);
 }
 
 bool CMainFrame::MainWindowExists() { return !destroying_; }
@@ -307,6 +348,8 @@ bool CMainFrame::PumpOneMessage() {
 bool CMainFrame::IsCtrlHeld() { return QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier; }
 
 void CMainFrame::OnAnimationTick() {
+  // A look at the line now and then, should a wake ever be missed.
+  if (resting_) WakePump();
   statusBar_->NextPicture();
   UpdatePanes();
 }

@@ -52,6 +52,7 @@ public:
   void OnControllersChanged() override;
   void ShowControllerOutput(const std::string& text) override;
   void SetStatusText(const std::string& text) override;
+  void WakePump() override;
 
   // IProfileWindows: the windows come from the installed maker.
   std::unique_ptr<IScanWindow> CreateScanWindow() override;
@@ -91,6 +92,8 @@ public:
   // One step of the communication pump; the timer calls it.
   void PumpStep();
   QTimer* PumpTimer() const { return pumpTimer_; }
+  // Nothing was due after the last step: no step runs until something is.
+  bool IsPumpResting() const { return resting_; }
   void UpdateCommands();
   void UpdatePanes();
   CMyStatusBar* StatusBar() const { return statusBar_; }
@@ -114,7 +117,7 @@ private:
   void RequestRescan();
   void StartChecksums();
   void ArmPump();
-  void WatchPort();
+  void Rest();
   void OnPortReadable();
   void OnAnimationTick();
 
@@ -149,4 +152,5 @@ private:
   bool closing_ = false;
   bool destroying_ = false;
   bool inPumpStep_ = false;
+  bool resting_ = false;
 };

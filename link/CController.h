@@ -88,6 +88,8 @@ public:
 
   bool HasOutstandingCommand() const { return requester_ != nullptr || deadline_.has_value(); }
   std::size_t QueuedCount() const { return queue_.size(); }
+  // A command waits, is outstanding or is followed by its delay.
+  bool HasPendingWork() const { return !queue_.empty() || deadline_.has_value() || delayArmed_; }
 
 protected:
   // The shared shapes the families build their queue, send and line

@@ -180,6 +180,13 @@ void CControllerBus::CheckTimeouts(std::uint64_t now) {
   }
 }
 
+bool CControllerBus::IsQuiet() const {
+  if (busy_ || IsScanning() || rescanPending_ || singleByteMode_) return false;
+  for (const auto& controller : controllers_)
+    if (controller->HasPendingWork()) return false;
+  return true;
+}
+
 void CControllerBus::WakeScheduler() {
   if (!busy_) ScheduleNext();
 }
@@ -199,6 +206,7 @@ bool CControllerBus::TrySend(ControllerList::iterator from, ControllerList::iter
 
 void CControllerBus::ScheduleNext() {
   if (!MainWindowExists() || destroying_) return;
+  if (frame_) frame_->WakePump();
   bool delaying = false;
   auto at = controllers_.begin();
   while (at != controllers_.end() && at->get() != current_) ++at;

@@ -56,6 +56,8 @@ public:
   void SendByte(char value, const std::string& endSign);
   void SetBinaryMode(bool on) { singleByteMode_ = on; }
   bool IsBusy() const { return busy_; }
+  // Nothing to send, await or time: the pump may rest until the port has data.
+  bool IsQuiet() const;
 
   // Controllers and commands
   bool SendCommand(std::uint8_t address, const std::string& text, CRequester* requester);

@@ -13,4 +13,7 @@ public:
   virtual void OnControllersChanged() = 0;
   virtual void ShowControllerOutput(const std::string& text) = 0;
   virtual void SetStatusText(const std::string& text) = 0;
+  // Something is due on the line (a command queued, an operation started):
+  // the pump, resting while nothing was due, runs again.
+  virtual void WakePump() {}
 };

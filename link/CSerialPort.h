@@ -22,6 +22,8 @@ public:
 
   bool Open(std::uint8_t port, int baud, std::uint8_t parity, std::uint8_t stopBits, std::uint8_t dataBits);
   bool IsOpen() const { return open_; }
+  // The device's descriptor, for waiting on its data; -1 when closed.
+  int Handle() const { return device_.Handle(); }
   void GetSettings(std::uint8_t& port, int& baud, std::uint8_t& parity, std::uint8_t& stopBits,
                    std::uint8_t& dataBits) const;
   std::uint8_t GetPortNumber() const { return portNumber_; }

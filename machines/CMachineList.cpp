@@ -13,7 +13,10 @@ CMachineList::~CMachineList() {
   nodes_.clear();
 }
 
-void CMachineList::Add(CMachine* machine) { nodes_.push_front(Node{machine, false}); }
+void CMachineList::Add(CMachine* machine) {
+  nodes_.push_front(Node{machine, false});
+  if (frame_) frame_->WakePump();
+}
 
 void CMachineList::MarkDead(CMachine* machine) {
   for (Node& node : nodes_) {

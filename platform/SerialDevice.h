@@ -25,6 +25,7 @@ public:
 
   bool Open(const std::string& path);  // exclusive use; errno tells why it failed
   bool IsOpen() const { return fd_ >= 0; }
+  int Handle() const { return fd_; }
   void Close();
 
   // Raw mode, the given format, CTS flow control off. False when the

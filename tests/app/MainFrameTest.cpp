@@ -18,6 +18,8 @@
 #include "app/CModelessProgressDlg.h"
 #include "app/CMyStatusBar.h"
 #include "app/IParameterSheet.h"
+#include "app/CRegistry.h"
+#include <QSettings>
 #include "link/CDummyController.h"
 #include "link/CControllerBus.h"
 #include "machines/CMachine.h"
@@ -92,6 +94,8 @@ struct AddressCase {
   int address;
   const char* shown;
 };
+
+void PrintTo(const AddressCase& c, std::ostream* os) { *os << "typed \"" << c.typed << "\""; }
 
 class AddressBoxTest : public MainFrameTest, public ::testing::WithParamInterface<AddressCase> {};
 
@@ -283,7 +287,6 @@ public:
       box.accept();
     });
     box.exec();
-    delete this;
   }
 
 private:
@@ -296,11 +299,12 @@ TEST_F(MainFrameTest, NoPumpStepRunsWhileABoxOpenedByAStepIsUp) {
   FrameHarness::Missing(1);
   h.MakeFrame();
   bool armed = true;
-  new BoxOnTick(h.frame->Bus(), h.frame->PumpTimer(), armed);
+  auto* operation = new BoxOnTick(h.frame->Bus(), h.frame->PumpTimer(), armed);
   h.frame->PumpTimer()->start(1);
   h.frame->PumpStep();
   EXPECT_FALSE(armed) << "the pump stays stopped while the box is up";
   EXPECT_TRUE(h.frame->PumpTimer()->isActive()) << "and starts again when the step ends";
+  delete operation;
 }
 
 TEST_F(MainFrameTest, SelectFamilyByPrefix) {
@@ -340,6 +344,33 @@ TEST_F(MainFrameTest, OneProgressWindowAtATime) {
   h.frame->CloseProgressWindow();
   EXPECT_EQ(h.frame->ProgressWindow(), nullptr);
   h.frame->SetProgressPercent(50);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainFrameTest, ThePumpRestsWhileNothingIsDueAndWakesForWork) {
+  ASSERT_TRUE(Start(20000));
+  h.RunFor(5);
+  EXPECT_TRUE(h.frame->IsPumpResting()) << "no command, deadline, scan or operation";
+
+  h.frame->Command(32904)->trigger();  // the checksum read: an operation and its command
+  EXPECT_FALSE(h.frame->IsPumpResting());
+  EXPECT_TRUE(h.frame->PumpTimer()->isActive());
+  ASSERT_TRUE(h.RunUntil([&] { return h.frame->IsPumpResting(); }, 5000)) << "rests again once it ended";
+
+  h.line.Inject("Y\r");  // output nobody asked for
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(h.frame->IsPumpResting()) << "data on the port wakes it";
+  EXPECT_TRUE(h.frame->PumpTimer()->isActive());
+}
+
+TEST_F(MainFrameTest, ThePortThatWasOpenIsSavedAndWithoutOneTheStartPortStays) {
+  FrameHarness::Missing(1);
+  h.MakeFrame();
+  h.frame.reset();
+  EXPECT_EQ(CRegistry::Store()->value("COMPORT").toInt(), 1) << "not the last port tried";
 }
 
 }  // namespace

@@ -57,6 +57,8 @@ struct NumberCase {
   const char* legend;
 };
 
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.key << ": " << c.legend; }
+
 class SettingsNumberTest : public SettingsTest, public ::testing::WithParamInterface<NumberCase> {};
 
 std::uint32_t Read(const CFrameSettings& s, const std::string& key) {
