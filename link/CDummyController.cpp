@@ -136,11 +136,11 @@ void CDummyController::DetectionStep(const std::string& line) {
         return;
       }
       CControllerBus* bus = Bus();
-      CRequester* listener = listener_;
       const auto self = bus->RemoveController(this);
       bus->CreateDriver(GetAddress(), ChecksumField(), line, std::move(saved_));
       saved_.clear();
-      if (listener) listener->OnAnswer("DETECTED", "");
+      // Not taken before: a listener that went away meanwhile is forgotten.
+      TellListener("DETECTED");
       return;
     }
   }
@@ -148,9 +148,8 @@ void CDummyController::DetectionStep(const std::string& line) {
 
 void CDummyController::OnTimeout() {
   if (handOverPending_) {
-    CRequester* listener = listener_;
     LeaveForIdentifiedDriver();
-    if (listener) listener->OnAnswer("NOT DETECTED", "");
+    TellListener("NOT DETECTED");
     return;
   }
   if (restartPending_) {

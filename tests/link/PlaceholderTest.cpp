@@ -102,6 +102,19 @@ TEST_F(PlaceholderTest, NobodyThereMeansTwoProbesThenATimeout) {
   EXPECT_EQ(h.bus->FindController(7), nullptr);
 }
 
+TEST_F(PlaceholderTest, GivingUpNeverCallsAnOwnerThatWentAwayOnItsFirstTimeout) {
+  std::vector<std::string> journal;
+  auto* owner = new linktest::OwnedRequester(h.bus.get(), journal);
+  owner->deleteOnTimeout = true;
+  ASSERT_TRUE(h.bus->SendCommand(7, "DETECT", owner));
+  ASSERT_TRUE(h.bus->SendCommand(7, "MO", owner));
+  ASSERT_TRUE(h.bus->SendCommand(7, "PR", owner));
+  ASSERT_TRUE(h.bus->SendCommand(7, "VE", &op));
+  ASSERT_TRUE(h.RunUntil([&] { return !op.events.empty(); }));
+  EXPECT_EQ(journal, (std::vector<std::string>{"timeout:MO", "deleted"})) << "nor told NOT DETECTED";
+  EXPECT_EQ(op.events, std::vector<std::string>{"timeout:VE"});
+}
+
 TEST_F(PlaceholderTest, AtAddressZeroTheProbesAreBare) {
   Kdv(0);
   ASSERT_TRUE(h.bus->SendCommand(0, "MO", &op));

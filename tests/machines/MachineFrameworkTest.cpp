@@ -138,6 +138,32 @@ TEST_F(MachineFrameworkTest, DestroyedOperationsLetGoOfTheirController) {
   delete next;
 }
 
+TEST_F(MachineFrameworkTest, ALockIsReleasedWhereverTheOperationNowPoints) {
+  // As a terminal follows the current address, or a send follows a new ADDR.
+  sims.push_back(std::make_unique<sim::SimController>(3));
+  sims.back()->ErrorOnce(17, "bad value");
+  h.line.Attach(*sims.back());
+  h.AddFake(3);
+  h.AddFake(5);
+  ScriptedMachine* other = Make("other", 3);
+
+  ScriptedMachine* deleted = Make("deleted", 3);
+  ASSERT_TRUE(h.bus->Lock(3, deleted));
+  deleted->SetAddress(5);
+  delete deleted;
+  EXPECT_TRUE(h.bus->Lock(3, other)) << "released by its destruction";
+  ASSERT_TRUE(h.bus->Unlock(3, other));
+
+  ScriptedMachine* refused = Make("refused", 3);
+  ASSERT_TRUE(h.bus->Lock(3, refused));
+  ASSERT_TRUE(h.bus->SendCommand(3, "MO=5", refused));
+  refused->SetAddress(5);
+  ASSERT_TRUE(h.RunUntil([&] { return !refused->Messages().empty(); }));
+  EXPECT_TRUE(h.bus->Lock(3, other)) << "released by the error reply";
+  delete refused;
+  delete other;
+}
+
 TEST_F(MachineFrameworkTest, LinesNobodyAskedForReachTheStatusWindowAndTheLog) {
   h.line.Inject("Y=3\r");
   h.RunFor(3);
