@@ -34,7 +34,8 @@ void CDummyController::QueueProbe(const std::string& text) {
 }
 
 bool CDummyController::SendNext() {
-  if (Queue().empty() || IsDelaying()) return false;
+  // The delay only marks the placeholder busy (it holds off a re-scan); it never holds a probe.
+  if (Queue().empty()) return false;
   const std::string probe = Queue().front().command;
   Queue().pop_front();
   BeginCommand(probe, CommandExpectations{kProbeMs, kProbeMs, kProbeMs, 1, "", 0}, nullptr);
