@@ -38,13 +38,17 @@ CController::CController(std::uint8_t address, bool checksumMode, CControllerBus
 
 CController::~CController() {
   commandList_.reset();
-  CommandQueue dropped = TakeQueue();
-  for (const ControllerCommand& c : dropped)
-    if (c.owner) c.owner->OnTimeout(c.command);
+  // Taken one at a time: an owner that goes away on its first loses the rest through ForgetMachine.
+  while (!queue_.empty()) {
+    const ControllerCommand next = queue_.front();
+    queue_.pop_front();
+    if (next.owner) next.owner->OnTimeout(next.command);
+  }
   if (CRequester* waiting = requester_) {
     requester_ = nullptr;
     waiting->OnTimeout(std::string(commandText_));
   }
+  if (bus_) bus_->ControllerGone(this);
 }
 
 void CController::OnReceiveProgress(int) {}

@@ -340,11 +340,38 @@ void CControllerBus::DeleteControllers() {
   // Unlinked first: owners told of their dropped commands may call back.
   ControllerList doomed;
   doomed.swap(controllers_);
-  doomed.clear();
+  for (const auto& controller : doomed) detached_.push_back(controller.get());
+  while (!doomed.empty()) {
+    std::unique_ptr<CController> next = std::move(doomed.front());
+    doomed.pop_front();
+    next.reset();
+  }
 }
 
 void CControllerBus::ForgetMachine(CRequester* machine) {
+  if (!machine) return;
   for (auto& controller : controllers_) controller->ForgetMachine(machine);
+  for (CController* controller : detached_) controller->ForgetMachine(machine);
+  for (CommandQueue* queue : walking_)
+    queue->remove_if([machine](const ControllerCommand& c) { return c.owner == machine; });
+  scan_.ForgetMachine(machine);
+}
+
+void CControllerBus::ReleaseLocks(CRequester* machine) {
+  if (!machine) return;
+  for (auto& controller : controllers_) controller->Unlock(machine);
+}
+
+void CControllerBus::ControllerGone(CController* controller) { std::erase(detached_, controller); }
+
+void CControllerBus::WalkQueue(CommandQueue& queue, const std::function<void(const ControllerCommand&)>& visit) {
+  walking_.push_back(&queue);
+  while (!queue.empty()) {
+    const ControllerCommand next = queue.front();
+    queue.pop_front();
+    visit(next);
+  }
+  std::erase(walking_, &queue);
 }
 
 bool CControllerBus::ChangeAddress(std::uint8_t from, std::uint8_t to) {
@@ -402,7 +429,7 @@ void CControllerBus::ReplayQueue(std::uint8_t address, CommandQueue queue) {
     controller->AppendQueue(std::move(queue));
     return;
   }
-  for (const ControllerCommand& c : queue) SendCommand(address, CommandLineOf(c), c.owner);
+  WalkQueue(queue, [&](const ControllerCommand& c) { SendCommand(address, CommandLineOf(c), c.owner); });
 }
 
 std::unique_ptr<CController> CControllerBus::NewDriver(const std::string& model, std::uint8_t address, bool checksum) {
@@ -450,6 +477,7 @@ std::unique_ptr<CController> CControllerBus::RemoveController(CController* contr
     if (it->get() != controller) continue;
     removed = std::move(*it);
     controllers_.erase(it);
+    detached_.push_back(removed.get());
     break;
   }
   if (current_ == controller) current_ = nullptr;
@@ -474,8 +502,9 @@ bool CControllerBus::AppendQueue(std::uint8_t address, CommandQueue& queue) {
 }
 
 void CControllerBus::DropQueue(CommandQueue queue) {
-  for (const ControllerCommand& c : queue)
+  WalkQueue(queue, [](const ControllerCommand& c) {
     if (c.owner) c.owner->OnTimeout(c.command);
+  });
 }
 
 void CControllerBus::CheckDetections() {

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -67,7 +68,10 @@ public:
   bool HasController(int address = -1) const;
   std::vector<ControllerInfo> GetControllerList() const;
   void DeleteControllers();
+  // Every command, lock and role the operation has, wherever it is kept, is dropped without a call.
   void ForgetMachine(CRequester* machine);
+  // Unlocks every controller whose lock the operation holds.
+  void ReleaseLocks(CRequester* machine);
   bool ChangeAddress(std::uint8_t from, std::uint8_t to);
   std::unique_ptr<CParameters> CreateCommandList(const std::string& family, std::uint8_t address);
   CMachineList* GetMachineList() const { return machines_; }
@@ -108,6 +112,8 @@ public:
   // Moves queue to the identified driver at address; false (queue kept) when none.
   bool AppendQueue(std::uint8_t address, CommandQueue& queue);
   void DropQueue(CommandQueue queue);
+  // A driver taken out of the list is going; forgetting no longer looks at it.
+  void ControllerGone(CController* controller);
   void CheckDetections();
 
   // Per-address operations; an address without a controller answers as the
@@ -155,10 +161,15 @@ private:
   std::unique_ptr<CController> CreatePlaceholder(std::uint8_t address);
   CController* FindOrPlace(std::uint8_t address);
   bool TrySend(ControllerList::iterator from, ControllerList::iterator to, bool& delaying);
+  // Hands the records to visit one by one; forgetting an operation meanwhile
+  // still removes its records from those not yet visited.
+  void WalkQueue(CommandQueue& queue, const std::function<void(const ControllerCommand&)>& visit);
 
   bool busy_ = false;
   CController* current_ = nullptr;
   ControllerList controllers_;
+  std::vector<CController*> detached_;  // out of the list but not yet destroyed
+  std::vector<CommandQueue*> walking_;
   std::unique_ptr<CSerialPort> port_;
   CRequester* idle_;
   CFrameServices* frame_;

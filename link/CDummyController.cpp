@@ -34,7 +34,8 @@ void CDummyController::QueueProbe(const std::string& text) {
 }
 
 bool CDummyController::SendNext() {
-  if (Queue().empty() || IsDelaying()) return false;
+  // The delay only marks the placeholder busy (it holds off a re-scan); it never holds a probe.
+  if (Queue().empty()) return false;
   const std::string probe = Queue().front().command;
   Queue().pop_front();
   BeginCommand(probe, CommandExpectations{kProbeMs, kProbeMs, kProbeMs, 1, "", 0}, nullptr);
@@ -136,11 +137,11 @@ void CDummyController::DetectionStep(const std::string& line) {
         return;
       }
       CControllerBus* bus = Bus();
-      CRequester* listener = listener_;
       const auto self = bus->RemoveController(this);
       bus->CreateDriver(GetAddress(), ChecksumField(), line, std::move(saved_));
       saved_.clear();
-      if (listener) listener->OnAnswer("DETECTED", "");
+      // Not taken before: a listener that went away meanwhile is forgotten.
+      TellListener("DETECTED");
       return;
     }
   }
@@ -148,9 +149,8 @@ void CDummyController::DetectionStep(const std::string& line) {
 
 void CDummyController::OnTimeout() {
   if (handOverPending_) {
-    CRequester* listener = listener_;
     LeaveForIdentifiedDriver();
-    if (listener) listener->OnAnswer("NOT DETECTED", "");
+    TellListener("NOT DETECTED");
     return;
   }
   if (restartPending_) {

@@ -84,6 +84,11 @@ void CPortScan::SaveQueue(CommandQueue queue, std::uint8_t address) {
   saved_.push_front(SavedQueue{std::move(queue), address});
 }
 
+void CPortScan::ForgetMachine(const CRequester* machine) {
+  for (SavedQueue& node : saved_)
+    node.queue.remove_if([machine](const ControllerCommand& c) { return c.owner == machine; });
+}
+
 void CPortScan::Send(const std::string& text, std::uint32_t extraMs) {
   bus_.SendRaw(text, "\r", 0);
   deadline_ = platform::Clock().TickMs() + kStepMs + extraMs;
@@ -279,8 +284,11 @@ void CPortScan::End() {
   bus_.UpdateStatus();
   bus_.LogPortFree("Scan(Success)");
   bus_.SetIdle();
-  std::list<SavedQueue> saved;
-  saved.swap(saved_);
-  for (SavedQueue& node : saved) bus_.ReplayQueue(node.address, std::move(node.queue));
+  // One node at a time, so that forgetting an operation still reaches the nodes not yet replayed.
+  while (!saved_.empty()) {
+    SavedQueue node = std::move(saved_.front());
+    saved_.pop_front();
+    bus_.ReplayQueue(node.address, std::move(node.queue));
+  }
   bus_.WakeScheduler();
 }

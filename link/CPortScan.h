@@ -7,6 +7,7 @@
 #include "link/ControllerCommand.h"
 
 class CControllerBus;
+class CRequester;
 
 // What an identification line says.
 struct Identification {
@@ -31,6 +32,8 @@ public:
   void CheckTimeout(std::uint64_t now);
   void SetAfterReset(bool afterReset, bool addressZero);
   void SaveQueue(CommandQueue queue, std::uint8_t address);
+  // The saved commands of an operation that goes away are dropped without a call.
+  void ForgetMachine(const CRequester* machine);
 
   // Reads [model][sep]ADDR=[address][:CHS=..][checksum digits]. False when
   // the address may be a short one followed by two decimal checksum digits.

@@ -15,6 +15,7 @@ namespace {
 
 constexpr int kQuietPasses = 50;
 constexpr unsigned kQuietStepMs = 20;
+constexpr unsigned kDrainBoundMs = 1000;
 constexpr std::uint8_t kKeepParity = 3;
 
 const char* ParityText(int parity) {
@@ -89,8 +90,8 @@ bool CSerialPort::Open(std::uint8_t port, int baud, std::uint8_t parity, std::ui
 
   open_ = false;
   portNumber_ = number;
-  // Whatever is still queued for the old settings must leave first.
-  device_.Drain();
+  // Whatever is still queued for the old settings must leave first, unless the line has stalled.
+  device_.Drain(kDrainBoundMs);
   device_.Close();
 
   const platform::LineSettings wanted{baud, parity, stopBits == 2 ? 2 : 1, dataBits};

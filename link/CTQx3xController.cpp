@@ -90,23 +90,24 @@ void CTQx3xController::BeforeWrite(const std::string& commandText, CommandExpect
   expect.binaryCount = upload && binaryCount_ > 0 && binaryCount_ <= kMaxUploadBytes ? binaryCount_ : 0;
 }
 
-void CTQx3xController::AfterWrite(const ControllerCommand&, const std::string& commandText) {
+void CTQx3xController::AfterWrite(const ControllerCommand& command, const std::string& commandText) {
   if (linetext::EqualsNoCase(commandText.substr(0, 4), "BAUD")) ApplyPendingSettings();
   if (rescanRequest_) RequestRescan(false, true);
+  // Known by its parts, so that an address prefix or checksum digits do not hide it.
+  downloadOutstanding_ =
+      !InProgramMode() && command.command == "CB" && command.index == "22" && command.value == "10";
+  if (downloadOutstanding_) lastByteTick_ = platform::Clock().TickMs();
   if (singleBytePending_) {
     singleBytePending_ = false;
     singleByteMode_ = true;
-    lastByteTick_ = platform::Clock().TickMs();
     if (Bus()) Bus()->SetBinaryMode(true);
   }
 }
 
-bool CTQx3xController::IsDownloadCommand() const { return linetext::EqualsNoCase(CommandText(), "CB22=10"); }
-
 bool CTQx3xController::IsTimedOut(std::uint64_t now) {
   if (!CController::IsTimedOut(now)) return false;
   // A download is never cut short while its bytes go out.
-  if (IsDownloadCommand()) return now > lastByteTick_ + kDownloadQuietMs;
+  if (downloadOutstanding_) return now > lastByteTick_ + kDownloadQuietMs;
   return true;
 }
 

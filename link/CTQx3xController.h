@@ -52,11 +52,11 @@ protected:
 
 private:
   void EndSingleByteMode();
-  bool IsDownloadCommand() const;
 
   int binaryCount_ = 0;
   bool singleByteMode_ = false;
   bool singleBytePending_ = false;
   std::uint16_t binarySum_ = 0;
   std::uint64_t lastByteTick_ = 0;
+  bool downloadOutstanding_ = false;  // the command last written is CB22=10
 };

@@ -21,7 +21,8 @@ CMachine::CMachine(CControllerBus* bus, std::uint8_t address) : bus_(nullptr), a
 
 CMachine::~CMachine() {
   if (!bus_) return;
-  bus_->Unlock(address_, this);
+  // Its address may have moved on since it took the lock.
+  bus_->ReleaseLocks(this);
   if (CMachineList* list = bus_->GetMachineList()) list->MarkDead(this);
   bus_->ForgetMachine(this);
 }
@@ -38,7 +39,7 @@ void CMachine::OnBinaryData(std::vector<std::uint8_t>) {}
 void CMachine::Collect(const char* kind, const std::string& answerLine, const std::string& command) {
   if (messages_.empty()) messages_ += "'" + Without(command, "\r") + "' resulted in the following:\r\n";
   messages_ += std::string(kind) + ": '" + Without(answerLine, "\r\n") + "'\r\n";
-  if (bus_) bus_->Unlock(address_, this);
+  if (bus_) bus_->ReleaseLocks(this);
 }
 
 void CMachine::OnError(int, const std::string& answerLine, const std::string& command) {

@@ -165,7 +165,7 @@ void CMachineSendParameters::Step(const std::string& answer) {
       TakeNextStep();
       return;
     case kSending: SendLoop(answer); return;
-    case kRetrying: RetryPass(); return;
+    case kRetrying: RetryPass(answer); return;
     case kRestoreMode: RestoreMode(); return;
     case kReport:
       ReportNotSet();
@@ -258,7 +258,11 @@ void CMachineSendParameters::SendLoop(const std::string& answer) {
   }
 }
 
-void CMachineSendParameters::RetryPass() {
+void CMachineSendParameters::RetryPass(const std::string& answer) {
+  if (!answer.empty()) {
+    ++count_;  // the retry before was answered
+    Progress();
+  }
   if (cleanRound_) {
     failedRetries_ = 0;
   } else {
@@ -274,6 +278,8 @@ void CMachineSendParameters::RetryPass() {
   const NotSet record = notSet_.front();
   notSet_.pop_front();
   retry_ = set_->Find(record.name);
+  // Each value sent again is one item beyond the count taken at the start.
+  if (answer_) answer_->AddStep();
   bool sent = false;
   if (retry_ && retry_->IsIndexed()) {
     currentIndex_ = record.index;
@@ -358,12 +364,7 @@ void CMachineSendParameters::OnTimeout(const std::string&) {
     Fail();
     return;
   }
-  if (!Messages().empty()) {
-    ++count_;
-    if (currentFailed_ && answer_) answer_->AddStep();
-    Progress();
-    MessageCollector().clear();
-  }
+  MessageCollector().clear();
   if (GetAddress() != 0) {
     currentFailed_ = true;
     cleanRound_ = false;
@@ -372,6 +373,9 @@ void CMachineSendParameters::OnTimeout(const std::string&) {
     Fail();
     return;
   }
+  // A value that failed has ended like one answered.
+  ++count_;
+  Progress();
   RecordNotSet();
   currentFailed_ = false;
   NextParameter();
@@ -385,10 +389,7 @@ void CMachineSendParameters::RecordNotSet() {
     return;
   }
   const std::string name = state_ == kRetrying ? BareName(failed->GetName()) : failed->GetName();
-  if (EqualsNoCase(name.substr(0, name.find_first_of("0123456789=")), "MANINIT")) {
-    ++count_;
-    Progress();
-  } else {
+  if (!EqualsNoCase(name.substr(0, name.find_first_of("0123456789=")), "MANINIT")) {
     notSet_.push_back({failed->GetName(), currentIndex_, errorText_});
     ++notSetCount_;
   }

@@ -48,7 +48,7 @@ private:
   void CheckProgram();
   void ProgramStateAnswered(const std::string& answer);
   void SendLoop(const std::string& answer);
-  void RetryPass();
+  void RetryPass(const std::string& answer);
   void RestoreMode();
   void ReportNotSet();
   void AskSaveReset();

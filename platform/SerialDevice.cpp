@@ -3,11 +3,15 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <utility>
+
+#include "platform/IClock.h"
 
 namespace platform {
 
@@ -18,6 +22,10 @@ constexpr std::pair<int, speed_t> kSpeeds[] = {
     {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600}, {115200, B115200},
     {230400, B230400}, {460800, B460800}, {921600, B921600},
 };
+
+// The Unix 98 pseudo-terminal slaves, which openpty hands out.
+constexpr unsigned kFirstPtySlaveMajor = 136;
+constexpr unsigned kLastPtySlaveMajor = 143;
 
 bool SpeedOf(int baud, speed_t& speed) {
   for (const auto& [rate, code] : kSpeeds) {
@@ -31,6 +39,27 @@ bool SpeedOf(int baud, speed_t& speed) {
 
 }  // namespace
 
+bool FormatHeld(const LineSettings& applied, unsigned int controlFlags, int baud, bool pseudoTerminal) {
+  const bool twoStops = (controlFlags & CSTOPB) != 0;
+  const bool odd = (controlFlags & PARODD) != 0;
+  if (baud != applied.baud || twoStops != (applied.stopBits == 2) || odd != (applied.parity == 1)) return false;
+  // A pseudo-terminal always reports 8 data bits and no parity enable.
+  if (pseudoTerminal) return true;
+  const bool sevenBits = (controlFlags & CSIZE) == CS7;
+  const bool eightBits = (controlFlags & CSIZE) == CS8;
+  const bool parity = (controlFlags & PARENB) != 0;
+  return (applied.dataBits == 7 ? sevenBits : eightBits) && parity == (applied.parity != 0);
+}
+
+bool WaitForOutputToLeave(const std::function<int()>& queued, unsigned boundMs) {
+  constexpr unsigned kStepMs = 10;
+  for (unsigned waited = 0; queued() > 0; waited += kStepMs) {
+    if (waited >= boundMs) return false;
+    Clock().SleepMs(kStepMs);
+  }
+  return true;
+}
+
 SerialDevice::~SerialDevice() { Close(); }
 
 bool SerialDevice::Open(const std::string& path) {
@@ -43,6 +72,9 @@ bool SerialDevice::Open(const std::string& path) {
     return false;
   }
   fd_ = fd;
+  struct stat status {};
+  pseudoTerminal_ = ::fstat(fd, &status) == 0 && S_ISCHR(status.st_mode) &&
+                    major(status.st_rdev) >= kFirstPtySlaveMajor && major(status.st_rdev) <= kLastPtySlaveMajor;
   return true;
 }
 
@@ -77,8 +109,7 @@ bool SerialDevice::ReadBackMatches() const {
   termios t{};
   speed_t speed;
   if (fd_ < 0 || ::tcgetattr(fd_, &t) != 0 || !SpeedOf(applied_.baud, speed)) return false;
-  const bool twoStops = (t.c_cflag & CSTOPB) != 0;
-  return ::cfgetospeed(&t) == speed && twoStops == (applied_.stopBits == 2);
+  return FormatHeld(applied_, t.c_cflag, ::cfgetospeed(&t) == speed ? applied_.baud : 0, pseudoTerminal_);
 }
 
 int SerialDevice::Waiting() const {
@@ -111,6 +142,19 @@ long SerialDevice::Write(const std::string& bytes) {
   return static_cast<long>(done);
 }
 
-bool SerialDevice::Drain() { return fd_ >= 0 && ::tcdrain(fd_) == 0; }
+bool SerialDevice::Drain(unsigned boundMs) {
+  if (fd_ < 0) return false;
+  const auto queued = [this] {
+    int count = 0;
+    return ::ioctl(fd_, TIOCOUTQ, &count) == 0 ? count : 0;
+  };
+  if (!WaitForOutputToLeave(queued, boundMs)) {
+    // A stalled line: what cannot leave is dropped rather than waited for.
+    ::tcflush(fd_, TCOFLUSH);
+    return false;
+  }
+  // Only the transmitter's last characters remain, which the driver bounds itself.
+  return ::tcdrain(fd_) == 0;
+}
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -14,6 +15,14 @@ struct LineSettings {
   int dataBits = 8;
   bool operator==(const LineSettings&) const = default;
 };
+
+// Whether the format a device reports (its termios control flags and
+// speed) holds what was applied.
+bool FormatHeld(const LineSettings& applied, unsigned int controlFlags, int baud, bool pseudoTerminal);
+
+// Waits, on platform::Clock(), until queued() reports no output left or
+// boundMs have passed; true when the output left.
+bool WaitForOutputToLeave(const std::function<int()>& queued, unsigned boundMs);
 
 // One serial device opened through termios, raw and non-blocking.
 class SerialDevice {
@@ -34,17 +43,20 @@ public:
   // The format as applied. Pseudo-terminals drop the data bits and the
   // parity enable, so the applied copy is what the link reads back.
   LineSettings Current() const { return applied_; }
-  // True when the device reports the speed and stop bits last applied.
+  // True when the device reports the speed, data bits, parity and stop
+  // bits last applied (of a pseudo-terminal, what it can hold).
   bool ReadBackMatches() const;
 
   int Waiting() const;                            // bytes ready to read; -1 on error
   bool Purge();                                   // drops both queues
   long Read(std::uint8_t* buffer, std::size_t n); // -1 on error
   long Write(const std::string& bytes);           // -1 on error
-  bool Drain();                                   // waits until output has left
+  // Waits until output has left, at most boundMs; then drops what is left.
+  bool Drain(unsigned boundMs);
 
 private:
   int fd_ = -1;
+  bool pseudoTerminal_ = false;
   LineSettings applied_;
 };
 

@@ -58,6 +58,31 @@ TEST_F(SendBinaryProgramTest, TheCountGoesFirstThenTheBytesThenTheReset) {
   EXPECT_FALSE(windows.Saw("transfer choice")) << "a document without a set ends here";
 }
 
+TEST_F(SendBinaryProgramTest, ALongProgramWithALateAnswerIsNotCutOffAtAnyAddressOrChecksumMode) {
+  // 300 bytes 51 ms apart outlast the 10 s answer deadline counted from the write.
+  struct Case {
+    std::uint8_t address;
+    bool checksum;
+  };
+  for (const Case c : {Case{0, false}, Case{0, true}, Case{5, false}, Case{5, true}}) {
+    SCOPED_TRACE(std::to_string(c.address) + (c.checksum ? " with checksum" : ""));
+    optest::OperationHarness h;
+    transfertest::RecordingWindows w;
+    sim::SimTQx3x& sim = h.Tqx(c.address, "TQN31", c.checksum);
+    const std::vector<std::uint8_t> image = Image(300);
+    w.onProgramBar = [&](int) { sim.SetLate(3000); };  // the answer after the last byte only
+    h.afterTick = [&] {
+      if (sim.LastDownload().size() == image.size()) sim.SetLate(0);
+    };
+    auto* send = new CMachineSendProgram(h.Bus(), c.address, image, &view, options);
+    send->Start();
+    ASSERT_TRUE(h.RunUntil([&] { return h.machines.LiveCount() == 1 && !h.Bus()->IsScanning(); }, 120000));
+    EXPECT_EQ(sim.ProgramImage(), image);
+    EXPECT_TRUE(h.h.questions.Saw("Program sent and saved in EEPROM"));
+    EXPECT_FALSE(h.h.questions.Saw("No response when sending program..."));
+  }
+}
+
 TEST_F(SendBinaryProgramTest, AWrongSumForTheCountEndsTheSend) {
   // 300 bytes are announced as 1 and 44: the sum is 45.
   tq.Reply("CB22=10", {"chs=99", "Y"});

@@ -249,25 +249,36 @@ TEST_F(SendProgramTest, AbortWhileTheParametersGoOutEndsTheSend) {
   windows.choice.setup = true;
   StartText();
   bool aborted = false;
+  std::size_t atAbort = 0;
   t.afterTick = [&] {
     if (aborted || windows.parameterBar.size() < 3) return;
     aborted = true;
+    atAbort = t.Wire().size();
     windows.machine->Abort();
   };
   RunToEnd();
+  t.h.RunFor(1000);
   EXPECT_TRUE(aborted);
+  EXPECT_EQ(t.Wire().size(), atAbort + 1) << "only the value already written reaches the line";
+  EXPECT_EQ(Sent("MO=2"), 0) << "the mode is not restored";
   EXPECT_FALSE(windows.Saw("sent question"));
   EXPECT_EQ(windows.openProgress, 0);
 }
 
 TEST_F(SendProgramTest, CancelInTheTransferChoiceEndsAfterTheProgram) {
-  t.Kdv();
+  sim::SimKdv2x& kdv = t.Kdv();
   WithDocumentSet();
   windows.choiceOk = false;
   StartText();
   RunToEnd();
-  EXPECT_EQ(Sent("EXIT"), 1);
+  t.h.RunFor(1000);
+  EXPECT_EQ(kdv.Program(), kLines);
+  // Nothing after leaving program mode: no parameter, no mode restored, no power-up query.
+  EXPECT_EQ(WireFrom("PROGSTAT"),
+            (std::vector<std::string>{"PROGSTAT", "MO", "MO=0", "PROGRAM", "MA=100", "WT=50", "JP0", "EXIT"}));
+  EXPECT_TRUE(windows.Saw("transfer choice"));
   EXPECT_FALSE(windows.Saw("sent question"));
+  EXPECT_EQ(windows.openProgress, 0);
 }
 
 TEST_F(SendProgramTest, AControllerWithoutProgramModeMayTakeTheParametersAlone) {

@@ -121,6 +121,28 @@ TEST_F(BusTest, AnErrorReplyIsFollowedByTheEndAtTheReArmedDeadline) {
   EXPECT_EQ(op.events[1], "timeout:MO=5");
 }
 
+TEST_F(BusTest, DroppedCommandsNeverReachAnOwnerThatWentAwayOnTheFirst) {
+  SimAt(1).SetSilent(true);
+  FakeController& first = h.AddFake(1);
+  FakeController& second = h.AddFake(2);
+  CommandExpectations longWait;
+  longWait.deadlineMs = 5000;
+  first.expectations["A"] = longWait;
+  std::vector<std::string> journal;
+  auto* owner = new linktest::OwnedRequester(h.bus.get(), journal);
+  owner->deleteOnTimeout = true;
+  ASSERT_TRUE(first.QueueCommand("A", owner, "", ""));  // outstanding
+  ASSERT_TRUE(first.QueueCommand("B", owner, "", ""));
+  ASSERT_TRUE(second.QueueCommand("C", owner, "", ""));
+  ASSERT_TRUE(second.QueueCommand("C2", owner, "", ""));
+  ASSERT_TRUE(second.QueueCommand("D", &op, "", ""));
+  h.RunFor(5);
+  ASSERT_EQ(h.line.Received(), std::vector<std::string>{"1A"});
+  h.bus->DeleteControllers();  // the second, at the head, goes first
+  EXPECT_EQ(journal, (std::vector<std::string>{"timeout:C", "deleted"}));
+  EXPECT_EQ(op.events, std::vector<std::string>{"timeout:D"});
+}
+
 TEST_F(BusTest, SendingWhileBusyIsRefusedWithItsMessage) {
   SimAt(0).SetSilent(true);
   FakeController& fake = h.AddFake(0);

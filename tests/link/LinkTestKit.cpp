@@ -22,6 +22,21 @@ bool RecordingFrame::PumpOneMessage() {
   return true;
 }
 
+OwnedRequester::OwnedRequester(CControllerBus* bus, std::vector<std::string>& journal)
+    : bus_(bus), journal_(journal) {
+  onEvent = [this](const std::string& e) { journal_.push_back(e); };
+}
+
+OwnedRequester::~OwnedRequester() {
+  journal_.push_back("deleted");
+  if (bus_) bus_->ForgetMachine(this);
+}
+
+void OwnedRequester::OnTimeout(const std::string& command) {
+  RecordingRequester::OnTimeout(command);
+  if (deleteOnTimeout) delete this;
+}
+
 FakeController::FakeController(std::uint8_t address, bool checksum, CControllerBus* bus, CRequester* idle)
     : CController(address, checksum, bus, idle, "FAKE1") {
   SetFamily("Fake");

@@ -72,6 +72,21 @@ private:
   }
 };
 
+// Like an operation: made with new, has the bus forget it when it goes,
+// and writes what it hears, and its end, into a journal that outlives it.
+class OwnedRequester : public RecordingRequester {
+public:
+  OwnedRequester(CControllerBus* bus, std::vector<std::string>& journal);
+  ~OwnedRequester() override;
+  void OnTimeout(const std::string& command) override;
+
+  bool deleteOnTimeout = false;  // as an operation that ends on its first time-out
+
+private:
+  CControllerBus* bus_;
+  std::vector<std::string>& journal_;
+};
+
 // A controller family of the tests' own: every command's answer ends as
 // the test's table says (by command name), else after one line in 200 ms.
 class FakeController : public CController {

@@ -79,10 +79,12 @@ protected:
 
 TEST_F(PlaceholderTest, ACommandToANewAddressFindsItsController) {
   Kdv(7);
+  const std::uint64_t start = h.clock.TickMs();
   ASSERT_TRUE(h.bus->SendCommand(7, "DETECT", &listener));
   ASSERT_TRUE(h.bus->SendCommand(7, "MO", &op));
   ASSERT_TRUE(h.bus->SendCommand(7, "MO", &op2));
   ASSERT_TRUE(h.RunUntil([&] { return !op2.events.empty(); }));
+  EXPECT_LT(h.clock.TickMs() - start, 100u) << "a probe goes out as soon as the one before is answered";
   EXPECT_EQ(h.line.Received(), (std::vector<std::string>{"7", "7!", "7MO", "7MO"}));
   EXPECT_EQ(op.events, std::vector<std::string>{"answer:MO=2\r|2\r"});
   EXPECT_EQ(listener.events, std::vector<std::string>{"answer:DETECTED|"});
@@ -100,6 +102,19 @@ TEST_F(PlaceholderTest, NobodyThereMeansTwoProbesThenATimeout) {
   EXPECT_EQ(listener.events, std::vector<std::string>{"answer:NOT DETECTED|"});
   EXPECT_GE(h.clock.TickMs() - start, 200u);
   EXPECT_EQ(h.bus->FindController(7), nullptr);
+}
+
+TEST_F(PlaceholderTest, GivingUpNeverCallsAnOwnerThatWentAwayOnItsFirstTimeout) {
+  std::vector<std::string> journal;
+  auto* owner = new linktest::OwnedRequester(h.bus.get(), journal);
+  owner->deleteOnTimeout = true;
+  ASSERT_TRUE(h.bus->SendCommand(7, "DETECT", owner));
+  ASSERT_TRUE(h.bus->SendCommand(7, "MO", owner));
+  ASSERT_TRUE(h.bus->SendCommand(7, "PR", owner));
+  ASSERT_TRUE(h.bus->SendCommand(7, "VE", &op));
+  ASSERT_TRUE(h.RunUntil([&] { return !op.events.empty(); }));
+  EXPECT_EQ(journal, (std::vector<std::string>{"timeout:MO", "deleted"})) << "nor told NOT DETECTED";
+  EXPECT_EQ(op.events, std::vector<std::string>{"timeout:VE"});
 }
 
 TEST_F(PlaceholderTest, AtAddressZeroTheProbesAreBare) {

@@ -125,14 +125,21 @@ TEST_F(ScanTest, ARescanDuringACommandReplaysTheQueuesAfterwards) {
   ASSERT_TRUE(Scan());
   kdv.SetLate(50);
   RecordingRequester later;
+  std::vector<std::string> journal;
+  auto* gone = new linktest::OwnedRequester(h.bus.get(), journal);
   ASSERT_TRUE(h.bus->SendCommand(0, "PR", &op));
+  ASSERT_TRUE(h.bus->SendCommand(0, "VE", gone));
   ASSERT_TRUE(h.bus->SendCommand(0, "MO", &later));
   h.bus->RequestRescan(false, true);
   EXPECT_FALSE(h.bus->IsScanning()) << "it waits for the command outstanding";
   ASSERT_TRUE(h.RunUntil([&] { return h.bus->IsScanning(); }, 2000));
   ASSERT_EQ(op.events.size(), 1u);
+  delete gone;  // while the scan holds its command
   ASSERT_TRUE(h.RunUntil([&] { return !later.events.empty(); }, 5000));
   EXPECT_EQ(later.events[0].rfind("answer:MO=", 0), 0u) << later.events[0];
+  h.RunFor(300);
+  EXPECT_EQ(journal, std::vector<std::string>{"deleted"});
+  EXPECT_EQ(Count("VE"), 0) << "a forgotten operation's command is not replayed";
   EXPECT_EQ(Found().size(), 1u);
 }
 

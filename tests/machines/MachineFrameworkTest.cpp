@@ -61,6 +61,13 @@ protected:
   ScriptedMachine* Make(const std::string& name, std::uint8_t address = 0) {
     return new ScriptedMachine(h.bus.get(), address, journal, name);
   }
+  // A driver whose controller never answers.
+  void SilentControllerAt(std::uint8_t address) {
+    sims.push_back(std::make_unique<sim::SimController>(address));
+    sims.back()->SetSilent(true);
+    h.line.Attach(*sims.back());
+    h.AddFake(address);
+  }
 
   std::vector<std::string> journal;
   LinkHarness h;
@@ -122,10 +129,7 @@ TEST_F(MachineFrameworkTest, ErrorRepliesAreCollectedAndReleaseTheLock) {
 }
 
 TEST_F(MachineFrameworkTest, DestroyedOperationsLetGoOfTheirController) {
-  sims.push_back(std::make_unique<sim::SimController>(0));
-  sims.back()->SetSilent(true);
-  h.line.Attach(*sims.back());
-  h.AddFake(0);
+  SilentControllerAt(0);
   ScriptedMachine* op = Make("op");
   ASSERT_TRUE(h.bus->Lock(0, op));
   ASSERT_TRUE(h.bus->SendCommand(0, "MO", op));
@@ -136,6 +140,46 @@ TEST_F(MachineFrameworkTest, DestroyedOperationsLetGoOfTheirController) {
   ScriptedMachine* next = Make("next");
   EXPECT_TRUE(h.bus->Lock(0, next));
   delete next;
+}
+
+TEST_F(MachineFrameworkTest, AnOperationDestroyedDuringAScanHearsNothingOfItsSavedCommands) {
+  SilentControllerAt(0);
+  ScriptedMachine* op = Make("op");
+  ASSERT_TRUE(h.bus->SendCommand(0, "MO", op));
+  ASSERT_TRUE(h.bus->SendCommand(0, "PR", op));
+  h.bus->RequestRescan(false, true);
+  ASSERT_TRUE(h.RunUntil([&] { return h.bus->IsScanning(); }));
+  delete op;  // as a window closes while the scan holds its queue
+  ASSERT_TRUE(h.RunUntil([&] { return !h.bus->IsScanning(); }, 10000));
+  h.RunFor(1000);
+  EXPECT_EQ(journal, (std::vector<std::string>{"op timeout MO", "op deleted"}));
+  EXPECT_EQ(h.bus->FindController(0), nullptr) << "nothing was sent again for it";
+}
+
+TEST_F(MachineFrameworkTest, ALockIsReleasedWhereverTheOperationNowPoints) {
+  // As a terminal follows the current address, or a send follows a new ADDR.
+  sims.push_back(std::make_unique<sim::SimController>(3));
+  sims.back()->ErrorOnce(17, "bad value");
+  h.line.Attach(*sims.back());
+  h.AddFake(3);
+  h.AddFake(5);
+  ScriptedMachine* other = Make("other", 3);
+
+  ScriptedMachine* deleted = Make("deleted", 3);
+  ASSERT_TRUE(h.bus->Lock(3, deleted));
+  deleted->SetAddress(5);
+  delete deleted;
+  EXPECT_TRUE(h.bus->Lock(3, other)) << "released by its destruction";
+  ASSERT_TRUE(h.bus->Unlock(3, other));
+
+  ScriptedMachine* refused = Make("refused", 3);
+  ASSERT_TRUE(h.bus->Lock(3, refused));
+  ASSERT_TRUE(h.bus->SendCommand(3, "MO=5", refused));
+  refused->SetAddress(5);
+  ASSERT_TRUE(h.RunUntil([&] { return !refused->Messages().empty(); }));
+  EXPECT_TRUE(h.bus->Lock(3, other)) << "released by the error reply";
+  delete refused;
+  delete other;
 }
 
 TEST_F(MachineFrameworkTest, LinesNobodyAskedForReachTheStatusWindowAndTheLog) {

@@ -43,11 +43,12 @@ public:
     return *kdvs.back();
   }
   // The TQx3x controllers talk 8N1 here, as after a change of line format.
-  sim::SimTQx3x& Tqx(std::uint8_t address = 0, const std::string& model = "TQN31") {
+  sim::SimTQx3x& Tqx(std::uint8_t address = 0, const std::string& model = "TQN31", bool checksum = false) {
     tqxs.push_back(std::make_unique<sim::SimTQx3x>(model, address));
     tqxs.back()->SetFormat(sim::LineFormat::k8N1);
+    tqxs.back()->SetChecksumMode(checksum);
     h.line.Attach(*tqxs.back());
-    h.bus->AddController(std::make_unique<CTQx3xController>(address, false, h.bus.get(), &idle, model));
+    h.bus->AddController(std::make_unique<CTQx3xController>(address, checksum, h.bus.get(), &idle, model));
     return *tqxs.back();
   }
 

@@ -98,6 +98,74 @@ TEST_F(SendParametersTest, AGoodSetGoesOutInPassiveModeAndTheModeComesBack) {
   EXPECT_TRUE(t.h.questions.Texts().empty());
 }
 
+TEST_F(SendParametersTest, TheCountIsWhatTheProgressEndsAtAndWhatGoesOut) {
+  enum Groups { kAll, kSetup, kXRegisters, kUserRegister };
+  for (const bool tq : {false, true}) {
+    for (const Groups groups : {kAll, kSetup, kXRegisters, kUserRegister}) {
+      SCOPED_TRACE(std::string(tq ? "TQN31 " : "KDV20P ") + std::to_string(groups));
+      optest::OperationHarness fresh;
+      if (tq) {
+        fresh.Tqx();
+      } else {
+        fresh.Kdv();
+      }
+      auto copy = fresh.Bus()->CopyCommandList(0);
+      optest::RecordingAnswer told;
+      auto* write = new CMachineSendParameters(copy.get(), &told, false);
+      if (groups != kAll && groups != kSetup) write->ExcludeSetup();
+      if (groups != kAll && groups != kXRegisters) write->ExcludeXRegisters();
+      if (groups != kAll && groups != kUserRegister) write->ExcludeUserRegisters();
+      const int values = write->CountParameters();
+      write->Start();
+      ASSERT_TRUE(fresh.RunUntil([&] { return told.Ended(); }, 120000));
+      ASSERT_EQ(told.events, std::vector<std::string>{"done"});
+      const long sent = std::count_if(fresh.Wire().begin(), fresh.Wire().end(), [](const std::string& line) {
+        return line.find('=') != std::string::npos && line.rfind("MO=", 0) != 0;
+      });
+      if (groups == kAll) {
+        EXPECT_GT(values, 100);
+      }
+      EXPECT_EQ(sent, values);
+      EXPECT_EQ(told.lastProgress, static_cast<unsigned>(values));
+    }
+  }
+}
+
+TEST_F(SendParametersTest, EveryRetryAddsAStepAndCountsWhenItEnds) {
+  enum class Fault { kRefusedAlways, kRefusedOnce, kSilentAtAnAddress };
+  for (const Fault fault : {Fault::kRefusedAlways, Fault::kRefusedOnce, Fault::kSilentAtAnAddress}) {
+    SCOPED_TRACE(static_cast<int>(fault));
+    const std::uint8_t address = fault == Fault::kSilentAtAnAddress ? 3 : 0;
+    optest::OperationHarness fresh;
+    optest::InstalledTransfers installed;
+    RecordingDialogs shown;
+    auto& sim = fresh.Kdv(address);
+    if (fault == Fault::kRefusedAlways) sim.Reply("DIF=", {"E12:Value out of range"});
+    if (fault == Fault::kSilentAtAnAddress) sim.Reply("DIF=", {});
+    auto copy = fresh.Bus()->CopyCommandList(address);
+    optest::RecordingAnswer told;
+    if (fault == Fault::kRefusedOnce) {
+      told.onProgress = [&](unsigned done) {
+        if (done == 3) sim.ErrorOnce(12, "Value out of range");  // the fifth value, then its retry is taken
+      };
+    }
+    auto* write = new CMachineSendParameters(copy.get(), &told, false);
+    write->ExcludeXRegisters();
+    write->ExcludeUserRegisters();
+    const int values = write->CountParameters();
+    write->Start();
+    ASSERT_TRUE(fresh.RunUntil([&] { return told.Ended(); }, 30000));
+    EXPECT_EQ(told.events.back(), "done");
+    const auto steps = static_cast<int>(std::count(told.events.begin(), told.events.end(), "step"));
+    EXPECT_EQ(steps, 1) << "one retry";
+    const long sent = std::count_if(fresh.Wire().begin(), fresh.Wire().end(), [](const std::string& line) {
+      return line.find('=') != std::string::npos && line.find("MO=") == std::string::npos;
+    });
+    EXPECT_EQ(sent, values + steps);
+    EXPECT_EQ(told.lastProgress, static_cast<unsigned>(values + steps)) << "the bar ends full";
+  }
+}
+
 TEST_F(SendParametersTest, RefusedValuesAreRetriedOnceAndListed) {
   struct Case {
     std::uint8_t address;
@@ -138,9 +206,7 @@ TEST_F(SendParametersTest, RefusedValuesAreRetriedOnceAndListed) {
       EXPECT_EQ(shown.rows[i].command, expected[i].command);
       EXPECT_EQ(shown.rows[i].message, expected[i].message);
     }
-    if (!c.reply.empty()) {
-      EXPECT_EQ(std::count(told.events.begin(), told.events.end(), "step"), 2 * c.refusedNames.size());
-    }
+    EXPECT_EQ(std::count(told.events.begin(), told.events.end(), "step"), c.refusedNames.size()) << "one retry each";
   }
 }
 

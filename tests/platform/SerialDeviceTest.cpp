@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include "platform/SerialDevice.h"
+#include "tests/support/TestClock.h"
+
+namespace {
+
+using platform::LineSettings;
+
+TEST(SerialDevice, AFormatIsHeldOnlyWhenAllFourSettingsReadBack) {
+  const LineSettings n81{9600, 0, 1, 8}, o71{9600, 1, 1, 7}, e81{9600, 2, 1, 8}, n82{9600, 0, 2, 8};
+  struct Case {
+    const char* legend;
+    LineSettings applied;
+    unsigned int flags;
+    int baud;
+    bool pseudoTerminal;
+    bool held;
+  };
+  const Case cases[] = {
+      {"8N1 as asked", n81, CS8, 9600, false, true},
+      {"7O1 as asked", o71, CS7 | PARENB | PARODD, 9600, false, true},
+      {"8E1 as asked", e81, CS8 | PARENB, 9600, false, true},
+      {"8N2 as asked", n82, CS8 | CSTOPB, 9600, false, true},
+      {"another speed", n81, CS8, 19200, false, false},
+      {"one stop bit where two were asked", n82, CS8, 9600, false, false},
+      {"8 data bits where 7 were asked", o71, CS8 | PARENB | PARODD, 9600, false, false},
+      {"parity dropped", o71, CS7, 9600, false, false},
+      {"odd where even was asked", e81, CS8 | PARENB | PARODD, 9600, false, false},
+      {"parity where none was asked", n81, CS8 | PARENB, 9600, false, false},
+      // A pseudo-terminal forces 8 bits without parity enable and keeps only the odd flag.
+      {"pseudo-terminal in 7O1", o71, CS8 | PARODD, 9600, true, true},
+      {"pseudo-terminal in 8N1", n81, CS8, 9600, true, true},
+      {"pseudo-terminal odd where none was asked", n81, CS8 | PARODD, 9600, true, false},
+      {"pseudo-terminal without the odd flag", o71, CS8, 9600, true, false},
+      {"pseudo-terminal with one stop bit too few", n82, CS8, 9600, true, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::FormatHeld(c.applied, c.flags, c.baud, c.pseudoTerminal), c.held) << c.legend;
+}
+
+TEST(SerialDevice, TheWaitForOutputToLeaveIsBounded) {
+  testing_support::TestClock clock;
+  const std::uint64_t start = clock.TickMs();
+  EXPECT_FALSE(platform::WaitForOutputToLeave([] { return 5; }, 500)) << "a stalled line";
+  EXPECT_GE(clock.TickMs() - start, 500u);
+  EXPECT_LT(clock.TickMs() - start, 600u);
+
+  int left = 3;
+  EXPECT_TRUE(platform::WaitForOutputToLeave([&] { return left--; }, 500));
+  EXPECT_LT(clock.TickMs() - start, 700u) << "ends as soon as the output has left";
+}
+
+}  // namespace
