@@ -33,11 +33,7 @@ install_missing
 case "$mode" in
   run)
     configure_and_build "$top/build/release" -DCMAKE_BUILD_TYPE=Release -DQV_TESTS=OFF
-    if [ -x "$top/build/release/bin/QV" ]; then
-      exec "$top/build/release/bin/QV" "${@:2}"
-    fi
-    echo "QV's libraries, tools and data files are built in build/release/bin;"
-    echo "the program window is not there yet."
+    exec "$top/build/release/bin/QV" "${@:2}"
     ;;
   test)
     configure_and_build "$top/build/test" -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DQV_BENCHMARKS=OFF
