@@ -16,10 +16,10 @@
 
 namespace {
 
-std::unique_ptr<sim::SimController> Make(const std::string& spec) {
-  const std::size_t colon = spec.find(':');
-  const std::string model = spec.substr(0, colon);
-  const int address = colon == std::string::npos ? 0 : std::atoi(spec.c_str() + colon + 1);
+std::unique_ptr<sim::SimController> Make(const std::string& given) {
+  const std::size_t colon = given.find(':');
+  const std::string model = given.substr(0, colon);
+  const int address = colon == std::string::npos ? 0 : std::atoi(given.c_str() + colon + 1);
   if (model.rfind("KDV", 0) == 0) return std::make_unique<sim::SimKdv2x>(model, address);
   if (model.rfind("TQ", 0) == 0) return std::make_unique<sim::SimTQx3x>(model, address);
   return nullptr;
@@ -28,15 +28,15 @@ std::unique_ptr<sim::SimController> Make(const std::string& spec) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> specs(argv + 1, argv + argc);
-  if (specs.empty()) specs.push_back("KDV20P:0");
+  std::vector<std::string> wanted(argv + 1, argv + argc);
+  if (wanted.empty()) wanted.push_back("KDV20P:0");
   sim::SimLine line;
   line.LetQvReadAlongside();
   std::vector<std::unique_ptr<sim::SimController>> controllers;
-  for (const std::string& spec : specs) {
-    auto controller = Make(spec);
+  for (const std::string& one : wanted) {
+    auto controller = Make(one);
     if (!controller) {
-      std::fprintf(stderr, "qvsim: unknown model in \"%s\" (KDV2x or TQx3x models, as MODEL:ADDRESS)\n", spec.c_str());
+      std::fprintf(stderr, "qvsim: unknown model in \"%s\" (KDV2x or TQx3x models, as MODEL:ADDRESS)\n", one.c_str());
       return 2;
     }
     line.Attach(*controller);
