@@ -1,12 +1,12 @@
 #include "libs/kaldren/RecipeInterpreter.h"
 
 #include <cmath>
-#include <fstream>
 
 #include "libs/kaldren/PlantIdentification.h"
 #include "libs/kaldren/RecipeCodes.h"
 #include "libs/kaldren/RunError.h"
 #include "libs/kaldren/TuneFlags.h"
+#include "libs/toolkit/AtomicFileWriter.h"
 #include "libs/toolkit/Writes.h"
 
 namespace kaldren {
@@ -227,15 +227,14 @@ void RecipeInterpreter::CheckSolution() {
 
 void RecipeInterpreter::WriteRootLoci(const Polynomium& num, const Polynomium& den) const {
     const std::string path = project_.File("ROOTLOCI.TXT");
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    Comtypes::AtomicFileWriter out(path);
     for (const Polynomium* p : {&num, &den}) {
         out << p->Degree << LineEnd;
         for (int k = 1; k <= p->Degree + 1; ++k) {
             out << Writes::Fixed(p->at(k), 15, 8) << LineEnd;
         }
     }
-    out.close();
-    if (!out) {
+    if (!out.Commit()) {
         throw RunError("ERROR WRITING " + path);
     }
 }
