@@ -115,6 +115,11 @@ void RecipeInterpreter::Reduce() {
     const auto gain = static_cast<float>(B_.at(1));
     recipe_.ReadArgument();
     const std::int32_t count = recipe_.Word();
+    // No model has more roots to cancel; a count far beyond that would run
+    // for billions of rounds and overflow the order.
+    if (count < 0 || count > Comtypes::MaxDegree) {
+        throw RunError("REDUCTION BY ORDER " + std::to_string(count) + " NOT SUPPORTED");
+    }
     const float tolerance = recipe_.ReadFirstOfList();
     for (std::int32_t i = 0; i < count; ++i) {
         if (!Math::Reduce(zeroList_, poleList_, tolerance)) {
