@@ -250,7 +250,8 @@ TEST(SixteenthsTest, HugeCoefficientsStillAddUpTo16) {
     sandbox.PutFile("MEASDATA.TXT", kMeasurement);
     std::string ramp = "queltm";
     for (int k = 1; k <= 18; ++k) {
-        ramp += " " + std::to_string(k);
+        ramp += ' ';
+        ramp += std::to_string(k);
     }
     std::string script = DesignRecipe("ident 2 40 1", "", ramp + "\nqueltm 0.000000000117 1 -1\n");
     sandbox.PutRecipe(script.erase(script.find("queltp 1 -0.5\n"), 14));
