@@ -1,23 +1,22 @@
 #include "document/CLabelList.h"
 
-#include <algorithm>
-
 bool CLabelList::Add(const std::string& name, int line) {
-  if (Find(name) >= 0) return false;
-  const auto at = std::find_if(labels_.begin(), labels_.end(), [line](const Label& l) { return l.line >= line; });
-  labels_.insert(at, Label{name, line});
+  if (!lines_.emplace(name, line).second) return false;
+  // Before the first label whose line is not smaller, equal lines included.
+  byLine_.emplace_hint(byLine_.lower_bound(line), line, name);
   return true;
 }
 
 int CLabelList::Find(const std::string& name) const {
-  for (const Label& l : labels_)
-    if (l.name == name) return l.line;
-  return -1;
+  const auto found = lines_.find(name);
+  return found == lines_.end() ? -1 : found->second;
 }
 
 std::optional<CLabelList::Label> CLabelList::PopFront() {
-  if (labels_.empty()) return std::nullopt;
-  Label first = labels_.front();
-  labels_.erase(labels_.begin());
-  return first;
+  if (byLine_.empty()) return std::nullopt;
+  const auto first = byLine_.begin();
+  Label label{first->second, first->first};
+  lines_.erase(label.name);
+  byLine_.erase(first);
+  return label;
 }

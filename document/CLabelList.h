@@ -1,7 +1,8 @@
 #pragma once
+#include <map>
 #include <optional>
 #include <string>
-#include <vector>
+#include <unordered_map>
 
 // Program labels (name with its leading colon) and the command line each
 // names, in ascending order of line, each name once.
@@ -19,5 +20,8 @@ public:
   std::optional<Label> PopFront();
 
 private:
-  std::vector<Label> labels_;
+  // Listings bring a label per jump: the line order sits in a tree and the
+  // names in a hash table, so adding, finding and popping stay cheap.
+  std::multimap<int, std::string> byLine_;
+  std::unordered_map<std::string, int> lines_;
 };

@@ -1,65 +1,42 @@
 #include "parameters/CSortedList.h"
 
-#include <algorithm>
-
 CSortedList::CSortedList(const CSortedList* source) {
   if (!source) return;
   entries_ = source->entries_;
-  selected_ = source->selected_;
+  if (source->selected_ != source->entries_.end()) selected_ = entries_.find(source->selected_->first);
 }
 
-CSortedList::CSortedList(const CSortedList& other)
-    : entries_(other.entries_), cursor_(kNone), selected_(other.selected_) {}
+CSortedList::CSortedList(const CSortedList& other) : CSortedList(&other) {}
 
-std::size_t CSortedList::LowerBound(int key) const {
-  auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
-                             [](const Entry& e, int k) { return e.key < k; });
-  return static_cast<std::size_t>(it - entries_.begin());
-}
-
-void CSortedList::Insert(int key, const std::string& text) {
-  std::size_t at = LowerBound(key);
-  if (at < entries_.size() && entries_[at].key == key) return;
-  entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(at), Entry{key, text});
-  if (cursor_ != kNone && cursor_ >= at) ++cursor_;
-  if (selected_ != kNone && selected_ >= at) ++selected_;
-}
+void CSortedList::Insert(int key, const std::string& text) { entries_.emplace(key, text); }
 
 std::string CSortedList::GetFirstText() {
-  if (entries_.empty()) {
-    cursor_ = kNone;
-    return "";
-  }
-  cursor_ = 0;
-  return entries_[0].text;
+  cursor_ = entries_.begin();
+  return cursor_ == entries_.end() ? "" : cursor_->second;
 }
 
 std::string CSortedList::GetNextText() {
-  if (cursor_ == kNone || cursor_ + 1 >= entries_.size()) {
-    cursor_ = kNone;
+  if (cursor_ == entries_.end() || ++cursor_ == entries_.end()) {
+    cursor_ = entries_.end();
     return "";
   }
-  ++cursor_;
-  return entries_[cursor_].text;
+  return cursor_->second;
 }
 
-int CSortedList::GetCursorKey() const { return cursor_ == kNone ? 0 : entries_[cursor_].key; }
+int CSortedList::GetCursorKey() const { return cursor_ == entries_.end() ? 0 : cursor_->first; }
 
-std::string CSortedList::GetSelectedText() const { return selected_ == kNone ? "" : entries_[selected_].text; }
+std::string CSortedList::GetSelectedText() const { return selected_ == entries_.end() ? "" : selected_->second; }
 
-int CSortedList::GetSelectedKey() const { return selected_ == kNone ? 0 : entries_[selected_].key; }
+int CSortedList::GetSelectedKey() const { return selected_ == entries_.end() ? 0 : selected_->first; }
 
 void CSortedList::SelectText(const std::string& text) {
-  selected_ = kNone;
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    if (entries_[i].text == text) {
-      selected_ = i;
+  selected_ = entries_.end();
+  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+    if (it->second == text) {
+      selected_ = it;
       return;
     }
   }
 }
 
-void CSortedList::SelectKey(int key) {
-  Insert(key, "");
-  selected_ = LowerBound(key);
-}
+void CSortedList::SelectKey(int key) { selected_ = entries_.emplace(key, "").first; }

@@ -1,7 +1,6 @@
 #pragma once
-#include <cstddef>
+#include <map>
 #include <string>
-#include <vector>
 
 // The choices of a list parameter: (key, text) in ascending key order,
 // with a walking cursor and one selected entry.
@@ -27,15 +26,11 @@ public:
   void SelectKey(int key);
 
 private:
-  struct Entry {
-    int key;
-    std::string text;
-  };
-  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  using Entries = std::map<int, std::string>;
 
-  std::size_t LowerBound(int key) const;
-
-  std::vector<Entry> entries_;
-  std::size_t cursor_ = kNone;
-  std::size_t selected_ = kNone;
+  // Keys arrive in any order, descending ones too: a tree keeps each
+  // insertion logarithmic, and its positions stay valid across insertions.
+  Entries entries_;
+  Entries::const_iterator cursor_ = entries_.end();     // end(): no cursor
+  Entries::const_iterator selected_ = entries_.end();   // end(): nothing selected
 };

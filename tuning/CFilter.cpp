@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <fstream>
 #include <ostream>
 #include <string>
 
+#include "platform/AtomicFileWriter.h"
 #include "platform/Files.h"
 #include "platform/IClock.h"
 #include "platform/IQuestions.h"
@@ -449,13 +449,13 @@ float CFilter::GetVpar(std::uint8_t index) const {
 }
 
 void CFilter::WriteReport() const {
-  std::ofstream file(platform::PathForWriting(platform::CurrentDirectory(), "tuneresult.txt"),
-                     std::ios::binary | std::ios::trunc);
-  if (!file) {
+  platform::AtomicFileWriter file(platform::PathForWriting(platform::CurrentDirectory(), "tuneresult.txt"));
+  if (!file.IsOpen()) {
     platform::ShowMessage("Error saving tuneresult");
     return;
   }
   WriteReportText(file);
+  if (!file.Commit()) platform::ShowMessage("Error saving tuneresult");
 }
 
 void CFilter::WriteReportText(std::ostream& archive) const {

@@ -12,6 +12,7 @@
 #include "link/CControllerBus.h"
 #include "parameters/CParameter.h"
 #include "parameters/CParameters.h"
+#include "platform/AtomicFileWriter.h"
 #include "platform/Files.h"
 #include "platform/IQuestions.h"
 
@@ -254,7 +255,13 @@ void CMachineOptimizeCurrentFilter::RunTune() {
     platform::CreateFolder(work);
     platform::SetCurrentDirectory(work);
   }
-  WriteProjectFiles();
+  // A file left as it was would tune with the last measurement.
+  if (!WriteProjectFiles()) {
+    platform::ShowMessage("Could NOT write project files!");
+    directory.Restore();
+    End();
+    return;
+  }
   const std::string recipe = RecipeName(m_nBandwidthIndex, m_nIntDiv);
   if (recipe.empty()) {
     // No recipe for that bandwidth: ending beats waiting for ever.
@@ -286,13 +293,11 @@ void CMachineOptimizeCurrentFilter::RunTune() {
 }
 
 bool CMachineOptimizeCurrentFilter::WriteProjectFiles() {
-  std::ofstream measurement(InCurrent("MEASDATA.TXT"), std::ios::binary | std::ios::trunc);
+  platform::AtomicFileWriter measurement(InCurrent("MEASDATA.TXT"));
   measurement << Fixed(m_afData[0]) << "\r\n";
   for (std::size_t i = 1; i < 4; ++i) measurement << Truncated(m_afData[i]) << "\r\n";
   for (std::size_t i = 4; i < 8; ++i) measurement << Fixed(m_afData[i]) << "\r\n";
-  std::ofstream project(InCurrent("PROJNAME.TXT"), std::ios::binary | std::ios::trunc);
-  project << WorkFolder();
-  return measurement.good() && project.good();
+  return measurement.Commit() && platform::AtomicFileWriter::Write(InCurrent("PROJNAME.TXT"), WorkFolder());
 }
 
 bool CMachineOptimizeCurrentFilter::ReadParams() {

@@ -7,6 +7,8 @@
 #include <iterator>
 #include <vector>
 
+#include "platform/AtomicFileWriter.h"
+
 namespace {
 
 constexpr std::size_t kArrayBytes = ProfileBlock::kEntries * 4;
@@ -72,8 +74,6 @@ private:
 }  // namespace
 
 bool CProfileFile::Write(const std::string& path, const ProfileBlock& block) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) return false;
   const int count = std::max(0, std::min(block.m_nSampleCount, ProfileBlock::kEntries));
   Writer w;
   w.Int(block.m_nCb2Flag);
@@ -93,8 +93,7 @@ bool CProfileFile::Write(const std::string& path, const ProfileBlock& block) {
   w.Zeros(kArrayBytes);
   w.Curve(block.m_afTime, count);
   w.Zeros(kTailBytes);
-  file.write(w.Bytes().data(), static_cast<std::streamsize>(w.Bytes().size()));
-  return static_cast<bool>(file);
+  return platform::AtomicFileWriter::Write(path, w.Bytes());
 }
 
 CProfileFile::ReadResult CProfileFile::Read(const std::string& path, ProfileBlock& block) {

@@ -13,7 +13,7 @@ public:
 
   enum class ReadResult { Ok, CannotOpen, WrongLength };
 
-  // False when the file cannot be created.
+  // False, with an existing file left as it was, when it cannot be written.
   static bool Write(const std::string& path, const ProfileBlock& block);
   // The block is filled as far as the file goes; only Ok means it holds a capture.
   static ReadResult Read(const std::string& path, ProfileBlock& block);

@@ -185,9 +185,10 @@ void KaldrenRun::DesignPrefilter() {
     WriteSixteenths(prefilter_);
 }
 
-// round(16 c) for all coefficients but the last, then what makes them sum to 16.
+// round(16 c) for all coefficients but the last, then what makes them sum
+// to 16; huge coefficients need the sum in 64 bits.
 void KaldrenRun::WriteSixteenths(const Polynomium& p) {
-    std::int32_t sum = 0;
+    std::int64_t sum = 0;
     for (int k = 1; k <= p.Degree; ++k) {
         const std::int32_t word = ParameterImage::Round(16.0 * p.at(k));
         f << Integer(word, 12);

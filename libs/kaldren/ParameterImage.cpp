@@ -1,11 +1,11 @@
 #include "libs/kaldren/ParameterImage.h"
 
 #include <cmath>
-#include <fstream>
 
 #include "libs/kaldren/RunError.h"
 #include "libs/kaldren/RunReport.h"
 #include "libs/kaldren/TuneFlags.h"
+#include "libs/toolkit/AtomicFileWriter.h"
 
 namespace kaldren {
 
@@ -34,16 +34,14 @@ bool ParameterImage::Fits(const Comtypes::Polynomium& p, int lowest, int highest
 }
 
 void ParameterImage::Write(const std::string& path) const {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::string bytes;
     for (const std::int32_t word : words_) {
         const auto bits = static_cast<std::uint32_t>(word);
-        const char bytes[4] = {static_cast<char>(bits & 0xFFU), static_cast<char>((bits >> 8) & 0xFFU),
-                               static_cast<char>((bits >> 16) & 0xFFU),
-                               static_cast<char>((bits >> 24) & 0xFFU)};
-        out.write(bytes, sizeof bytes);
+        for (int shift = 0; shift < 32; shift += 8) {
+            bytes += static_cast<char>((bits >> shift) & 0xFFU);
+        }
     }
-    out.close();
-    if (!out) {
+    if (!Comtypes::AtomicFileWriter::Write(path, bytes)) {
         throw RunError("ERROR WRITING " + path);
     }
 }

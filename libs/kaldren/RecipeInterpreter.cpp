@@ -1,12 +1,12 @@
 #include "libs/kaldren/RecipeInterpreter.h"
 
 #include <cmath>
-#include <fstream>
 
 #include "libs/kaldren/PlantIdentification.h"
 #include "libs/kaldren/RecipeCodes.h"
 #include "libs/kaldren/RunError.h"
 #include "libs/kaldren/TuneFlags.h"
+#include "libs/toolkit/AtomicFileWriter.h"
 #include "libs/toolkit/Writes.h"
 
 namespace kaldren {
@@ -115,6 +115,11 @@ void RecipeInterpreter::Reduce() {
     const auto gain = static_cast<float>(B_.at(1));
     recipe_.ReadArgument();
     const std::int32_t count = recipe_.Word();
+    // No model has more roots to cancel; a count far beyond that would run
+    // for billions of rounds and overflow the order.
+    if (count < 0 || count > Comtypes::MaxDegree) {
+        throw RunError("REDUCTION BY ORDER " + std::to_string(count) + " NOT SUPPORTED");
+    }
     const float tolerance = recipe_.ReadFirstOfList();
     for (std::int32_t i = 0; i < count; ++i) {
         if (!Math::Reduce(zeroList_, poleList_, tolerance)) {
@@ -227,15 +232,14 @@ void RecipeInterpreter::CheckSolution() {
 
 void RecipeInterpreter::WriteRootLoci(const Polynomium& num, const Polynomium& den) const {
     const std::string path = project_.File("ROOTLOCI.TXT");
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    Comtypes::AtomicFileWriter out(path);
     for (const Polynomium* p : {&num, &den}) {
         out << p->Degree << LineEnd;
         for (int k = 1; k <= p->Degree + 1; ++k) {
             out << Writes::Fixed(p->at(k), 15, 8) << LineEnd;
         }
     }
-    out.close();
-    if (!out) {
+    if (!out.Commit()) {
         throw RunError("ERROR WRITING " + path);
     }
 }

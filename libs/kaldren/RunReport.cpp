@@ -25,13 +25,6 @@ std::string Formatted(const char* format) {
     return text;
 }
 
-void CloseQuietly(std::ofstream& out) {
-    if (out.is_open()) {
-        out.close();
-    }
-    out.clear();
-}
-
 }  // namespace
 
 std::string CurrentDate() { return Formatted("%d-%m-%Y"); }
@@ -42,9 +35,7 @@ RunReport::~RunReport() { CloseAll(); }
 
 void RunReport::OpenWarnings(const std::string& projectFolder) {
     warningsPath_ = CurrentDirectoryFile("WARNERR.TXT");
-    CloseQuietly(e);
-    e.open(warningsPath_, std::ios::binary | std::ios::trunc);
-    if (!e) {
+    if (!e.Open(warningsPath_)) {
         throw RunError("CANNOT CREATE " + warningsPath_);
     }
     e << "**************** WARNINGS / ERRORS *******************" << LineEnd << LineEnd;
@@ -53,9 +44,7 @@ void RunReport::OpenWarnings(const std::string& projectFolder) {
 }
 
 void RunReport::Open(const std::string& projectFolder, const std::string& reportPath) {
-    CloseQuietly(f);
-    f.open(reportPath, std::ios::binary | std::ios::trunc);
-    if (!f) {
+    if (!f.Open(reportPath)) {
         throw RunError("CANNOT CREATE " + reportPath);
     }
     f << "REPORT FILE FOR RECIPE TUNING:" << LineEnd;
@@ -76,12 +65,15 @@ void RunReport::Warn(const std::string& line) {
 
 void RunReport::Fail(const std::string& line) {
     try {
-        if (!e.is_open() && warningsPath_.empty()) {
+        if (!e.IsOpen() && warningsPath_.empty()) {
             OpenWarnings("");
-        } else if (!e.is_open()) {
-            e.open(warningsPath_, std::ios::binary | std::ios::app);
         }
-        e << "ERROR:  " << line << LineEnd;
+        if (e.IsOpen()) {
+            e << "ERROR:  " << line << LineEnd;
+            return;
+        }
+        // Finished already: the line goes after what stands.
+        std::ofstream(warningsPath_, std::ios::binary | std::ios::app) << "ERROR:  " << line << LineEnd;
     } catch (...) {
         // The flag still tells the caller.
     }
@@ -102,21 +94,20 @@ void RunReport::Finish() {
     if (!reported_) {
         e << "No Errors or Warnings." << LineEnd << LineEnd;
     }
-    e.close();
-    if (!e) {
+    if (!e.Commit()) {
         throw RunError("ERROR WRITING " + warningsPath_);
     }
     CopyWarningsIntoReport();
     f << LineEnd << "************************  E N D  ************************" << LineEnd;
-    f.close();
-    if (!f) {
+    if (!f.Commit()) {
         throw RunError("ERROR WRITING REPORT.TXT");
     }
 }
 
 void RunReport::CloseAll() {
-    CloseQuietly(f);
-    CloseQuietly(e);
+    // A run that stopped leaves its files as far as they were written.
+    f.Commit();
+    e.Commit();
 }
 
 }  // namespace kaldren

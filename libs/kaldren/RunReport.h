@@ -31,7 +31,8 @@ public:
     // The closing lines: "No Errors or Warnings." when nothing was reported,
     // the warnings copied into the report and the end banner.
     void Finish();
-    // Closes whatever is open, ignoring errors.
+    // Puts whatever is still open in place as far as it was written,
+    // ignoring errors.
     void CloseAll();
 
     std::uint16_t Flags() const { return flags_; }

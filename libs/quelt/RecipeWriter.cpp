@@ -5,8 +5,7 @@
 namespace quelt {
 
 bool RecipeWriter::Open(const std::string& path) {
-    out_.open(path, std::ios::binary | std::ios::trunc);
-    return out_.is_open();
+    return out_.Open(path);
 }
 
 void RecipeWriter::WriteHeader(std::string_view text) {
@@ -25,12 +24,6 @@ void RecipeWriter::WriteWord(std::uint32_t word) {
     out_.write(bytes, sizeof bytes);
 }
 
-bool RecipeWriter::Close() {
-    if (!out_.is_open()) {
-        return false;
-    }
-    out_.close();
-    return static_cast<bool>(out_);
-}
+bool RecipeWriter::Close() { return out_.Commit(); }
 
 }  // namespace quelt

@@ -1,8 +1,9 @@
 #pragma once
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <string_view>
+
+#include "libs/toolkit/AtomicFileWriter.h"
 
 namespace quelt {
 
@@ -12,19 +13,20 @@ class RecipeWriter {
 public:
     static constexpr std::uint32_t LineMarker = 0xFFF00000U;
 
-    // Creates path, replacing any file; false when it cannot.
+    // Makes the file that replaces path at Close; false when it cannot.
     bool Open(const std::string& path);
     void WriteHeader(std::string_view text);
     void WriteInt(std::int32_t value);
     void WriteFloat(float value);
     void WriteLineMarker() { WriteWord(LineMarker); }
-    // Closes the file; false when anything failed to reach it.
+    // Puts the file in place of path; false, the old file kept, when
+    // anything failed to reach it.
     bool Close();
 
 private:
     void WriteWord(std::uint32_t word);
 
-    std::ofstream out_;
+    Comtypes::AtomicFileWriter out_;
 };
 
 }  // namespace quelt

@@ -4,7 +4,7 @@ namespace Comtypes {
 
 EquationMatrix M;
 Vector V{};
-std::ofstream f;
-std::ofstream e;
+AtomicFileWriter f;
+AtomicFileWriter e;
 
 }  // namespace Comtypes

@@ -1,7 +1,7 @@
 #pragma once
 #include <array>
-#include <fstream>
 
+#include "libs/toolkit/AtomicFileWriter.h"
 #include "libs/toolkit/EquationMatrix.h"
 #include "libs/toolkit/Polynomium.h"
 #include "libs/toolkit/ToolkitError.h"
@@ -15,8 +15,8 @@ using Vector = std::array<double, 20>;  // element k is unknown k + 1
 
 extern EquationMatrix M;
 extern Vector V;
-extern std::ofstream f;  // REPORT.TXT, opened and closed by the run
-extern std::ofstream e;  // WARNERR.TXT, opened and closed by the run
+extern AtomicFileWriter f;  // REPORT.TXT, opened and committed by the run
+extern AtomicFileWriter e;  // WARNERR.TXT, opened and committed by the run
 
 // kaldren2 only: the phase near 98 Hz of the last frequency response, and
 // the zero of the corrected plant model.

@@ -73,16 +73,13 @@ double PhaseAt(const Complex& z, const roots_type& roots) {
     return phase;
 }
 
-std::ofstream OpenPhaseAmpFile(const std::string& dir) {
-    std::ofstream out(Comtypes::FileInFolder(dir, "PHASEAMP.TXT"),
-                      std::ios::binary | std::ios::trunc);
-    if (!out) {
+void OpenPhaseAmpFile(const std::string& dir, Comtypes::AtomicFileWriter& out) {
+    if (!out.Open(Comtypes::FileInFolder(dir, "PHASEAMP.TXT"))) {
         throw ToolkitError("cannot write PHASEAMP.TXT in " + dir);
     }
     const char* end = Writes::LineEnd;
     out << end << "FASE-, AMPLITUDE-KARAKTERISTIK" << end << end
         << "         HZ      AMPLITUDE     PHASE" << end << end;
-    return out;
 }
 
 double AmplitudeRatio(double num, double den) {
@@ -106,14 +103,13 @@ double WrappedPhase(double degrees) {
     return degrees;
 }
 
-void WritePhaseAmpLine(std::ofstream& out, double frequency, double amplitude, double phase) {
+void WritePhaseAmpLine(std::ostream& out, double frequency, double amplitude, double phase) {
     out << Writes::Fixed(frequency, 12, 1) << Writes::Fixed(amplitude, 12, 5)
         << Writes::Fixed(phase, 12, 2) << Writes::LineEnd;
 }
 
-void ClosePhaseAmpFile(std::ofstream& out) {
-    out.close();
-    if (!out) {
+void ClosePhaseAmpFile(Comtypes::AtomicFileWriter& out) {
+    if (!out.Commit()) {
         throw ToolkitError("error writing PHASEAMP.TXT");
     }
 }

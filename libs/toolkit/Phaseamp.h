@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
-#include <fstream>
 #include <string>
 
+#include "libs/toolkit/AtomicFileWriter.h"
 #include "libs/toolkit/Math.h"
 
 // The closed-loop frequency response of a finished design, PHASEAMP.TXT.
@@ -25,12 +25,12 @@ void CalcPhaseAmp(const std::string& dir, std::uint16_t intDiv, const roots_type
                   const roots_type& poles);
 
 // Shared by both forms.
-std::ofstream OpenPhaseAmpFile(const std::string& dir);
+void OpenPhaseAmpFile(const std::string& dir, Comtypes::AtomicFileWriter& out);
 // num / den, refusing a point on a pole.
 double AmplitudeRatio(double num, double den);
 // Into -360..360; 360 itself stays.
 double WrappedPhase(double degrees);
-void WritePhaseAmpLine(std::ofstream& out, double frequency, double amplitude, double phase);
-void ClosePhaseAmpFile(std::ofstream& out);
+void WritePhaseAmpLine(std::ostream& out, double frequency, double amplitude, double phase);
+void ClosePhaseAmpFile(Comtypes::AtomicFileWriter& out);
 
 }  // namespace Phaseamp

@@ -31,7 +31,8 @@ void CalcPhaseAmp(const std::string& dir, std::uint16_t n, const roots_type& pre
     }
     const ClosedLoop loop{prefilter, closedLoopZeros, closedLoopPoles};
     const double reference = loop.Amplitude({1.0, 0.0});
-    std::ofstream out = OpenPhaseAmpFile(dir);
+    Comtypes::AtomicFileWriter out;
+    OpenPhaseAmpFile(dir, out);
     const double fs = 9765.625 / n;
     for (int i = 0; i <= 40; ++i) {
         const double angle = i * std::numbers::pi / 40.0;

@@ -14,7 +14,8 @@ void CalcPhaseAmp(const std::string& dir, std::uint16_t intDiv, const roots_type
     }
     auto amplitude = [&](const Complex& z) { return AmplitudeRatio(AmplitudeAt(z, zeros), AmplitudeAt(z, poles)); };
     const double reference = amplitude({1.0, 0.0});
-    std::ofstream out = OpenPhaseAmpFile(dir);
+    Comtypes::AtomicFileWriter out;
+    OpenPhaseAmpFile(dir, out);
     const double fs = 9765.5 / intDiv;
     // The lowest fifth of the band.
     for (int i = 0; i <= 40; ++i) {

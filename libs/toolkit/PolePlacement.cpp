@@ -21,6 +21,12 @@ struct DesignSize {
 
 DesignSize SizeOf(int order, int filterOrder, const Polynomium& fixedZeros,
                   const Polynomium& fixedPoles, const Polynomium& closedLoopPoles) {
+    // Orders far out of range would overflow the sums below.
+    if (order < 0 || order > Comtypes::MatrixUnknowns || filterOrder < 0 ||
+        filterOrder > Comtypes::MatrixUnknowns) {
+        throw ToolkitError("pole placement of order " + std::to_string(order) + " with filter order " +
+                           std::to_string(filterOrder) + " does not fit the equation matrix");
+    }
     DesignSize s;
     s.nU = filterOrder + 1 - fixedZeros.Degree;
     s.nV = filterOrder - fixedPoles.Degree;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
+#include "document/CLabelList.h"
 #include "document/CParseControllerProgram.h"
 #include "document/CParseProgram.h"
 #include "tests/support/ScriptedQuestions.h"
@@ -89,6 +93,62 @@ TEST(LineList, RemoveAndRenumberShiftsTheLaterEntries) {
   EXPECT_EQ(map.FindEditorLine(1), 20);
   EXPECT_EQ(map.FindEditorLine(2), 30);
   EXPECT_EQ(map.FindEditorLine(3), -1);
+}
+
+// The map against a plain list that renumbers every later entry, over
+// removals at the front, the back, the middle and past the end.
+TEST(LineList, RenumbersLikeAPlainList) {
+  struct Entry {
+    int editorLine;
+    int controllerLine;
+  };
+  std::mt19937 random(13);
+  for (int round = 0; round < 20; ++round) {
+    CLineList map;
+    std::vector<Entry> model;
+    int line = -1;
+    for (int i = 0; i < 200; ++i) {
+      line += 1 + static_cast<int>(random() % 3);  // gaps too
+      map.Add(i, line);
+      model.push_back({i, line});
+    }
+    for (int step = 0; step < 300; ++step) {
+      if (step % 7 == 0) {
+        const int next = (model.empty() ? 0 : model.back().controllerLine) + 1 + static_cast<int>(random() % 2);
+        map.Add(1000 + step, next);
+        model.push_back({1000 + step, next});
+      }
+      const int target = static_cast<int>(random() % 420) - 5;
+      map.RemoveAndRenumber(target);
+      for (auto it = model.begin(); it != model.end(); ++it) {
+        if (it->controllerLine != target) continue;
+        for (auto later = model.erase(it); later != model.end(); ++later) --later->controllerLine;
+        break;
+      }
+      ASSERT_EQ(map.Count(), model.size()) << "round " << round << " step " << step;
+    }
+    for (int c = -2; c < 420; ++c) {
+      int expected = -1;
+      for (const Entry& e : model)
+        if (e.controllerLine == c) expected = e.editorLine;
+      ASSERT_EQ(map.FindEditorLine(c), expected) << "round " << round << " line " << c;
+    }
+  }
+}
+
+TEST(LabelList, KeepsLineOrderWithTheNewestFirstAmongEqualLines) {
+  CLabelList labels;
+  EXPECT_TRUE(labels.Add(":c", 5));
+  EXPECT_TRUE(labels.Add(":a", 2));
+  EXPECT_TRUE(labels.Add(":b", 5));
+  EXPECT_FALSE(labels.Add(":a", 9)) << "a name is entered once";
+  EXPECT_EQ(labels.Find(":a"), 2);
+  EXPECT_EQ(labels.Find(":A"), -1);
+  std::vector<std::string> order;
+  while (const auto label = labels.PopFront()) order.push_back(label->name + "@" + std::to_string(label->line));
+  EXPECT_EQ(order, (std::vector<std::string>{":a@2", ":b@5", ":c@5"}));
+  EXPECT_EQ(labels.Find(":b"), -1) << "a popped label is gone";
+  EXPECT_TRUE(labels.Add(":b", 1));
 }
 
 TEST(ParseControllerProgram, NumberedJumpsGetLabels) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 
+#include "tests/support/FileSizeLimit.h"
 #include "tests/tuning/TuneData.h"
 #include "tests/tuning/TuneFixture.h"
 #include "tuning/CFilter.h"
@@ -122,6 +124,22 @@ TEST_F(CFilterReport, UnwritableFileIsReportedAndTheCoefficientsStay) {
   EXPECT_EQ(questions_.Texts()[0], "Error saving tuneresult");
   EXPECT_EQ(filter.GetPpar(17), -2035);
   EXPECT_EQ(filter.GetPpar(21), 145);
+}
+
+// As on a full disk: the same message as a file that cannot be created,
+// the previous report left whole, and the calculation still done.
+TEST_F(CFilterReport, AWriteThatFailsKeepsThePreviousReport) {
+  { std::ofstream(ReportPath(), std::ios::binary) << "the previous report"; }
+  const int result = testing_support::WithFileSizeLimit(100, [this] {
+    CFilter filter;
+    CalculateGolden(filter);
+    const bool told = questions_.Texts() == std::vector<std::string>{"Error saving tuneresult"};
+    return told && filter.GetPpar(17) == -2035 ? 0 : 1;
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(ReadFile(ReportPath()), "the previous report");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder()), std::filesystem::directory_iterator()), 1)
+      << "no temporary file is left";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/FileSizeLimit.h"
 #include "tuning/CProfileFile.h"
 #include "tuning/ProfileBlock.h"
 
@@ -111,6 +112,22 @@ TEST_F(ProfileFileTest, AFileOfAnotherLengthIsRefused) {
   }
   EXPECT_EQ(CProfileFile::Read(path + ".missing", back), CProfileFile::ReadResult::CannotOpen);
   EXPECT_FALSE(CProfileFile::Write(testing::TempDir() + "/no/such/folder/LastProfile", b));
+}
+
+// As on a full disk: the capture is not saved, and the one saved before
+// loads as it was.
+TEST_F(ProfileFileTest, AWriteThatFailsKeepsTheSavedCapture) {
+  ProfileBlock saved = Capture(ProfileBlock::kTorque, 3);
+  saved.m_anGraph1 = {1, 2, 3};
+  ASSERT_TRUE(CProfileFile::Write(path, saved));
+  ProfileBlock next = Capture(ProfileBlock::kTorque, 3);
+  next.m_anGraph1 = {7, 8, 9};
+  EXPECT_EQ(testing_support::WithFileSizeLimit(CProfileFile::kFileBytes - 1,
+                                               [&] { return CProfileFile::Write(path, next) ? 1 : 0; }),
+            0);
+  ProfileBlock back;
+  ASSERT_EQ(CProfileFile::Read(path, back), CProfileFile::ReadResult::Ok);
+  EXPECT_EQ(back.m_anGraph1[2], 3);
 }
 
 }  // namespace

@@ -242,4 +242,28 @@ TEST(DampOscTest, PlacesThePlantsPairWithItsRadiusScaled) {
     }
 }
 
+// A prefilter of nearly 0 z^19 + z^18 + ... + z - 18 once normalised: its
+// eighteen sixteenths of about 8e8 each sum to far beyond 32 bits, and the
+// last value must still bring the line to 16.
+TEST(SixteenthsTest, HugeCoefficientsStillAddUpTo16) {
+    ProjectSandbox sandbox;
+    sandbox.PutFile("MEASDATA.TXT", kMeasurement);
+    std::string ramp = "queltm";
+    for (int k = 1; k <= 18; ++k) {
+        ramp += ' ';
+        ramp += std::to_string(k);
+    }
+    std::string script = DesignRecipe("ident 2 40 1", "", ramp + "\nqueltm 0.000000000117 1 -1\n");
+    sandbox.PutRecipe(script.erase(script.find("queltp 1 -0.5\n"), 14));
+    RunRecipe();
+    const std::vector<double> values = Numbers(LineAfter(Lines(sandbox.Get("REPORT.TXT")), "PREFILTER * 16:"));
+    ASSERT_EQ(values.size(), 20U) << sandbox.Get("REPORT.TXT");
+    double sum = 0.0;
+    for (const double v : values) {
+        sum += v;
+    }
+    EXPECT_GT(std::abs(values.back()), 4294967296.0) << "the case needs a sum beyond 32 bits";
+    EXPECT_EQ(sum, 16.0);
+}
+
 }  // namespace

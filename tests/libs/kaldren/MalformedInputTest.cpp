@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <initializer_list>
 
 #include "tests/libs/kaldren/KaldrenRecipes.h"
 
@@ -25,6 +27,26 @@ std::string FirstLines(const std::string& text, int count) {
 std::string CompiledDesign(ProjectSandbox& s) {
     s.PutRecipe(DesignRecipe());
     return s.Get("recipe.rcp");
+}
+
+std::string Words(std::initializer_list<std::int32_t> words) {
+    std::string bytes;
+    for (const std::int32_t w : words) {
+        bytes.append(reinterpret_cast<const char*>(&w), 4);
+    }
+    return bytes;
+}
+
+// The design with its filter order, which the compiler keeps in range, patched.
+void PutFilterOrder(ProjectSandbox& s, std::int32_t order) {
+    std::string r = CompiledDesign(s);
+    s.Put("recipe.rcp", r.replace(r.find(Words({102, 2})), 8, Words({102, order})));
+}
+
+// IDENT, then a reduction by `count`: the compiler keeps that in range too.
+void PutReduction(ProjectSandbox& s, std::int32_t count) {
+    const std::int32_t marker = static_cast<std::int32_t>(0xFFF00000U);
+    s.Put("recipe.rcp", std::string(1, '\0') + Words({100, 2, 40, 1, marker, 101, count, 0x3D4CCCCD, marker, 999}));
 }
 
 const MalformedCase kCases[] = {
@@ -79,6 +101,18 @@ const MalformedCase kCases[] = {
          s.Put("recipe.rcp", std::string(1, '\0') + std::string(reinterpret_cast<const char*>(words), sizeof words));
      },
      "ERROR:  RECIPE LIST VALUE IS NO NUMBER"},
+    {"filter order of 2^31 - 1",
+     [](ProjectSandbox& s) { PutFilterOrder(s, 0x7FFFFFFF); },
+     "ERROR:  pole placement of order 2 with filter order 2147483647 does not fit the equation matrix"},
+    {"filter order of -2^31",
+     [](ProjectSandbox& s) { PutFilterOrder(s, INT32_MIN); },
+     "ERROR:  pole placement of order 2 with filter order -2147483648 does not fit the equation matrix"},
+    {"reduction by -2^31",
+     [](ProjectSandbox& s) { PutReduction(s, INT32_MIN); },
+     "ERROR:  REDUCTION BY ORDER -2147483648 NOT SUPPORTED"},
+    {"reduction by more than any model holds",
+     [](ProjectSandbox& s) { PutReduction(s, 20); },
+     "ERROR:  REDUCTION BY ORDER 20 NOT SUPPORTED"},
     {"project path longer than the system takes",
      [](ProjectSandbox& s) { s.SetProjectName((s.Project() / std::string(5000, 'x')).string() + "\r\n"); },
      "ERROR:  PROJECT FOLDER NOT FOUND: "},

@@ -167,6 +167,15 @@ TEST(ITuneTest, MissingInputsRaiseTheFileFlag) {
     }
 }
 
+// The recipe's FILTER 2 given another order; the compiler keeps it in range.
+void PatchFilterOrder(ProjectSandbox& s, std::int32_t order) {
+    const std::int32_t filter[] = {102, 2};
+    std::string r = s.Get("RECIPE.RCP");
+    r.replace(r.find(std::string(reinterpret_cast<const char*>(filter), sizeof filter)) + 4, 4,
+              std::string(reinterpret_cast<const char*>(&order), 4));
+    s.Put("RECIPE.RCP", r);
+}
+
 TEST(ITuneTest, FailuresNeverLeaveTheLibrary) {
     struct Case {
         const char* name;
@@ -185,6 +194,10 @@ TEST(ITuneTest, FailuresNeverLeaveTheLibrary) {
         {"divider beyond 16 bits", [](ProjectSandbox&) {}, 70000, "ERROR:  IntDiv = 70000 OUTSIDE 1 TO 65535"},
         {"cut recipe", [](ProjectSandbox& s) { s.Put("RECIPE.RCP", s.Get("RECIPE.RCP").substr(0, 300)); }, 0,
          "ERROR:  RECIPE ENDS BEFORE ITS END COMMAND"},
+        {"filter order of 2^31 - 1", [](ProjectSandbox& s) { PatchFilterOrder(s, 0x7FFFFFFF); }, 0,
+         "ERROR:  pole placement of order 2 with filter order 2147483647 does not fit the equation matrix"},
+        {"filter order of -2^31", [](ProjectSandbox& s) { PatchFilterOrder(s, INT32_MIN); }, 0,
+         "ERROR:  pole placement of order 2 with filter order -2147483648 does not fit the equation matrix"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,7 @@
 #include <vector>
 
 #include "tests/libs/quelt/QueltTest.h"
+#include "tests/support/FileSizeLimit.h"
 
 namespace quelt_test {
 namespace {
@@ -117,6 +118,28 @@ TEST(ParseFile, OutputThatCannotBeCreated) {
     EXPECT_EQ(line, 1);
     EXPECT_STREQ(text, "Error writing output file!!");
     EXPECT_FALSE(ParseFile("user 1", nullptr, &line, nullptr));
+}
+
+// As on a full disk: the compile fails like an output that cannot be
+// created, and the recipe compiled before is still whole.
+TEST(ParseFile, OutputThatCannotBeWrittenKeepsTheOldRecipe) {
+    const std::string path = OutputPath();
+    std::ofstream(path, std::ios::binary) << "the old recipe";
+    const std::string script = ";" + std::string(5000, '-') + "\nuser 1\nident 1 1 1\nfilter 0\nplacer 1 0\nsolve\nend";
+    const int result = testing_support::WithFileSizeLimit(1000, [&] {
+        std::int32_t line = 0;
+        char text[QueltErrorTextSize] = {};
+        const bool ok = ParseFile(script.c_str(), path.c_str(), &line, text);
+        return !ok && line == 1 && std::string(text) == "Error writing output file!!" ? 0 : 1;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(ReadFile(path), "the old recipe");
+    const std::filesystem::path written(path);
+    for (const auto& entry : std::filesystem::directory_iterator(written.parent_path())) {
+        EXPECT_NE(entry.path().filename().string().rfind(written.filename().string() + ".tmp", 0), 0U)
+            << entry.path();
+    }
+    std::filesystem::remove(path);
 }
 
 }  // namespace

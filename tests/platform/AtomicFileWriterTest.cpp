@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/AtomicFileWriter.h"
+#include "tests/support/FileSizeLimit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::AtomicFileWriter;
+
+std::string Read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class AtomicFileWriterTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("qv_atomic_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    std::ofstream(File(), std::ios::binary) << "the old content";
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  std::string File() const { return (folder_ / "data.txt").string(); }
+  // Every name in the folder: a temporary file left behind shows here.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path folder_;
+};
+
+TEST_F(AtomicFileWriterTest, ReplacesTheFileKeepingItsPermissions) {
+  ::chmod(File().c_str(), 0640);
+  AtomicFileWriter file(File());
+  ASSERT_TRUE(file.IsOpen());
+  file << "new " << 42;
+  EXPECT_EQ(Read(File()), "the old content") << "nothing shows before the commit";
+  ASSERT_TRUE(file.Commit());
+  EXPECT_EQ(Read(File()), "new 42");
+  EXPECT_EQ(fs::status(File()).permissions() & fs::perms::all, fs::perms(0640));
+  EXPECT_EQ(Names(), std::vector<std::string>{"data.txt"});
+}
+
+// As on a full disk: the write fails at the size limit, and the old file
+// is still whole.
+TEST_F(AtomicFileWriterTest, AWriteThatFailsLeavesTheOldFile) {
+  const std::string bytes(5000, 'x');
+  const int result = testing_support::WithFileSizeLimit(1000, [&] {
+    AtomicFileWriter file(File());
+    file << bytes;
+    return file.IsOpen() && !file.Commit() ? 0 : 1;
+  });
+  EXPECT_EQ(result, 0) << "the commit reports the failure";
+  EXPECT_EQ(Read(File()), "the old content");
+  EXPECT_EQ(Names(), std::vector<std::string>{"data.txt"});
+  EXPECT_EQ(testing_support::WithFileSizeLimit(1000, [&] { return AtomicFileWriter::Write(File(), bytes) ? 1 : 0; }),
+            0);
+  EXPECT_EQ(Read(File()), "the old content");
+}
+
+TEST_F(AtomicFileWriterTest, AnUncommittedOrUnopenableFileChangesNothing) {
+  {
+    AtomicFileWriter file(File());
+    file << "dropped";
+  }
+  EXPECT_EQ(Read(File()), "the old content");
+  AtomicFileWriter discarded(File());
+  discarded << "dropped";
+  discarded.Discard();
+  EXPECT_FALSE(discarded.Commit());
+  EXPECT_EQ(Read(File()), "the old content");
+
+  AtomicFileWriter nowhere((folder_ / "missing" / "data.txt").string());
+  EXPECT_FALSE(nowhere.IsOpen());
+  EXPECT_FALSE(nowhere.Commit());
+  EXPECT_FALSE(AtomicFileWriter::Write((folder_ / "missing" / "data.txt").string(), "x"));
+  // A folder in the file's place is not replaced.
+  fs::create_directory(folder_ / "folder.txt");
+  EXPECT_FALSE(AtomicFileWriter::Write((folder_ / "folder.txt").string(), "x"));
+  EXPECT_TRUE(fs::is_directory(folder_ / "folder.txt"));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"data.txt", "folder.txt"}));
+}
+
+TEST_F(AtomicFileWriterTest, ALinkKeepsPointingAtTheReplacedFile) {
+  fs::create_symlink(File(), folder_ / "link.txt");
+  ASSERT_TRUE(AtomicFileWriter::Write((folder_ / "link.txt").string(), "through the link"));
+  EXPECT_TRUE(fs::is_symlink(folder_ / "link.txt"));
+  EXPECT_EQ(Read(File()), "through the link");
+}
+
+}  // namespace
