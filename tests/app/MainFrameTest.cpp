@@ -360,10 +360,12 @@ TEST_F(MainFrameTest, ThePumpRestsWhileNothingIsDueAndWakesForWork) {
   EXPECT_TRUE(h.frame->PumpTimer()->isActive());
   ASSERT_TRUE(h.RunUntil([&] { return h.frame->IsPumpResting(); }, 5000)) << "rests again once it ended";
 
+  QString output;
+  QObject::connect(h.frame.get(), &CMainFrame::controllerOutput, [&](const QString& text) { output += text; });
   h.line.Inject("Y\r");  // output nobody asked for
-  QCoreApplication::processEvents();
-  EXPECT_FALSE(h.frame->IsPumpResting()) << "data on the port wakes it";
-  EXPECT_TRUE(h.frame->PumpTimer()->isActive());
+  // The port's notifier wakes the pump, whose next step reads the line; no test-clock time passes.
+  for (int i = 0; i < 1000 && output.isEmpty(); ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(output, "Y\r\n") << "data on the port wakes it";
 }
 
 TEST_F(MainFrameTest, ThePortThatWasOpenIsSavedAndWithoutOneTheStartPortStays) {
