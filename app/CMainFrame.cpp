@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSocketNotifier>
 #include <QSpinBox>
 #include <QStyle>
@@ -19,6 +20,8 @@
 #include "app/CMessageBoxQuestions.h"
 #include "app/CModelessProgressDlg.h"
 #include "app/CMyStatusBar.h"
+#include "app/COnlineEditor.h"
+#include "app/CTermEdit.h"
 #include "app/CParameterWriteDialogs.h"
 #include "app/IParameterSheet.h"
 #include "link/CControllerBus.h"
@@ -113,6 +116,7 @@ CMainFrame::~CMainFrame() {
   settings_.Save(port && port->IsOpen() ? port->GetPortNumber() : settings_.GetStartPort());
   CloseProgressWindow();
   if (sheet_) sheet_->DestroyWindow();
+  onlineEditor_.reset();  // its terminal's operation leaves the bus
   delete idle_;
   machines_.reset();  // deletes the operations still running
   bus_.reset();       // deletes the controllers and closes the port
@@ -133,6 +137,8 @@ void CMainFrame::CreateCommunication() {
   bus_->SetOperationStarter(&starter_);
   idle_->AttachToBus(bus_.get());
   idle_->Start();
+  onlineEditor_ = std::make_unique<COnlineEditor>(bus_.get(), this);
+  connect(onlineEditor_.get(), &COnlineEditor::visibilityChanged, this, &CMainFrame::UpdateCommands);
 }
 
 QAction* CMainFrame::AddCommand(int id, const QString& text, bool enabled) {
@@ -166,9 +172,10 @@ void CMainFrame::CreateCommands() {
   AddCommand(kFirmware, "FirmWare...", false);
   connect(AddCommand(kFindControllers, "&Find Controllers"), &QAction::triggered, this, &CMainFrame::RequestRescan);
 
-  auto* online = AddCommand(kOnlineEditor, "&On-line Editor...", false);
+  auto* online = AddCommand(kOnlineEditor, "&On-line Editor...");
   online->setIcon(ThemeIcon("utilities-terminal", QStyle::SP_ComputerIcon));
   online->setCheckable(true);
+  connect(online, &QAction::triggered, this, &CMainFrame::ToggleOnlineEditor);
   auto* sets = AddCommand(kParameterSets, "Parameter &Sets...", false);
   sets->setIcon(ThemeIcon("preferences-system", QStyle::SP_FileDialogListView));
   sets->setCheckable(true);
@@ -299,8 +306,9 @@ void CMainFrame::PumpStep() {
   inPumpStep_ = false;
   if (!MainWindowExists()) return;
   // Waking every millisecond with nothing due is most of an idle QV's cost.
-  // The idle machine is always registered; any other operation wants its tick.
-  if (bus_->IsQuiet() && machines_->LiveCount() <= 1) {
+  // The idle machine is always registered and ticks; the terminals' operations
+  // only tick while they hold output back.
+  if (bus_->IsQuiet() && machines_->TickingCount() <= 1) {
     Rest();
     return;
   }
@@ -356,7 +364,10 @@ void CMainFrame::OnAnimationTick() {
 
 // Calls from the core
 
-void CMainFrame::OnControllersChanged() { RefreshDocumentBar(); }
+void CMainFrame::OnControllersChanged() {
+  RefreshDocumentBar();
+  if (onlineEditor_) onlineEditor_->RefreshController();
+}
 
 void CMainFrame::ShowControllerOutput(const std::string& text) {
   std::string out;
@@ -422,8 +433,23 @@ void CMainFrame::StartChecksums() { (new CMachineGetChecksum(bus_.get(), current
 
 void CMainFrame::SetParameterSheetFactory(IParameterSheetFactory* factory) {
   sheetFactory_ = factory;
+  onlineEditor_->RefreshController();
   UpdateCommands();
 }
+
+void CMainFrame::ToggleOnlineEditor() {
+  if (onlineEditor_->isVisible()) {
+    onlineEditor_->hide();
+  } else {
+    onlineEditor_->showNormal();
+    onlineEditor_->raise();
+    onlineEditor_->activateWindow();
+    onlineEditor_->Terminal()->setFocus();
+  }
+  UpdateCommands();
+}
+
+void CMainFrame::InitOnlineEditorAddress() { onlineEditor_->SetAddress(currentAddress); }
 
 void CMainFrame::ToggleParameterSheet(std::uint8_t address, int page) {
   if (sheet_) {
@@ -519,6 +545,8 @@ void CMainFrame::UpdateCommands() {
   Command(kProfile)->setChecked(profileRunning_);
   Command(kParameterSets)->setEnabled(sheetFactory_ != nullptr);
   Command(kParameterSets)->setChecked(parameterSheetOpen_);
+  onlineEditor_->SetupButton()->setChecked(parameterSheetOpen_);
+  Command(kOnlineEditor)->setChecked(onlineEditor_->isVisible());
   Command(kStatusBar)->setChecked(statusBar_->isVisible());
 }
 

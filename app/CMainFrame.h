@@ -21,6 +21,7 @@ class CMachineProfile;
 class CMessageBoxQuestions;
 class CModelessProgressDlg;
 class CMyStatusBar;
+class COnlineEditor;
 class CParameterWriteDialogs;
 class IParameterSheet;
 class IParameterSheetFactory;
@@ -73,6 +74,11 @@ public:
   void ToggleParameterSheet(std::uint8_t address, int page);
   void ParameterSheetEnded();
   void ToggleProfile();
+  // Hides a shown online editor, else restores it and gives it the focus.
+  void ToggleOnlineEditor();
+  // Start-up gives the online editor the current address once.
+  void InitOnlineEditorAddress();
+  COnlineEditor* OnlineEditor() const { return onlineEditor_.get(); }
   bool IsProfileRunning() const { return profileRunning_; }
   bool IsParameterSheetOpen() const { return parameterSheetOpen_; }
   // One progress window at a time; opening a new one ends the old.
@@ -87,6 +93,7 @@ public:
   // Windows that later stand beside the frame plug in here; their commands
   // stay disabled until they do.
   void SetParameterSheetFactory(IParameterSheetFactory* factory);
+  bool HasParameterSheetFactory() const { return sheetFactory_ != nullptr; }
   void SetProfileWindowMaker(IProfileWindows* maker);
 
   // One step of the communication pump; the timer calls it.
@@ -141,6 +148,7 @@ private:
   std::unique_ptr<CMachineList> machines_;
   CMachineIdle* idle_ = nullptr;  // owned; deleted before the list
   std::unique_ptr<CControllerBus> bus_;
+  std::unique_ptr<COnlineEditor> onlineEditor_;  // before the bus goes
 
   CModelessProgressDlg* progress_ = nullptr;  // deletes itself
   IParameterSheetFactory* sheetFactory_ = nullptr;

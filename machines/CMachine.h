@@ -30,6 +30,8 @@ public:
   virtual void Abort();
   bool WantsPartAnswers() const override { return wantsPartAnswers_; }
   virtual void OnTick();
+  // False while its tick would do nothing, so the pump may rest.
+  virtual bool NeedsTick() const { return true; }
   virtual void OnParametersDeleted(CParameters* parameters);
   virtual void Reserved(int argument);
 

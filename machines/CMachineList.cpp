@@ -52,3 +52,9 @@ std::size_t CMachineList::LiveCount() const {
   for (const Node& node : nodes_) live += node.dead ? 0 : 1;
   return live;
 }
+
+std::size_t CMachineList::TickingCount() const {
+  std::size_t ticking = 0;
+  for (const Node& node : nodes_) ticking += !node.dead && node.machine->NeedsTick() ? 1 : 0;
+  return ticking;
+}

@@ -21,6 +21,8 @@ public:
   void Tick();
   void NotifyParametersDeleted(CParameters* parameters);
   std::size_t LiveCount() const;
+  // The live operations that want their tick.
+  std::size_t TickingCount() const;
 
 private:
   struct Node {

@@ -24,6 +24,8 @@ public:
   void OnError(int code, const std::string& answerLine, const std::string& command) override;
   void OnWarning(int code, const std::string& answerLine, const std::string& command) override;
   void OnBinaryData(std::vector<std::uint8_t> data) override;
+  // It lives as long as its terminal and acts only on what the line brings.
+  bool NeedsTick() const override { return !pending_.empty(); }
 
   int ProgramModeState() const { return state_; }
 

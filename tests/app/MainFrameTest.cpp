@@ -27,12 +27,15 @@
 #include "tuning/CMachineProfile.h"
 #include "parameters/CParameters.h"
 #include "tests/app/FrameHarness.h"
+#include "tests/app/RecordingSheet.h"
 #include "tests/sim/SimKdv2x.h"
 #include "tests/tuning/ProfileWindowsKit.h"
 
 namespace {
 
 using apptest::FrameHarness;
+using apptest::RecordingSheetFactory;
+using apptest::SheetRecord;
 
 QString Pane(CMainFrame& frame, const char* name) {
   return frame.StatusBar()->findChild<QLabel*>(name)->text().trimmed();
@@ -174,46 +177,6 @@ TEST_F(MainFrameTest, AScanMovesTheCurrentAddressOnlyWithoutADocument) {
   ASSERT_TRUE(h.RunUntil([&] { return !h.frame->Bus()->IsScanning(); }, 8000));
   EXPECT_EQ(CMainFrame::GetCurrentAddress(), 20) << "the open document keeps its address";
 }
-
-// A sheet that records what the frame did with it.
-struct SheetRecord {
-  std::string family;
-  std::unique_ptr<CParameters> set;
-  int page = -1;
-  int detections = 0;
-  bool destroyed = false;
-};
-
-class RecordingSheet : public IParameterSheet, public CParmAnswer {
-public:
-  explicit RecordingSheet(SheetRecord& r) : r_(r) {}
-  void ActivatePage(int page) override { r_.page = page; }
-  CParmAnswer* DetectionAnswer() override { return this; }
-  void DestroyWindow() override {
-    r_.destroyed = true;
-    delete this;
-  }
-  void OnDone() override { ++r_.detections; }
-  void OnFailed() override { ++r_.detections; }
-  void OnProgress(unsigned) override {}
-  void AddStep() override {}
-
-private:
-  SheetRecord& r_;
-};
-
-class RecordingSheetFactory : public IParameterSheetFactory {
-public:
-  explicit RecordingSheetFactory(SheetRecord& r) : r_(r) {}
-  IParameterSheet* CreateSheet(const std::string& family, std::unique_ptr<CParameters> set) override {
-    r_.family = family;
-    r_.set = std::move(set);
-    return new RecordingSheet(r_);
-  }
-
-private:
-  SheetRecord& r_;
-};
 
 TEST_F(MainFrameTest, APlaceholderHasNoParameters) {
   ASSERT_TRUE(Start(20000));

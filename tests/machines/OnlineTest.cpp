@@ -127,6 +127,20 @@ TEST_F(OnlineTest, LinesWithin50msAreBatchedAndTheFinalLineFlushesThem) {
             (std::vector<Shown>{{"a\r\n", false}, {"b\r\nc\r\nd\r\n", false}, {"e\r\nf\r\n", true}}));
 }
 
+TEST_F(OnlineTest, ItWantsItsTickOnlyWhileItHoldsOutputBack) {
+  t.h.clock.Advance(100);
+  const std::size_t others = t.machines.TickingCount();  // the idle machine
+  EXPECT_FALSE(online->NeedsTick()) << "a terminal at rest lets the pump rest";
+  online->OnPartAnswer("a\r");
+  EXPECT_FALSE(online->NeedsTick()) << "shown at once";
+  online->OnPartAnswer("b\r");
+  EXPECT_TRUE(online->NeedsTick()) << "held back within 50 ms";
+  EXPECT_EQ(t.machines.TickingCount(), others + 1);
+  online->OnAnswer("c\r", "");
+  EXPECT_FALSE(online->NeedsTick());
+  EXPECT_EQ(t.machines.TickingCount(), others);
+}
+
 TEST_F(OnlineTest, SilenceShowsTheNoticeAndAnErrorLineOnlyALineBreak) {
   auto& kdv = t.Kdv();
   kdv.Reply("PR", {});
