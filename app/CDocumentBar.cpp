@@ -11,6 +11,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "app/SelectByPrefix.h"
+
 CDocumentBar::CDocumentBar(QWidget* parent) : QToolBar("Document Bar", parent) {
   setObjectName("id130");
   setAllowedAreas(Qt::LeftToolBarArea | Qt::RightToolBarArea);
@@ -93,11 +95,5 @@ void CDocumentBar::ShowAddress(int address) {
 void CDocumentBar::ShowChecksum(bool on) { checksum_->setChecked(on); }
 
 void CDocumentBar::SelectFamily(const QString& family) {
-  for (int i = 0; i < family_->count(); ++i) {
-    if (family_->itemText(i).startsWith(family, Qt::CaseInsensitive)) {
-      family_->setCurrentIndex(i);
-      return;
-    }
-  }
-  family_->setCurrentIndex(1);
+  if (!SelectByPrefix(*family_, family)) family_->setCurrentIndex(1);
 }

@@ -16,7 +16,12 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include "app/CAboutDlg.h"
+#include "app/CComSetDlg.h"
+#include "app/CCompanyDlg.h"
 #include "app/CDocumentBar.h"
+#include "app/CINTERFACEHELP.h"
+#include "app/CMainSetupDlg.h"
 #include "app/CMessageBoxQuestions.h"
 #include "app/CModelessProgressDlg.h"
 #include "app/CMyStatusBar.h"
@@ -166,8 +171,12 @@ void CMainFrame::CreateCommands() {
   AddCommand(kPaste, "&Paste\tCtrl+V", false)->setIcon(ThemeIcon("edit-paste", QStyle::SP_DialogApplyButton));
   connect(AddCommand(kExit, "E&xit"), &QAction::triggered, this, &CMainFrame::CloseFrame);
 
-  AddCommand(kComPort, "&Serial COM Port...", false);
-  AddCommand(kControllerSpec, "&Controller Spec...", false);
+  connect(AddCommand(kComPort, "&Serial COM Port..."), &QAction::triggered, this, [this] {
+    if (CComSetDlg(bus_.get(), this).exec() == QDialog::Accepted) RequestRescan();
+  });
+  connect(AddCommand(kControllerSpec, "&Controller Spec..."), &QAction::triggered, this, [this] {
+    if (CMainSetupDlg(settings_, this).exec() == QDialog::Accepted) RequestRescan();
+  });
   AddCommand(kProgramFlow, "&Program Flow", false);
   AddCommand(kFirmware, "FirmWare...", false);
   connect(AddCommand(kFindControllers, "&Find Controllers"), &QAction::triggered, this, &CMainFrame::RequestRescan);
@@ -201,9 +210,12 @@ void CMainFrame::CreateCommands() {
 
   AddCommand(kHelpTopics, "&Help Topics", false);
   AddCommand(kHelpIndex, "&Index\tF1", false);
-  AddCommand(kInterfaceHelp, "&Interface Connection", false);
-  AddCommand(kCompany, "&Company...", false);
-  AddCommand(kAbout, "&About Velantro32...", false)->setIcon(ThemeIcon("help-about", QStyle::SP_MessageBoxQuestion));
+  connect(AddCommand(kInterfaceHelp, "&Interface Connection"), &QAction::triggered, this,
+          [this] { CINTERFACEHELP(this).exec(); });
+  connect(AddCommand(kCompany, "&Company..."), &QAction::triggered, this, [this] { CCompanyDlg(this).exec(); });
+  auto* about = AddCommand(kAbout, "&About Velantro32...");
+  about->setIcon(ThemeIcon("help-about", QStyle::SP_MessageBoxQuestion));
+  connect(about, &QAction::triggered, this, [this] { CAboutDlg(this).exec(); });
   AddCommand(kContextHelp, "What's &This?\tShift+F1", false)->setIcon(ThemeIcon("help-contextual", QStyle::SP_TitleBarContextHelpButton));
 }
 

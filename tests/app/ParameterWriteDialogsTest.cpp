@@ -7,18 +7,11 @@
 #include <QTimer>
 
 #include "app/CParameterWriteDialogs.h"
+#include "tests/app/WhenItOpens.h"
 
 namespace {
 
-// Runs check on the modal window that opens next, then clicks its button.
-void WhenItOpens(const char* button, std::function<void(QWidget&)> check) {
-  QTimer::singleShot(0, [button, check] {
-    QWidget* window = QApplication::activeModalWidget();
-    ASSERT_NE(window, nullptr);
-    check(*window);
-    QTest::mouseClick(window->findChild<QPushButton*>(button), Qt::LeftButton);
-  });
-}
+using apptest::WhenItOpens;
 
 TEST(CParameterWriteDialogs, TheSetupWriteTalksToRealWindows) {
   QWidget frame;

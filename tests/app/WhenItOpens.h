@@ -1,0 +1,25 @@
+#pragma once
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace apptest {
+
+// Runs act on the modal window that opens next, then clicks its button.
+inline void WhenItOpens(const char* button, std::function<void(QWidget&)> act) {
+  QTimer::singleShot(0, [button, act] {
+    QWidget* window = QApplication::activeModalWidget();
+    ASSERT_NE(window, nullptr);
+    act(*window);
+    auto* push = window->findChild<QPushButton*>(button);
+    ASSERT_NE(push, nullptr) << button;
+    QTest::mouseClick(push, Qt::LeftButton);
+  });
+}
+
+}  // namespace apptest
