@@ -25,7 +25,10 @@
 #include "app/CMessageBoxQuestions.h"
 #include "app/CModelessProgressDlg.h"
 #include "app/CMyStatusBar.h"
+#include "app/CDlgPollList.h"
+#include "app/CDoskeyEdit.h"
 #include "app/COnlineEditor.h"
+#include "app/CStatusDlg.h"
 #include "app/CTermEdit.h"
 #include "app/CParameterWriteDialogs.h"
 #include "app/IParameterSheet.h"
@@ -121,6 +124,9 @@ CMainFrame::~CMainFrame() {
   settings_.Save(port && port->IsOpen() ? port->GetPortNumber() : settings_.GetStartPort());
   CloseProgressWindow();
   if (sheet_) sheet_->DestroyWindow();
+  delete pollList_;  // its poll operation is aborted while the bus stands
+  pollList_ = nullptr;
+  statusWindow_.reset();
   onlineEditor_.reset();  // its terminal's operation leaves the bus
   delete idle_;
   machines_.reset();  // deletes the operations still running
@@ -144,6 +150,14 @@ void CMainFrame::CreateCommunication() {
   idle_->Start();
   onlineEditor_ = std::make_unique<COnlineEditor>(bus_.get(), this);
   connect(onlineEditor_.get(), &COnlineEditor::visibilityChanged, this, &CMainFrame::UpdateCommands);
+  statusWindow_ = std::make_unique<CStatusDlg>(bus_.get(), this);
+  connect(statusWindow_.get(), &CStatusDlg::visibilityChanged, this, &CMainFrame::UpdateCommands);
+  connect(this, &CMainFrame::currentAddressChanged, statusWindow_.get(),
+          [this](int address) { statusWindow_->SetAddress(static_cast<std::uint8_t>(address)); });
+  connect(this, &CMainFrame::controllerOutput, statusWindow_.get(), [this](const QString& text) {
+    if (statusWindow_->isHidden() && !isMinimized()) statusWindow_->showNormal();
+    statusWindow_->AddOutput(text);
+  });
 }
 
 QAction* CMainFrame::AddCommand(int id, const QString& text, bool enabled) {
@@ -203,10 +217,13 @@ void CMainFrame::CreateCommands() {
   recipe->setIcon(ThemeIcon("applications-engineering", QStyle::SP_BrowserReload));
   recipe->setCheckable(true);
   connect(AddCommand(kChecksums, "Controller &Checksums"), &QAction::triggered, this, &CMainFrame::StartChecksums);
-  auto* status = AddCommand(kControllerStatus, "&Controller Status", false);
+  auto* status = AddCommand(kControllerStatus, "&Controller Status");
   status->setIcon(ThemeIcon("dialog-information", QStyle::SP_MessageBoxInformation));
   status->setCheckable(true);
-  AddCommand(kPollList, "Poll List", false)->setCheckable(true);
+  connect(status, &QAction::triggered, this, &CMainFrame::ToggleStatusWindow);
+  auto* poll = AddCommand(kPollList, "Poll List");
+  poll->setCheckable(true);
+  connect(poll, &QAction::triggered, this, &CMainFrame::TogglePollList);
 
   AddCommand(kHelpTopics, "&Help Topics", false);
   AddCommand(kHelpIndex, "&Index\tF1", false);
@@ -449,15 +466,35 @@ void CMainFrame::SetParameterSheetFactory(IParameterSheetFactory* factory) {
   UpdateCommands();
 }
 
-void CMainFrame::ToggleOnlineEditor() {
-  if (onlineEditor_->isVisible()) {
-    onlineEditor_->hide();
+void CMainFrame::ToggleWindow(QWidget& window, QWidget& focus) {
+  if (window.isVisible()) {
+    window.hide();
   } else {
-    onlineEditor_->showNormal();
-    onlineEditor_->raise();
-    onlineEditor_->activateWindow();
-    onlineEditor_->Terminal()->setFocus();
+    window.showNormal();
+    window.raise();
+    window.activateWindow();
+    focus.setFocus();
   }
+  UpdateCommands();
+}
+
+void CMainFrame::ToggleOnlineEditor() { ToggleWindow(*onlineEditor_, *onlineEditor_->Terminal()); }
+
+void CMainFrame::ToggleStatusWindow() { ToggleWindow(*statusWindow_, *statusWindow_->CommandLine()); }
+
+void CMainFrame::TogglePollList() {
+  if (pollList_) {
+    delete pollList_;
+    pollList_ = nullptr;
+  } else {
+    pollList_ = new CDlgPollList(bus_.get(), currentAddress, this);
+    pollList_->show();
+  }
+  UpdateCommands();
+}
+
+void CMainFrame::ClearPollListFlag() {
+  pollList_ = nullptr;
   UpdateCommands();
 }
 
@@ -559,6 +596,8 @@ void CMainFrame::UpdateCommands() {
   Command(kParameterSets)->setChecked(parameterSheetOpen_);
   onlineEditor_->SetupButton()->setChecked(parameterSheetOpen_);
   Command(kOnlineEditor)->setChecked(onlineEditor_->isVisible());
+  Command(kControllerStatus)->setChecked(statusWindow_->isVisible());
+  Command(kPollList)->setChecked(pollList_ != nullptr);
   Command(kStatusBar)->setChecked(statusBar_->isVisible());
 }
 
@@ -578,6 +617,7 @@ void CMainFrame::RecordWindowStates() {
   bars.docBar = docBar_->isVisible() ? 1 : 0;
   bars.statusBar = statusBar_->isVisible() ? 1 : 0;
   settings_.SetBars(bars);
+  settings_.SetStatusWindowShown(statusWindow_->isVisible());
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

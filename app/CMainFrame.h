@@ -21,6 +21,8 @@ class CMachineProfile;
 class CMessageBoxQuestions;
 class CModelessProgressDlg;
 class CMyStatusBar;
+class CDlgPollList;
+class CStatusDlg;
 class COnlineEditor;
 class CParameterWriteDialogs;
 class IParameterSheet;
@@ -79,6 +81,13 @@ public:
   // Start-up gives the online editor the current address once.
   void InitOnlineEditorAddress();
   COnlineEditor* OnlineEditor() const { return onlineEditor_.get(); }
+  // Hides a shown status window, else restores it with the focus on its command line.
+  void ToggleStatusWindow();
+  CStatusDlg* StatusWindow() const { return statusWindow_.get(); }
+  void TogglePollList();
+  // The poll list closed itself.
+  void ClearPollListFlag();
+  CDlgPollList* PollList() const { return pollList_; }
   bool IsProfileRunning() const { return profileRunning_; }
   bool IsParameterSheetOpen() const { return parameterSheetOpen_; }
   // One progress window at a time; opening a new one ends the old.
@@ -122,6 +131,7 @@ private:
   QAction* AddCommand(int id, const QString& text, bool enabled = true);
   void RecordWindowStates();
   void RequestRescan();
+  void ToggleWindow(QWidget& window, QWidget& focus);
   void StartChecksums();
   void ArmPump();
   void Rest();
@@ -149,6 +159,8 @@ private:
   CMachineIdle* idle_ = nullptr;  // owned; deleted before the list
   std::unique_ptr<CControllerBus> bus_;
   std::unique_ptr<COnlineEditor> onlineEditor_;  // before the bus goes
+  std::unique_ptr<CStatusDlg> statusWindow_;     // before the online editor goes
+  CDlgPollList* pollList_ = nullptr;             // deletes itself when it closes
 
   CModelessProgressDlg* progress_ = nullptr;  // deletes itself
   IParameterSheetFactory* sheetFactory_ = nullptr;

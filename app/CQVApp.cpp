@@ -111,6 +111,7 @@ int CQVApp::Run(int argc, char** argv) {
   auto frame = std::make_unique<CMainFrame>(WithSlash(platform::ProgramFolder()));
   frame->showMaximized();
   frame->InitOnlineEditorAddress();
+  if (frame->Settings().IsStatusWindowShown()) frame->ToggleStatusWindow();
   const int result = app.exec();
   frame.reset();
   platform::SetSettings(nullptr);

@@ -60,6 +60,11 @@ int CTermEdit::CutLength(const QString& text) {
 }
 
 void CTermEdit::AppendText(const std::string& text, bool newLine) {
+  if (sink_) {
+    sink_(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    if (newLine) sink_(" ");
+    return;
+  }
   if (typing_) RemoveEcho();
   QString shown = Shown(text);
   if (newLine) shown += '\n';
@@ -69,6 +74,10 @@ void CTermEdit::AppendText(const std::string& text, bool newLine) {
 }
 
 void CTermEdit::SendLine(const std::string& line, bool echo) {
+  if (sink_) {
+    if (online_) online_->Send(line);
+    return;
+  }
   if (echo) {
     typed_ = '\n' + QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
     AppendAtEnd(typed_);

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,9 @@ public:
   void AppendText(const std::string& text, bool newLine) override;
   void SendLine(const std::string& line, bool echo);
   void DisableTyping() { typing_ = false; }
+  // The output goes to sink instead, as the controller sent it; each complete
+  // answer is followed by a line " ".
+  void BindOutput(std::function<void(const QString&)> sink) { sink_ = std::move(sink); }
 
   CMachineOnline* Operation() const { return online_.get(); }
   const QString& TypedLine() const { return typed_; }
@@ -48,4 +52,5 @@ private:
   std::unique_ptr<CMachineOnline> online_;
   QString typed_;
   bool typing_ = true;
+  std::function<void(const QString&)> sink_;
 };

@@ -21,6 +21,8 @@ public:
   bool OnPartAnswer(const std::string&) override { return false; }
   void OnTimeout(const std::string& command) override;
   void OnTick() override;
+  // Only the pause between two commands waits on the clock.
+  bool NeedsTick() const override { return state_ == 2; }
 
   bool IsIdle() const { return idle_; }
 

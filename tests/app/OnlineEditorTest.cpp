@@ -298,8 +298,8 @@ TEST_F(OnlineEditorTest, ParameterSetupOpensAndClosesTheFramesSheetOnceTheFrameH
 TEST_F(OnlineEditorTest, ThePumpRestsBesideTheTerminalAndWakesForATypedCommand) {
   Start();
   h.RunFor(5);
-  EXPECT_TRUE(h.frame->IsPumpResting()) << "the terminal's operation lives on without wanting ticks";
-  EXPECT_EQ(h.frame->Machines()->LiveCount(), 2u);
+  EXPECT_TRUE(h.frame->IsPumpResting()) << "the terminals' operations live on without wanting ticks";
+  EXPECT_EQ(h.frame->Machines()->LiveCount(), 3u) << "the idle machine, the editor's and the status window's";
   kdv.Reply("XV", {"XV0=1", "XV1=2"});
   QTest::keyClicks(Terminal(), "XV");
   Enter(Terminal());

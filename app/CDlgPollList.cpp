@@ -1,0 +1,139 @@
+#include "app/CDlgPollList.h"
+
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "app/CDlgPollListAdd.h"
+#include "app/CMainFrame.h"
+#include "machines/CMachinePoll.h"
+
+namespace {
+
+QString Latin1(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
+
+}  // namespace
+
+CDlgPollList::CDlgPollList(CControllerBus* bus, std::uint8_t address, CMainFrame* frame)
+    : QDialog(frame), frame_(frame), pollOperation_(new CMachinePoll(bus, address, this)) {
+  setWindowTitle("Poll List Dialog");
+  setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
+  list_ = new QTreeWidget(this);
+  list_->setObjectName("id1444");
+  list_->setColumnCount(2);
+  list_->setHeaderLabels({"Command", "Value"});
+  list_->setHeaderHidden(true);
+  list_->setRootIsDecorated(false);
+  list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  list_->setSortingEnabled(true);
+  list_->sortByColumn(0, Qt::AscendingOrder);
+  list_->resizeColumnToContents(0);
+  add_ = AddButton(1441, "&Add");
+  remove_ = AddButton(1442, "&Remove");
+  poll_ = AddButton(1447, "&Poll");
+  poll_->setCheckable(true);
+  close_ = AddButton(1, "&Close");
+  close_->setDefault(true);
+  connect(add_, &QPushButton::clicked, this, &CDlgPollList::OnAdd);
+  connect(remove_, &QPushButton::clicked, this, &CDlgPollList::OnRemove);
+  connect(poll_, &QPushButton::clicked, this, &CDlgPollList::OnPoll);
+  connect(close_, &QPushButton::clicked, this, &QDialog::accept);
+  list_->move(11, 11);
+  setMinimumSize(kClientWidth, kClientHeight);
+  resize(kClientWidth, kClientHeight);
+  ArrangeControls();
+}
+
+CDlgPollList::~CDlgPollList() {
+  if (pollOperation_) pollOperation_->Abort();
+}
+
+QPushButton* CDlgPollList::AddButton(int id, const QString& text) {
+  auto* button = new QPushButton(text, this);
+  button->setObjectName(QString("id%1").arg(id));
+  button->setAutoDefault(false);
+  return button;
+}
+
+void CDlgPollList::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  ArrangeControls();
+}
+
+void CDlgPollList::ArrangeControls() {
+  const int cx = width();
+  const int cy = height();
+  const QSize button = close_->sizeHint();
+  const int w = button.width();
+  const int h = button.height();
+  const int x = cx - 11 - w;
+  add_->setGeometry(x, 11, w, h);
+  remove_->setGeometry(x, h + 20, w, h);
+  poll_->setGeometry(x, 2 * h + 29, w, h);
+  close_->setGeometry(x, cy - h - 11, w, h);
+  list_->resize(cx - w - 33, cy - 22);
+}
+
+void CDlgPollList::done(int result) {
+  // The operation ends now: the window may outlive the bus by the time it goes.
+  frame_->ClearPollListFlag();
+  if (pollOperation_) pollOperation_->Abort();
+  pollOperation_ = nullptr;
+  QDialog::done(result);
+  deleteLater();
+}
+
+bool CDlgPollList::AddCommand(const QString& text) {
+  const QString command = text.toUpper().trimmed();
+  if (command.isEmpty() || FindItem(command.toLatin1().toStdString()) >= 0) return false;
+  list_->addTopLevelItem(new QTreeWidgetItem({command, QString()}));
+  list_->resizeColumnToContents(0);
+  return true;
+}
+
+void CDlgPollList::OnAdd() {
+  CDlgPollListAdd dialog(this);
+  if (dialog.exec() == QDialog::Accepted) AddCommand(dialog.Command());
+}
+
+void CDlgPollList::OnRemove() {
+  const QModelIndex current = list_->currentIndex();
+  if (current.isValid()) DeleteItem(current.row());
+}
+
+void CDlgPollList::OnPoll() {
+  // The button shows whether the operation polls, not the click.
+  const bool polling = !poll_->isChecked();
+  poll_->setChecked(polling);
+  if (!pollOperation_) return;
+  if (polling) {
+    pollOperation_->StopAfterAnswer();
+  } else {
+    pollOperation_->Start();
+  }
+}
+
+void CDlgPollList::SetPollCheck() { poll_->setChecked(true); }
+
+void CDlgPollList::ClearPollCheck() { poll_->setChecked(false); }
+
+int CDlgPollList::ItemCount() const { return list_->topLevelItemCount(); }
+
+std::string CDlgPollList::ItemText(int item) const {
+  return list_->topLevelItem(item)->text(0).toLatin1().toStdString();
+}
+
+QString CDlgPollList::ValueText(int item) const { return list_->topLevelItem(item)->text(1); }
+
+void CDlgPollList::SetValueText(int item, const std::string& text) { list_->topLevelItem(item)->setText(1, Latin1(text)); }
+
+int CDlgPollList::FindItem(const std::string& text) const {
+  const QString wanted = Latin1(text);
+  for (int item = 0; item < ItemCount(); ++item)
+    if (list_->topLevelItem(item)->text(0).compare(wanted, Qt::CaseInsensitive) == 0) return item;
+  return -1;
+}
+
+void CDlgPollList::DeleteItem(int item) { delete list_->takeTopLevelItem(item); }
+
+void CDlgPollList::SizeValueColumn() { list_->resizeColumnToContents(1); }

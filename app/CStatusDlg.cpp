@@ -1,0 +1,200 @@
+#include "app/CStatusDlg.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMenu>
+
+#include "app/CDoskeyEdit.h"
+#include "app/CTermEdit.h"
+
+namespace {
+
+enum : int { kCutAll = 16452, kCopyLine = 16449, kCopySelection = 16446, kCopyAll = 16445, kClear = 16447 };
+
+template <typename W>
+W* Identified(W* widget, int id) {
+  widget->setObjectName(QString("id%1").arg(id));
+  return widget;
+}
+
+}  // namespace
+
+CStatusDlg::CStatusDlg(CControllerBus* bus, QWidget* parent) : QDialog(parent) {
+  setWindowTitle("Controller Status");
+  setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
+  setSizeGripEnabled(true);
+  QFont font("Courier New");
+  font.setPointSize(10);
+  font.setFixedPitch(true);
+  font.setStyleHint(QFont::TypeWriter);
+  setFont(font);
+
+  terminal_ = Identified(new CTermEdit(bus, this), 1016);
+  terminal_->DisableTyping();
+  terminal_->BindOutput([this](const QString& text) { AddOutput(text); });
+  terminal_->setReadOnly(true);
+  terminal_->hide();
+  commandLine_ = Identified(new CDoskeyEdit(terminal_, this), 1424);
+  output_ = Identified(new QListWidget(this), 1578);
+  output_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  output_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  output_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  output_->setUniformItemSizes(true);
+  output_->installEventFilter(this);
+  output_->hide();
+  commandLineHeight_ = commandLine_->sizeHint().height();
+  setMinimumSize(150, 3 * commandLineHeight_ + 15);
+  resize(560, 320);
+  ArrangeControls();
+}
+
+CStatusDlg::~CStatusDlg() = default;
+
+QString CStatusDlg::ExpandTabs(QString line) {
+  for (qsizetype tab = line.indexOf('\t'); tab >= 0; tab = line.indexOf('\t'))
+    line.replace(tab, 1, QString(kTabWidth - tab % kTabWidth, ' '));
+  return line;
+}
+
+void CStatusDlg::AddOutput(const QString& text) {
+  output_->setUpdatesEnabled(false);
+  qsizetype from = 0;
+  while (from < text.size()) {
+    qsizetype end = text.indexOf("\r\n", from);
+    if (end < 0) end = text.size();
+    output_->addItem(ExpandTabs(text.mid(from, end - from)));
+    if (output_->count() > kMaxLines) delete output_->takeItem(0);
+    from = end + 2;
+  }
+  output_->scrollToBottom();
+  output_->setUpdatesEnabled(true);
+}
+
+void CStatusDlg::SetAddress(std::uint8_t address) {
+  terminal_->SetAddress(address);
+  setWindowTitle(QString("Controller Status (Address %1)").arg(address));
+}
+
+void CStatusDlg::FocusCommandLine() { commandLine_->setFocus(); }
+
+bool CStatusDlg::IsOutputShown() const { return !output_->isHidden(); }
+
+void CStatusDlg::reject() {
+  if (!commandLine_->text().isEmpty()) {
+    commandLine_->clear();
+    return;
+  }
+  QDialog::reject();
+}
+
+void CStatusDlg::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!initialised_) {
+    initialised_ = true;
+    output_->show();
+  }
+  emit visibilityChanged(true);
+}
+
+void CStatusDlg::hideEvent(QHideEvent* event) {
+  QDialog::hideEvent(event);
+  emit visibilityChanged(false);
+}
+
+void CStatusDlg::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  ArrangeControls();
+}
+
+void CStatusDlg::ArrangeControls() {
+  const int cx = width();
+  const int cy = height();
+  const int h = commandLineHeight_;
+  output_->setGeometry(5, 5, cx - 10, cy - h - 15);
+  commandLine_->setGeometry(5, cy - h - 5, cx - 10, h);
+}
+
+void CStatusDlg::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) FocusCommandLine();
+}
+
+std::unique_ptr<QMenu> CStatusDlg::ContextMenuAt(const QPoint& global) {
+  const QPoint point = output_->viewport()->mapFromGlobal(global);
+  if (!output_->viewport()->rect().adjusted(-1, -1, 1, 1).contains(point)) return nullptr;
+  contextPoint_ = point;
+  auto menu = std::make_unique<QMenu>(this);
+  const bool empty = output_->count() == 0;
+  auto add = [&](int id, const QString& text, void (CStatusDlg::*command)(), bool enabled) {
+    QAction* action = Identified(menu->addAction(text), id);
+    action->setEnabled(enabled);
+    connect(action, &QAction::triggered, this, command);
+  };
+  add(kCutAll, "C&ut All\tCtrl+X", &CStatusDlg::CutAll, !empty);
+  menu->addSeparator();
+  add(kCopyLine, "Copy &Line", &CStatusDlg::CopyLine, !empty);
+  add(kCopySelection, "Copy &Selection\tCtrl+C", &CStatusDlg::CopySelection, !output_->selectedItems().isEmpty());
+  add(kCopyAll, "Copy &All", &CStatusDlg::CopyAll, !empty);
+  menu->addSeparator();
+  add(kClear, "&Clear\tCtrl+Del", &CStatusDlg::ClearAll, !empty);
+  return menu;
+}
+
+void CStatusDlg::contextMenuEvent(QContextMenuEvent* event) {
+  std::unique_ptr<QMenu> menu = ContextMenuAt(event->globalPos());
+  if (menu) menu->exec(event->globalPos());
+}
+
+bool CStatusDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == output_ && event->type() == QEvent::KeyPress) OnListKey(static_cast<QKeyEvent&>(*event));
+  return QDialog::eventFilter(watched, event);
+}
+
+void CStatusDlg::OnListKey(const QKeyEvent& key) {
+  const Qt::KeyboardModifiers mods = key.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  const bool ctrlOnly = mods == Qt::ControlModifier;
+  const bool shiftOnly = mods == Qt::ShiftModifier;
+  if (ctrlOnly && (key.key() == Qt::Key_C || key.key() == Qt::Key_Insert)) {
+    CopySelection();
+  } else if ((ctrlOnly && key.key() == Qt::Key_X) || (shiftOnly && key.key() == Qt::Key_Delete)) {
+    CutAll();
+  } else if (ctrlOnly && key.key() == Qt::Key_Delete) {
+    ClearAll();
+  } else if (mods == Qt::NoModifier && key.key() == Qt::Key_Menu) {
+    const QPoint centre = output_->viewport()->mapToGlobal(output_->viewport()->rect().center());
+    if (std::unique_ptr<QMenu> menu = ContextMenuAt(centre)) menu->exec(centre);
+  }
+}
+
+QString CStatusDlg::Lines(bool selectedOnly) const {
+  QStringList lines;
+  for (int row = 0; row < output_->count(); ++row) {
+    const QListWidgetItem* item = output_->item(row);
+    if (!selectedOnly || item->isSelected()) lines << item->text();
+  }
+  return lines.join("\r\n");
+}
+
+void CStatusDlg::CopyLine() {
+  if (output_->count() == 0) return;
+  QListWidgetItem* item = output_->itemAt(1, contextPoint_.y());
+  if (!item) item = output_->item(contextPoint_.y() < 0 ? 0 : output_->count() - 1);
+  CopyToClipboard(item->text());
+}
+
+void CStatusDlg::CopySelection() { CopyToClipboard(Lines(true)); }
+
+void CStatusDlg::CopyAll() { CopyToClipboard(Lines(false)); }
+
+void CStatusDlg::ClearAll() { output_->clear(); }
+
+void CStatusDlg::CutAll() {
+  CopyAll();
+  ClearAll();
+}
+
+void CStatusDlg::CopyToClipboard(const QString& text) { QGuiApplication::clipboard()->setText(text); }

@@ -1,0 +1,72 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include <QDialog>
+#include <QPoint>
+
+class CControllerBus;
+class CDoskeyEdit;
+class CTermEdit;
+class QListWidget;
+class QMenu;
+
+// The modeless "Controller Status" window: what the controllers send
+// unasked, and a command line to the current controller with its answers.
+// It lives as long as the main frame and is only shown and hidden.
+class CStatusDlg : public QDialog {
+  Q_OBJECT
+public:
+  static constexpr int kMaxLines = 10000;
+  static constexpr int kTabWidth = 8;
+
+  CStatusDlg(CControllerBus* bus, QWidget* parent);
+  ~CStatusDlg() override;
+
+  void AddOutput(const QString& text);
+  void SetAddress(std::uint8_t address);
+  void FocusCommandLine();
+  // The list shows once the window has first opened; before, typed lines are not listed.
+  bool IsOutputShown() const;
+
+  void CopyLine();
+  void CopySelection();
+  void CopyAll();
+  void ClearAll();
+  void CutAll();
+  // The list's menu for a point on the screen; none outside the list.
+  std::unique_ptr<QMenu> ContextMenuAt(const QPoint& global);
+
+  QListWidget* Output() const { return output_; }
+  CDoskeyEdit* CommandLine() const { return commandLine_; }
+  CTermEdit* Terminal() const { return terminal_; }
+
+  static QString ExpandTabs(QString line);
+
+public slots:
+  void reject() override;
+
+signals:
+  void visibilityChanged(bool visible);
+
+protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  void ArrangeControls();
+  void OnListKey(const QKeyEvent& key);
+  QString Lines(bool selectedOnly) const;
+  void CopyToClipboard(const QString& text);
+
+  CTermEdit* terminal_ = nullptr;
+  CDoskeyEdit* commandLine_ = nullptr;
+  QListWidget* output_ = nullptr;
+  int commandLineHeight_ = 0;
+  bool initialised_ = false;
+  QPoint contextPoint_;
+};
