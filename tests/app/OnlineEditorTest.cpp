@@ -311,3 +311,23 @@ TEST_F(OnlineEditorTest, ThePumpRestsBesideTheTerminalAndWakesForATypedCommand) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OnlineEditorTest, ProgramTypedInTheEditorHoldsTheControllerUntilExit) {
+  Start();
+  linktest::RecordingRequester other;
+  const std::uint8_t address = Terminal()->Operation()->GetAddress();
+  QTest::keyClicks(Terminal(), "PROGRAM");
+  Enter(Terminal());
+  EXPECT_EQ(Terminal()->Operation()->ProgramModeState(), 1);
+  EXPECT_FALSE(Bus()->SendCommand(address, "PR", &other)) << "other operations are refused meanwhile";
+  ASSERT_TRUE(h.RunUntil([&] { return !Bus()->IsBusy(); }, 3000));
+  QTest::keyClicks(Terminal(), "EXIT");
+  Enter(Terminal());
+  ASSERT_TRUE(h.RunUntil([&] { return Terminal()->Operation()->ProgramModeState() == 0 && !Bus()->IsBusy(); }, 3000));
+  EXPECT_TRUE(Bus()->SendCommand(address, "PR", &other)) << "released once EXIT is answered";
+  Bus()->ForgetMachine(&other);
+}
+
+}  // namespace
