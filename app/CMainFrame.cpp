@@ -52,7 +52,7 @@ std::uint8_t currentAddress = 0;
 enum Id {
   kFileNew = 57600, kFileOpen = 57601, kFileSave = 57603, kPrintSetup = 57606, kPrint = 57607,
   kExit = 57665, kCut = 57635, kCopy = 57634, kPaste = 57637, kAbout = 57664, kContextHelp = 57669,
-  kHelpIndex = 57670, kComPort = 16389, kControllerSpec = 16393, kProgramFlow = 32838, kFirmware = 16399,
+  kHelpIndex = 57670, kComPort = 16389, kMainSetup = 16393, kProgramFlow = 32838, kFirmware = 16399,
   kFindControllers = 32836, kOnlineEditor = 16390, kParameterSets = 16391, kProfile = 16392,
   kRecipeTuning = 32839, kChecksums = 32904, kControllerStatus = 16396, kAppBar = 32905, kDocBar = 32906,
   kToolbar = 59392, kStatusBar = 59393, kPollList = 32908, kHelpTopics = 32835, kInterfaceHelp = 16398,
@@ -79,7 +79,6 @@ CMainFrame::CMainFrame(const std::string& appFolder, bool messageBoxes) : settin
   setWindowTitle("Velantro32");
   settings_.Load();
   currentAddress = settings_.GetControllerAddress();
-  flowOptions_ = ProgramFlowOptions{};
 
   mdi_ = new QMdiArea(this);
   setCentralWidget(mdi_);
@@ -188,7 +187,7 @@ void CMainFrame::CreateCommands() {
   connect(AddCommand(kComPort, "&Serial COM Port..."), &QAction::triggered, this, [this] {
     if (CComSetDlg(bus_.get(), this).exec() == QDialog::Accepted) RequestRescan();
   });
-  connect(AddCommand(kControllerSpec, "&Controller Spec..."), &QAction::triggered, this, [this] {
+  connect(AddCommand(kMainSetup, "&Controller Spec..."), &QAction::triggered, this, [this] {
     if (CMainSetupDlg(settings_, this).exec() == QDialog::Accepted) RequestRescan();
   });
   AddCommand(kProgramFlow, "&Program Flow", false);
@@ -253,7 +252,7 @@ void CMainFrame::CreateMenus() {
   apps->addActions({Command(kChecksums), Command(kPollList)});
 
   QMenu* setup = menuBar()->addMenu("&Setup");
-  setup->addActions({Command(kComPort), Command(kControllerSpec), Command(kProgramFlow), Command(kFirmware)});
+  setup->addActions({Command(kComPort), Command(kMainSetup), Command(kProgramFlow), Command(kFirmware)});
   setup->addSeparator();
   setup->addAction(Command(kFindControllers));
 
@@ -439,8 +438,9 @@ void CMainFrame::RefreshDocumentBar() {
 void CMainFrame::OnAddressChange() {
   const QString text = docBar_->Address()->text();
   // An address above 255 would reach another drive once cut to a byte.
-  const int value = std::min(text.toInt(), 255);
-  if (text.toInt() > 255) docBar_->ShowAddress(value);
+  const int typed = text.toInt();
+  const int value = std::min(typed, 255);
+  if (typed > 255) docBar_->ShowAddress(value);
   const auto address = static_cast<std::uint8_t>(value);
   if (address == currentAddress) return;
   currentAddress = address;
