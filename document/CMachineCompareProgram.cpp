@@ -38,7 +38,7 @@ void CMachineCompareProgram::StartSend(const std::string& program) {
 void CMachineCompareProgram::OnAnswer(const std::string& answer, const std::string&) {
   if (aborted_) {
     platform::ShowMessage("Compare Aborted...");
-    Delete();
+    End();
     return;
   }
   switch (state_) {
@@ -85,6 +85,28 @@ void CMachineCompareProgram::OnAnswer(const std::string& answer, const std::stri
   }
 }
 
+void CMachineCompareProgram::End() {
+  // Between the two sends a KDV2x holds the document's program, and only this
+  // operation still has the one it held before. A first send that failed
+  // without an abort never reached program mode.
+  const bool documentProgramIn = (state_ == 3 && aborted_) || (state_ >= 4 && state_ <= 6);
+  const bool formerProgramLost = !tqx3x_ && documentProgramIn && !firstListing_.empty();
+  if (formerProgramLost) OfferFormerProgram();
+  Delete();
+}
+
+void CMachineCompareProgram::OfferFormerProgram() {
+  const std::string lost = "The controller now holds the Velantro 32 program; its former program was not sent back.";
+  if (!document_) {
+    platform::ShowMessage(lost, "Velantro32", platform::Icon::Warning);
+    return;
+  }
+  const platform::Answer answer = platform::Questions().Ask(
+      lost + "\r\nOpen the controller's former program in a new document?", "Velantro32", platform::Buttons::YesNo,
+      platform::Icon::Warning);
+  if (answer == platform::Answer::Yes) document_->OpenControllerListing(firstListing_);
+}
+
 void CMachineCompareProgram::AskCompare() {
   state_ = 8;
   if (Bus()->SendCommand(GetAddress(), "COMP", this)) return;
@@ -111,6 +133,11 @@ void CMachineCompareProgram::CompareAnswered(const std::string& answer) {
 }
 
 void CMachineCompareProgram::CompareBinary(std::uint32_t size, std::vector<std::uint8_t> data) {
+  if (aborted_ || !document_) {
+    if (aborted_) platform::ShowMessage("Compare Aborted...");
+    Delete();
+    return;
+  }
   const std::vector<std::uint8_t>& own = document_->View()->GetBinaryData();
   if (size != own.size() || data.size() != own.size()) {
     platform::ShowMessage("Program sizes mismatch:\r\n Controller program size: " + std::to_string(size) +

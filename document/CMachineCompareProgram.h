@@ -17,15 +17,20 @@ public:
 
   void OnAnswer(const std::string& answer, const std::string& value) override;
   bool OnPartAnswer(const std::string&) override { return false; }
-  void OnTimeout(const std::string&) override { Delete(); }
+  void OnTimeout(const std::string&) override { End(); }
   void Start() override;
   void Abort() override { aborted_ = true; }
+  // The document closes: nothing of it is touched again.
+  void DetachDocument() { document_ = nullptr; }
   // A binary get hands over the controller's program.
   void CompareBinary(std::uint32_t size, std::vector<std::uint8_t> data);
 
 private:
   void GoOn() { OnAnswer("", ""); }
   void Delete() { delete this; }
+  // Ends early or late; offers the controller's former program when only this operation holds it.
+  void End();
+  void OfferFormerProgram();
   void StartGet();
   void StartSend(const std::string& program);
   void AskCompare();

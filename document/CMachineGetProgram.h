@@ -31,6 +31,11 @@ public:
   void Start() override;
   void OnBinaryData(std::vector<std::uint8_t> data) override;
   void Abort() override { aborted_ = true; }
+  // The document closes: nothing of it is touched again.
+  void DetachDocument() {
+    view_ = nullptr;
+    set_ = nullptr;
+  }
   void OnTick() override;
 
   void OnDone() override { GoOn(); }

@@ -35,6 +35,8 @@ public:
   void Start() override;
   void Abort() override;
   void OnTick() override;
+  // The document closes: its view is not touched again.
+  void DetachDocument() { view_ = nullptr; }
 
   void OnDone() override { GoOn(); }
   void OnProgress(unsigned done) override;

@@ -17,4 +17,6 @@ public:
   virtual void ShowCompareResult(const std::string& controllerProgram, const std::string& documentProgram) = 0;
   // The running get has ended; the document forgets it.
   virtual void OnTransferEnded() = 0;
+  // A controller's listing to keep in a new document of its own.
+  virtual void OpenControllerListing(const std::string& listing) = 0;
 };

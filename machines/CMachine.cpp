@@ -1,5 +1,7 @@
 #include "machines/CMachine.h"
 
+#include <utility>
+
 #include "link/CControllerBus.h"
 #include "machines/CMachineList.h"
 
@@ -20,6 +22,7 @@ CMachine::CMachine(CControllerBus* bus, std::uint8_t address) : bus_(nullptr), a
 }
 
 CMachine::~CMachine() {
+  if (endListener_) std::exchange(endListener_, nullptr)();
   if (!bus_) return;
   // Its address may have moved on since it took the lock.
   bus_->ReleaseLocks(this);

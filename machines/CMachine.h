@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,8 @@ public:
   std::uint8_t GetAddress() const { return address_; }
   void AttachToBus(CControllerBus* bus);
   const std::string& Messages() const { return messages_; }
+  // Called once as the operation goes, so a window that keeps it can forget it.
+  void SetEndListener(std::function<void()> listener) { endListener_ = std::move(listener); }
 
 protected:
   CControllerBus* Bus() const { return bus_; }
@@ -55,4 +58,5 @@ private:
   bool wantsPartAnswers_ = false;
   std::uint8_t address_;
   std::string messages_;
+  std::function<void()> endListener_;
 };

@@ -129,12 +129,18 @@ TEST_F(CompareProgramTest, AbortingTheSendStepEndsTheCompareOnce) {
     aborted = true;
     windows.machine->Abort();
   };
+  t.h.questions.Expect("former program", platform::Answer::Yes);
   Compare();
   EXPECT_TRUE(aborted);
   EXPECT_EQ(std::count(t.h.questions.Texts().begin(), t.h.questions.Texts().end(), "Compare Aborted..."), 1);
   EXPECT_TRUE(view.document.compared.empty());
   EXPECT_FALSE(kdv.InProgramMode());
   EXPECT_EQ(Sent("LIST"), 1);
+  // The controller lost its program to the half-sent one; the compare still holds it.
+  EXPECT_EQ(LastMessage(),
+            "The controller now holds the Velantro 32 program; its former program was not sent back.\r\n"
+            "Open the controller's former program in a new document?");
+  EXPECT_EQ(view.document.openedListings, (std::vector<std::string>{"JP0\r\n"}));
 }
 
 TEST_F(CompareProgramTest, AFailedSubOperationEndsTheCompareSilently) {
@@ -142,8 +148,9 @@ TEST_F(CompareProgramTest, AFailedSubOperationEndsTheCompareSilently) {
   sim::SimKdv2x& kdv = t.Kdv(0, "KDV20");
   kdv.SetProgram({"JP0"});
   Compare();
-  EXPECT_EQ(LastMessage(), "Controller is NOT programable!");
+  EXPECT_EQ(LastMessage(), "Controller is NOT programable!") << "the former program was never replaced";
   EXPECT_TRUE(view.document.compared.empty());
+  EXPECT_TRUE(view.document.openedListings.empty());
 }
 
 TEST_F(CompareProgramTest, AnEmptyProgramIsComparedAllTheSame) {

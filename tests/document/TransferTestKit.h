@@ -108,6 +108,7 @@ public:
     compared.push_back({controller, document});
   }
   void OnTransferEnded() override { ++transfersEnded; }
+  void OpenControllerListing(const std::string& listing) override { openedListings.push_back(listing); }
 
   struct Compared {
     std::string controllerProgram;
@@ -117,6 +118,7 @@ public:
   std::unique_ptr<CParameters> set;
   std::vector<Compared> compared;
   int transfersEnded = 0;
+  std::vector<std::string> openedListings;
 };
 
 class RecordingView : public IProgramView {
