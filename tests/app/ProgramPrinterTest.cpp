@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <ostream>
 
 #include <QImage>
@@ -171,7 +172,8 @@ protected:
     page_ = pdf_.render(0, (pdf_.pagePointSize(0) * kScale * printer_.resolution() / 72.0).toSize());
     ASSERT_FALSE(page_.isNull());
     // The printer draws inside the paper's printable part.
-    const QPointF origin = printer_.pageLayout().paintRectPixels(printer_.resolution()).topLeft();
+    origin_ = printer_.pageLayout().paintRectPixels(printer_.resolution()).topLeft();
+    const QPointF origin = origin_;
     body_ = QRectF(geometry_.body.translated(origin).topLeft() * kScale, geometry_.body.size() * kScale);
   }
 
@@ -195,7 +197,41 @@ protected:
     return columns;
   }
 
+  struct Ink {
+    int y;
+    int left;
+    int right;
+  };
+
+  // Rows holding ink, from top to bottom, with their ink's extent.
+  std::vector<Ink> InkedRows() const {
+    std::vector<Ink> rows;
+    for (int y = 0; y < page_.height(); ++y) {
+      Ink row{y, -1, -1};
+      for (int x = 0; x < page_.width(); ++x)
+        if (Inked(x, y)) {
+          if (row.left < 0) row.left = x;
+          row.right = x;
+        }
+      if (row.left >= 0) rows.push_back(row);
+    }
+    return rows;
+  }
+
+  // The middle of the ink of the rows from first to last.
+  static double Middle(const std::vector<Ink>& rows, int first, int last) {
+    int left = std::numeric_limits<int>::max();
+    int right = -1;
+    for (const Ink& row : rows)
+      if (row.y >= first && row.y <= last) {
+        left = std::min(left, row.left);
+        right = std::max(right, row.right);
+      }
+    return (left + right) / 2.0;
+  }
+
   PrintGeometry geometry_;
+  QPointF origin_;
   QImage page_;
   QRectF body_;
 };
@@ -207,6 +243,25 @@ TEST_F(PdfPicture, ALongLineStopsAtTheRightMargin) {
   EXPECT_NEAR(columns.front(), body_.left(), 3);
   EXPECT_LE(columns.back(), body_.right() + 1);
   EXPECT_GT(columns.back(), body_.right() - 10);
+}
+
+// The header's top at 100 device units, the footer on the drawing area's
+// bottom, both centred on it; all in device units of the printer.
+TEST_F(PdfPicture, HeaderAndFooterSitAtTheTopAndBottomCentred) {
+  Render("");
+  const std::vector<Ink> rows = InkedRows();
+  ASSERT_FALSE(rows.empty());
+  const auto device = [&](double y) { return y / kScale - origin_.y(); };
+  const int band = static_cast<int>(60 * kScale);
+  const int headerRow = rows.front().y;
+  const int footerRow = rows.back().y;
+  EXPECT_GE(device(headerRow), 100 - 1 / kScale);
+  EXPECT_LE(device(headerRow), 100 + 60);
+  EXPECT_LE(device(footerRow), geometry_.area.bottom() + 1 / kScale);
+  EXPECT_GE(device(footerRow), geometry_.area.bottom() - 60);
+  const double middle = (origin_.x() + geometry_.area.width() / 2) * kScale;
+  EXPECT_NEAR(Middle(rows, headerRow, headerRow + band), middle, 3);
+  EXPECT_NEAR(Middle(rows, footerRow - band, footerRow), middle, 3);
 }
 
 TEST_F(PdfPicture, TabsGoToTheEditorsStops) {
