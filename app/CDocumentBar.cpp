@@ -82,7 +82,18 @@ QPushButton* CDocumentBar::AddButton(QWidget* box, int id, const QString& text, 
   button->setCheckable(checkable);
   // The active document takes these commands; without one they rest.
   button->setEnabled(false);
+  connect(button, &QPushButton::clicked, this, [this, id] { emit commandClicked(id); });
+  buttons_[id] = button;
   return button;
+}
+
+void CDocumentBar::ShowCommand(int id, bool enabled, bool checked, const QString& text) {
+  const auto it = buttons_.find(id);
+  if (it == buttons_.end()) return;
+  QPushButton* button = it->second;
+  button->setEnabled(enabled);
+  if (button->isCheckable()) button->setChecked(checked);
+  if (!text.isEmpty()) button->setText(QString(text).remove('&'));
 }
 
 void CDocumentBar::ShowAddress(int address) {

@@ -1,4 +1,6 @@
 #pragma once
+#include <map>
+
 #include <QToolBar>
 
 class QCheckBox;
@@ -23,10 +25,13 @@ public:
   void ShowChecksum(bool on);
   // A family the list does not hold selects "TQW35x".
   void SelectFamily(const QString& family);
+  // The state of a command button; ids without a button are ignored.
+  void ShowCommand(int id, bool enabled, bool checked, const QString& text);
 
 signals:
   void addressEdited(const QString& text);
   void checksumClicked(bool on);
+  void commandClicked(int id);
 
 private:
   QPushButton* AddButton(QWidget* box, int id, const QString& text, bool checkable = false);
@@ -35,4 +40,5 @@ private:
   QCheckBox* checksum_;
   QLineEdit* address_;
   QSpinBox* spin_;
+  std::map<int, QPushButton*> buttons_;
 };

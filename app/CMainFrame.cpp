@@ -5,9 +5,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSocketNotifier>
@@ -31,6 +36,7 @@
 #include "app/CStatusDlg.h"
 #include "app/CTermEdit.h"
 #include "app/CParameterWriteDialogs.h"
+#include "app/IDocumentManager.h"
 #include "app/IParameterSheet.h"
 #include "link/CControllerBus.h"
 #include "link/CSerialPort.h"
@@ -57,7 +63,15 @@ enum Id {
   kRecipeTuning = 32839, kChecksums = 32904, kControllerStatus = 16396, kAppBar = 32905, kDocBar = 32906,
   kToolbar = 59392, kStatusBar = 59393, kPollList = 32908, kHelpTopics = 32835, kInterfaceHelp = 16398,
   kCompany = 16397, kBinSend = 16443, kMotorWizard = 16439,
+  kFileClose = 57602, kFileSaveAs = 57604, kPrintPreview = 57609, kUndo = 57643, kSelectAll = 57642,
+  kFind = 57636, kReplace = 57641, kGotoLine = 32854, kRunGo = 1000, kHalt = 1001, kParms = 1002,
+  kSend = 1003, kGetProgram = 1004, kReset = 32858, kCompare = 32903, kTrace = 32856, kRecentFile1 = 57616,
 };
+
+// The commands the active document or its view takes.
+constexpr int kDocumentCommands[] = {kFileClose, kFileSave, kFileSaveAs, kPrint, kPrintPreview, kUndo, kCut,
+                                     kCopy, kPaste, kSelectAll, kFind, kReplace, kGotoLine, kRunGo, kHalt,
+                                     kParms, kSend, kGetProgram, kReset, kCompare, kTrace};
 
 bool EqualsNoCase(const std::string& a, const char* b) {
   return QString::fromLatin1(a.c_str()).compare(b, Qt::CaseInsensitive) == 0;
@@ -116,6 +130,9 @@ CMainFrame::CMainFrame(const std::string& appFolder, bool messageBoxes) : settin
 CMainFrame::~CMainFrame() {
   destroying_ = true;
   pumpTimer_->stop();
+  // The documents' operations leave the bus while it stands.
+  // Closed ones too, whose deferred delete has not run yet.
+  for (QMdiSubWindow* window : mdi_->findChildren<QMdiSubWindow*>()) delete window;
   delete portNotifier_;
   portNotifier_ = nullptr;
   // The port that is open now; with none, the start port stays.
@@ -182,7 +199,16 @@ void CMainFrame::CreateCommands() {
   AddCommand(kCut, "Cu&t\tCtrl+X", false)->setIcon(ThemeIcon("edit-cut", QStyle::SP_TrashIcon));
   AddCommand(kCopy, "&Copy\tCtrl+C", false)->setIcon(ThemeIcon("edit-copy", QStyle::SP_FileLinkIcon));
   AddCommand(kPaste, "&Paste\tCtrl+V", false)->setIcon(ThemeIcon("edit-paste", QStyle::SP_DialogApplyButton));
-  connect(AddCommand(kExit, "E&xit"), &QAction::triggered, this, &CMainFrame::CloseFrame);
+  connect(AddCommand(kExit, "E&xit"), &QAction::triggered, this, &CMainFrame::Exit);
+  connect(Command(kFileNew), &QAction::triggered, this, [this] {
+    if (documents_) documents_->NewDocument();
+  });
+  connect(Command(kFileOpen), &QAction::triggered, this, [this] {
+    if (documents_) documents_->OpenWithDialog();
+  });
+  Command(kFileNew)->setShortcut(QKeySequence("Ctrl+N"));
+  Command(kFileOpen)->setShortcut(QKeySequence("Ctrl+O"));
+  CreateDocumentCommands();
 
   connect(AddCommand(kComPort, "&Serial COM Port..."), &QAction::triggered, this, [this] {
     if (CComSetDlg(bus_.get(), this).exec() == QDialog::Accepted) RequestRescan();
@@ -190,7 +216,10 @@ void CMainFrame::CreateCommands() {
   connect(AddCommand(kMainSetup, "&Controller Spec..."), &QAction::triggered, this, [this] {
     if (CMainSetupDlg(settings_, this).exec() == QDialog::Accepted) RequestRescan();
   });
-  AddCommand(kProgramFlow, "&Program Flow", false);
+  connect(AddCommand(kProgramFlow, "&Program Flow", false), &QAction::triggered, this, [this] {
+    ProgramFlowOptions options = flowOptions_;
+    if (documents_ && documents_->EditProgramFlow(options)) flowOptions_ = options;
+  });
   AddCommand(kFirmware, "FirmWare...", false);
   connect(AddCommand(kFindControllers, "&Find Controllers"), &QAction::triggered, this, &CMainFrame::RequestRescan);
 
@@ -235,13 +264,65 @@ void CMainFrame::CreateCommands() {
   AddCommand(kContextHelp, "What's &This?\tShift+F1", false)->setIcon(ThemeIcon("help-contextual", QStyle::SP_TitleBarContextHelpButton));
 }
 
+void CMainFrame::CreateDocumentCommands() {
+  const struct {
+    int id;
+    const char* text;
+    const char* keys;
+  } kCommands[] = {
+      {kFileClose, "&Close", nullptr},        {kFileSaveAs, "Save &As...", nullptr},
+      {kPrintPreview, "Print Pre&view", nullptr}, {kUndo, "&Undo\tCtrl+Z", nullptr},
+      {kSelectAll, "Select &All", nullptr},   {kFind, "&Find...", nullptr},
+      {kReplace, "R&eplace...", nullptr},     {kGotoLine, "&Goto Line...\tCtrl+G", "Ctrl+G"},
+      {kRunGo, "R&un/Go", nullptr},           {kHalt, "&Kill/Halt", nullptr},
+      {kParms, "&Parms", nullptr},            {kSend, "&Send", nullptr},
+      {kGetProgram, "&Get Program", nullptr}, {kReset, "&Reset", nullptr},
+      {kCompare, "Compare", nullptr},         {kTrace, "&Trace", nullptr},
+  };
+  for (const auto& c : kCommands) {
+    QAction* action = AddCommand(c.id, c.text, false);
+    if (c.keys) action->setShortcut(QKeySequence(c.keys));
+  }
+  Command(kTrace)->setCheckable(true);
+  Command(kFileSave)->setShortcut(QKeySequence("Ctrl+S"));
+  Command(kPrint)->setShortcut(QKeySequence("Ctrl+P"));
+  for (const int id : kDocumentCommands)
+    connect(Command(id), &QAction::triggered, this, [this, id] { DocumentCommand(id); });
+}
+
+void CMainFrame::DocumentCommand(int id) {
+  if (documents_) documents_->OnCommand(id);
+  UpdateCommands();
+}
+
 void CMainFrame::CreateMenus() {
   QMenu* file = menuBar()->addMenu("&File");
-  file->addActions({Command(kFileNew), Command(kFileOpen)});
+  fileMenu_ = file;
+  file->addActions({Command(kFileNew), Command(kFileOpen), Command(kFileClose), Command(kFileSave),
+                    Command(kFileSaveAs)});
   file->addSeparator();
-  file->addAction(Command(kPrintSetup));
+  file->addActions({Command(kPrint), Command(kPrintPreview), Command(kPrintSetup)});
+  recentSeparator_ = file->addSeparator();
   file->addSeparator();
   file->addAction(Command(kExit));
+
+  // The menus of an open document.
+  QMenu* edit = menuBar()->addMenu("&Edit");
+  edit->setObjectName("editMenu");
+  edit->addActions({Command(kUndo)});
+  edit->addSeparator();
+  edit->addActions({Command(kCut), Command(kCopy), Command(kPaste), Command(kSelectAll)});
+  edit->addSeparator();
+  edit->addActions({Command(kFind), Command(kReplace), Command(kGotoLine)});
+  QMenu* keys = menuBar()->addMenu("&Main Keys");
+  keys->setObjectName("mainKeysMenu");
+  keys->addActions({Command(kRunGo), Command(kHalt), Command(kParms), Command(kSend), Command(kGetProgram),
+                    Command(kReset), Command(kCompare), Command(kTrace)});
+  documentMenus_ = {edit, keys};
+  for (QMenu* menu : documentMenus_) {
+    menu->menuAction()->setVisible(false);
+    connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommands);
+  }
 
   QMenu* view = menuBar()->addMenu("&View");
   view->setObjectName("viewMenu");
@@ -285,6 +366,10 @@ void CMainFrame::CreateBars() {
   connect(docBar_, &CDocumentBar::addressEdited, this, &CMainFrame::OnAddressChange);
   connect(docBar_, &CDocumentBar::checksumClicked, this, [this](bool on) {
     bus_->SetChecksumMode(currentAddress, on, nullptr);
+  });
+  connect(docBar_, &CDocumentBar::commandClicked, this, &CMainFrame::DocumentCommand);
+  connect(docBar_->Family(), &QComboBox::activated, this, [this] {
+    if (documents_ && documents_->HasActiveDocument()) documents_->OnFamilyChosen(docBar_->Family()->currentText());
   });
 
   const CFrameSettings::Bars& bars = settings_.GetBars();
@@ -447,6 +532,7 @@ void CMainFrame::OnAddressChange() {
   if (EqualsNoCase(bus_->GetFamily(address), "Unknown")) bus_->SendCommand(address, "", nullptr);
   emit currentAddressChanged(address);
   docBar_->ShowChecksum(bus_->GetChecksumMode(address));
+  if (documents_ && documents_->HasActiveDocument()) documents_->OnAddressChange(address);
   UpdatePanes();
 }
 
@@ -459,6 +545,52 @@ void CMainFrame::SelectFamily(const std::string& family) {
 void CMainFrame::RequestRescan() { bus_->RequestRescan(false, true); }
 
 void CMainFrame::StartChecksums() { (new CMachineGetChecksum(bus_.get(), currentAddress))->Start(); }
+
+void CMainFrame::SetDocumentManager(IDocumentManager* documents) {
+  documents_ = documents;
+  setAcceptDrops(documents_ != nullptr);
+  connect(mdi_, &QMdiArea::subWindowActivated, this, &CMainFrame::UpdateCommands, Qt::UniqueConnection);
+  recentFiles_.Load();
+  RecentFilesChanged();
+  UpdateCommands();
+}
+
+void CMainFrame::RecentFilesChanged() {
+  for (QAction* action : recentActions_) delete action;
+  recentActions_.clear();
+  recentFiles_.Save();
+  const QStringList& files = recentFiles_.Files();
+  QAction* before = fileMenu_->actions().at(fileMenu_->actions().indexOf(recentSeparator_) + 1);
+  for (int i = 0; i < files.size(); ++i) {
+    auto* action = new QAction(QString("&%1 %2").arg(i + 1).arg(files[i]), this);
+    action->setObjectName(QString("id%1").arg(kRecentFile1 + i));
+    const QString path = files[i];
+    connect(action, &QAction::triggered, this, [this, path] {
+      if (documents_ && !documents_->OpenDocument(path)) {
+        recentFiles_.Remove(path);
+        RecentFilesChanged();
+      }
+    });
+    fileMenu_->insertAction(before, action);
+    recentActions_.push_back(action);
+  }
+}
+
+void CMainFrame::UpdateDocumentCommands() {
+  const bool open = documents_ && documents_->HasActiveDocument();
+  for (QMenu* menu : documentMenus_) menu->menuAction()->setVisible(open);
+  Command(kFileNew)->setEnabled(documents_ != nullptr);
+  Command(kFileOpen)->setEnabled(documents_ != nullptr);
+  Command(kProgramFlow)->setEnabled(documents_ != nullptr);
+  for (const int id : kDocumentCommands) {
+    const IDocumentManager::CommandState state = open ? documents_->QueryCommand(id) : IDocumentManager::CommandState{};
+    QAction* action = Command(id);
+    action->setEnabled(state.enabled);
+    if (action->isCheckable()) action->setChecked(state.checked);
+    if (!state.text.isEmpty()) action->setText(state.text);
+    docBar_->ShowCommand(id, state.enabled, state.checked, state.text);
+  }
+}
 
 void CMainFrame::SetParameterSheetFactory(IParameterSheetFactory* factory) {
   sheetFactory_ = factory;
@@ -587,6 +719,7 @@ void CMainFrame::SetProgressPercent(int percent) {
 }
 
 void CMainFrame::UpdateCommands() {
+  if (destroying_) return;
   const std::uint8_t configured = settings_.GetControllerAddress();
   const bool tuning = bus_->HasController(configured) ? bus_->SupportsTuning(configured)
                                                       : EqualsNoCase(settings_.GetControllerFamily(), "KDV2xx");
@@ -599,10 +732,12 @@ void CMainFrame::UpdateCommands() {
   Command(kControllerStatus)->setChecked(statusWindow_->isVisible());
   Command(kPollList)->setChecked(pollList_ != nullptr);
   Command(kStatusBar)->setChecked(statusBar_->isVisible());
+  UpdateDocumentCommands();
 }
 
 void CMainFrame::UpdatePanes() {
-  statusBar_->SetLine(0);
+  const int line = documents_ ? documents_->CaretLine() : -1;
+  statusBar_->SetLine(line < 0 ? 0 : line);
   statusBar_->SetModel(bus_->GetModel(currentAddress));
   statusBar_->SetAddress(currentAddress);
   statusBar_->SetChecksum(docBar_->Checksum()->isChecked());
@@ -625,11 +760,36 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     RecordWindowStates();
     closing_ = true;
   }
+  inCloseEvent_ = true;
+  const bool documentsClosed = !documents_ || documents_->CloseAllDocuments();
+  inCloseEvent_ = false;
+  if (!documentsClosed) {
+    event->ignore();
+    return;
+  }
   event->accept();
   pumpTimer_->stop();
 }
 
 void CMainFrame::CloseFrame() {
   closing_ = true;
+  // A save finished inside the close's own questions: that close goes on by itself.
+  if (inCloseEvent_) return;
   close();
+}
+
+void CMainFrame::Exit() {
+  if (documents_ && documents_->HasActiveDocument()) documents_->AbortTransfers();
+  CloseFrame();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+  if (documents_ && event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+  if (!documents_) return;
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile()) documents_->OpenDocument(url.toLocalFile());
+  event->acceptProposedAction();
 }

@@ -3,10 +3,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QMainWindow>
 
 #include "app/CFrameSettings.h"
+#include "app/CRecentFileList.h"
 #include "document/ProgramFlowOptions.h"
 #include "link/CFrameServices.h"
 #include "machines/CMachineStarter.h"
@@ -27,6 +29,7 @@ class COnlineEditor;
 class CParameterWriteDialogs;
 class IParameterSheet;
 class IParameterSheetFactory;
+class IDocumentManager;
 class QAction;
 class QMdiArea;
 class QMenu;
@@ -73,6 +76,7 @@ public:
   void OnAddressChange();
   void SelectFamily(const std::string& family);
   ProgramFlowOptions GetProgramFlowOptions() const { return flowOptions_; }
+  void SetProgramFlowOptions(const ProgramFlowOptions& options) { flowOptions_ = options; }
   void ToggleParameterSheet(std::uint8_t address, int page);
   void ParameterSheetEnded();
   void ToggleProfile();
@@ -104,6 +108,12 @@ public:
   void SetParameterSheetFactory(IParameterSheetFactory* factory);
   bool HasParameterSheetFactory() const { return sheetFactory_ != nullptr; }
   void SetProfileWindowMaker(IProfileWindows* maker);
+  void SetDocumentManager(IDocumentManager* documents);
+  IDocumentManager* Documents() const { return documents_; }
+  QMdiArea* MdiArea() const { return mdi_; }
+  CRecentFileList& RecentFiles() { return recentFiles_; }
+  // The recent-file entries of the File menu follow the list.
+  void RecentFilesChanged();
 
   // One step of the communication pump; the timer calls it.
   void PumpStep();
@@ -122,9 +132,15 @@ signals:
 
 protected:
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
 private:
   void CreateCommands();
+  void CreateDocumentCommands();
+  void UpdateDocumentCommands();
+  void DocumentCommand(int id);
+  void Exit();
   void CreateMenus();
   void CreateBars();
   void CreateCommunication();
@@ -167,6 +183,13 @@ private:
   IParameterSheet* sheet_ = nullptr;  // deletes itself
   bool parameterSheetOpen_ = false;
   IProfileWindows* profileWindows_ = nullptr;
+  IDocumentManager* documents_ = nullptr;
+  CRecentFileList recentFiles_;
+  QMenu* fileMenu_ = nullptr;
+  QAction* recentSeparator_ = nullptr;
+  std::vector<QAction*> recentActions_;
+  std::vector<QMenu*> documentMenus_;
+  bool inCloseEvent_ = false;
   CMachineProfile* profile_ = nullptr;  // deletes itself
   bool profileRunning_ = false;
   bool closing_ = false;

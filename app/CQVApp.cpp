@@ -14,6 +14,7 @@
 #include "app/CMainFrame.h"
 #include "app/CRegistry.h"
 #include "app/CSettingsStore.h"
+#include "app/IDocumentManager.h"
 #include "platform/Files.h"
 #include "platform/ISettings.h"
 
@@ -91,7 +92,7 @@ bool CQVApp::HandleSwitch(Switch which, const std::string& programPath) {
   return false;
 }
 
-int CQVApp::Run(int argc, char** argv) {
+int CQVApp::Run(int argc, char** argv, const DocumentsMaker& makeDocuments) {
   const Switch which = FindSwitch(argc, argv);
   if (which != Switch::None) {
     HandleSwitch(which, platform::ProgramFolder() + "/QV");
@@ -109,11 +110,22 @@ int CQVApp::Run(int argc, char** argv) {
   platform::SetSettings(&store);
 
   auto frame = std::make_unique<CMainFrame>(WithSlash(platform::ProgramFolder()));
+  std::unique_ptr<IDocumentManager> documents = makeDocuments ? makeDocuments(*frame) : nullptr;
+  frame->SetDocumentManager(documents.get());
+  // A document named on the command line opens; none opens an empty one.
+  const QStringList arguments = QApplication::arguments();
+  for (qsizetype i = 1; documents && i < arguments.size(); ++i) {
+    if (arguments[i].startsWith('-')) continue;
+    documents->OpenDocument(arguments[i]);
+    break;
+  }
   frame->showMaximized();
   frame->InitOnlineEditorAddress();
   if (frame->Settings().IsStatusWindowShown()) frame->ToggleStatusWindow();
   const int result = app.exec();
+  frame->SetDocumentManager(nullptr);
   frame.reset();
+  documents.reset();
   platform::SetSettings(nullptr);
   return result;
 }

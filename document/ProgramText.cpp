@@ -1,5 +1,6 @@
 #include "document/ProgramText.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/IQuestions.h"
@@ -51,6 +52,52 @@ std::string WithLineFeeds(const std::string& text) {
     if (c == '\r') out += '\n';
   }
   return out;
+}
+
+namespace {
+
+std::string Hex(const std::uint8_t* bytes, std::size_t count, const char* separator) {
+  std::string out;
+  char cell[4];
+  for (std::size_t i = 0; i < count; ++i) {
+    std::snprintf(cell, sizeof cell, "%02X", bytes[i]);
+    out += cell;
+    if (i + 1 < count) out += separator;
+  }
+  return out;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+}  // namespace
+
+std::string BinaryListing(const std::vector<std::uint8_t>& program) {
+  std::string out = "Non-editable binary program:\r\n";
+  const std::uint8_t* bytes = program.data();
+  std::size_t left = program.size();
+  for (; left >= 16; left -= 16, bytes += 16) out += Hex(bytes, 8, " ") + " | " + Hex(bytes + 8, 8, " ") + "\r\n";
+  if (left >= 8) {
+    out += Hex(bytes, 8, " ");
+    left -= 8;
+    bytes += 8;
+    if (left > 0) out += " | ";
+  }
+  for (std::size_t i = 0; i < left; ++i) out += Hex(bytes + i, 1, "") + " ";
+  return out;
+}
+
+Span CommandInLine(const std::string& line) {
+  std::string text = line.substr(0, line.find("//"));
+  text = text.substr(0, text.find(';'));
+  std::size_t end = text.size();
+  while (end > 0 && IsBlank(text[end - 1])) --end;
+  std::size_t start = 0;
+  while (start < end && IsBlank(text[start])) ++start;
+  if (start < end && text[start] == ':') {
+    while (start < end && text[start] != ' ' && text[start] != '\t') ++start;
+    while (start < end && IsBlank(text[start])) ++start;
+  }
+  return Span{start, end - start};
 }
 
 }  // namespace programtext

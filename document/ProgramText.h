@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "document/ITransferWindows.h"
 
@@ -23,5 +24,17 @@ ITransferWindows::TransferChoiceSetup ChoiceSetup(const std::array<std::uint8_t,
                                                   int highestUserRegister);
 // Every CR becomes CR LF.
 std::string WithLineFeeds(const std::string& text);
+
+// The read-only listing of a binary program: a heading, then sixteen bytes a
+// line in hexadecimal, split in two halves.
+std::string BinaryListing(const std::vector<std::uint8_t>& program);
+
+// Where the command of an editor line stands: comments ("//", ";"), white
+// space and a leading label left out. Empty (length 0) when there is none.
+struct Span {
+  std::size_t start = 0;
+  std::size_t length = 0;
+};
+Span CommandInLine(const std::string& line);
 
 }  // namespace programtext

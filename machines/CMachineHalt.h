@@ -9,6 +9,8 @@ public:
   CMachineHalt(CControllerBus* bus, std::uint8_t address, CControllerLineView* view);
 
   void Start() override;
+  // The view closes: the halted line is not shown.
+  void DetachView() { view_ = nullptr; }
   void OnAnswer(const std::string& answer, const std::string& value) override;
   bool OnPartAnswer(const std::string&) override;
   void OnTimeout(const std::string& command) override;

@@ -1,0 +1,42 @@
+#include "app/CRecentFileList.h"
+
+#include <QFileInfo>
+#include <QSettings>
+
+#include "app/CRegistry.h"
+
+namespace {
+
+constexpr const char* kSection = "Recent File List";
+
+QString Normal(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
+
+}  // namespace
+
+void CRecentFileList::Load() {
+  files_.clear();
+  const auto store = CRegistry::Store();
+  store->beginGroup(kSection);
+  for (int i = 1; i <= kSize; ++i) {
+    const QString file = store->value(QString("File%1").arg(i)).toString();
+    if (!file.isEmpty() && !files_.contains(file)) files_.append(file);
+  }
+}
+
+void CRecentFileList::Save() const {
+  const auto store = CRegistry::Store();
+  store->remove(kSection);
+  store->beginGroup(kSection);
+  for (int i = 0; i < files_.size(); ++i) store->setValue(QString("File%1").arg(i + 1), files_[i]);
+  store->endGroup();
+  store->sync();
+}
+
+void CRecentFileList::Add(const QString& path) {
+  const QString file = Normal(path);
+  files_.removeAll(file);
+  files_.prepend(file);
+  while (files_.size() > kSize) files_.removeLast();
+}
+
+void CRecentFileList::Remove(const QString& path) { files_.removeAll(Normal(path)); }

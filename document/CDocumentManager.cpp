@@ -1,0 +1,176 @@
+#include "document/CDocumentManager.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMdiArea>
+
+#include "app/CMainFrame.h"
+#include "document/CFindReplaceDlg.h"
+#include "document/CProgFlowDlg.h"
+#include "document/CProgramPrinter.h"
+#include "document/CQVChildFrame.h"
+#include "document/CQVDoc.h"
+#include "document/CQVView.h"
+
+namespace {
+
+enum Id { kFileClose = 57602, kPrint = 57607, kPrintPreview = 57609, kFind = 57636, kReplace = 57641 };
+
+CDocumentManager::PathAsker& OpenPathAsker() {
+  static CDocumentManager::PathAsker asker;
+  return asker;
+}
+
+QString AskOpenPath(QWidget* parent, const QString& folder) {
+  if (OpenPathAsker()) return OpenPathAsker()(parent);
+  return QFileDialog::getOpenFileName(parent, "Open", folder, "Velantro Files (*.qvd);;Text Files (*.txt);;All (*.*)");
+}
+
+}  // namespace
+
+CDocumentManager::CDocumentManager(CMainFrame* frame) : frame_(frame) {
+  SetTransferWindows(&transferWindows_);
+  QObject::connect(frame_->MdiArea(), &QMdiArea::subWindowActivated, frame_, [](QMdiSubWindow* window) {
+    if (auto* child = qobject_cast<CQVChildFrame*>(window)) child->View()->OnActivateView();
+  });
+}
+
+CDocumentManager::~CDocumentManager() { SetTransferWindows(nullptr); }
+
+void CDocumentManager::SetOpenPathAsker(PathAsker asker) { OpenPathAsker() = std::move(asker); }
+
+CQVChildFrame* CDocumentManager::Active() const {
+  return qobject_cast<CQVChildFrame*>(frame_->MdiArea()->currentSubWindow());
+}
+
+std::vector<CQVChildFrame*> CDocumentManager::Windows() const {
+  std::vector<CQVChildFrame*> windows;
+  for (QMdiSubWindow* window : frame_->MdiArea()->subWindowList())
+    if (auto* child = qobject_cast<CQVChildFrame*>(window)) windows.push_back(child);
+  return windows;
+}
+
+CQVChildFrame* CDocumentManager::CreateWindow() {
+  auto* window = new CQVChildFrame(frame_);
+  window->Document()->SetListingOpener([this](const std::string& listing) { OpenListing(listing); });
+  return window;
+}
+
+void CDocumentManager::Show(CQVChildFrame* window) {
+  frame_->MdiArea()->addSubWindow(window);
+  window->show();
+  frame_->MdiArea()->setActiveSubWindow(window);
+  window->View()->setFocus();
+  window->View()->OnActivateView();
+  frame_->UpdateCommands();
+}
+
+void CDocumentManager::NewDocument() {
+  CQVChildFrame* window = CreateWindow();
+  window->Document()->SetTitle(QString("Program%1").arg(++untitled_));
+  window->Document()->OnNewDocument();
+  Show(window);
+}
+
+CQVDoc* CDocumentManager::OpenListing(const std::string& listing) {
+  NewDocument();
+  CQVChildFrame* window = Active();
+  window->View()->ImportControllerProgram(listing);
+  window->Document()->SetModifiedFlag(true);
+  return window->Document();
+}
+
+void CDocumentManager::OpenWithDialog() {
+  const QString path = AskOpenPath(frame_, QString::fromLatin1(frame_->Settings().GetDocumentPath().c_str()));
+  if (!path.isEmpty()) OpenDocument(path);
+}
+
+bool CDocumentManager::OpenDocument(const QString& path) {
+  const QString absolute = QFileInfo(path).absoluteFilePath();
+  for (CQVChildFrame* window : Windows()) {
+    if (QFileInfo(window->Document()->GetPathName()).absoluteFilePath() != absolute) continue;
+    frame_->MdiArea()->setActiveSubWindow(window);
+    return true;
+  }
+  CQVChildFrame* window = CreateWindow();
+  window->Document()->SetTitle(QFileInfo(path).fileName());
+  if (!window->Document()->OnOpenDocument(absolute)) {
+    delete window;
+    return false;
+  }
+  frame_->RecentFiles().Add(absolute);
+  frame_->RecentFilesChanged();
+  Show(window);
+  return true;
+}
+
+bool CDocumentManager::CloseAllDocuments() {
+  for (CQVChildFrame* window : Windows())
+    if (!window->close()) return false;
+  return true;
+}
+
+void CDocumentManager::AbortTransfers() {
+  if (CQVChildFrame* window = Active()) window->Document()->AbortTransfers();
+}
+
+void CDocumentManager::OnCommand(int id) {
+  CQVChildFrame* window = Active();
+  if (!window) return;
+  switch (id) {
+    case kFileClose:
+      window->close();
+      return;
+    case kPrint:
+    case kPrintPreview:
+      Print(id == kPrintPreview);
+      return;
+    case kFind:
+    case kReplace:
+      Find(id == kReplace);
+      return;
+    default:
+      window->Document()->OnCommand(id);
+  }
+}
+
+IDocumentManager::CommandState CDocumentManager::QueryCommand(int id) {
+  CQVChildFrame* window = Active();
+  if (!window) return {};
+  return window->Document()->QueryCommand(id);
+}
+
+void CDocumentManager::OnAddressChange(std::uint8_t address) {
+  if (CQVChildFrame* window = Active()) window->Document()->SetAddress(address);
+}
+
+void CDocumentManager::OnFamilyChosen(const QString& family) {
+  if (CQVChildFrame* window = Active()) window->View()->OnFamilySelChange(family);
+}
+
+bool CDocumentManager::EditProgramFlow(ProgramFlowOptions& options) {
+  CProgFlowDlg dialog(frame_);
+  dialog.SetOptions(options);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  options = dialog.Options();
+  return true;
+}
+
+int CDocumentManager::CaretLine() {
+  CQVChildFrame* window = Active();
+  return window ? window->View()->CaretLine() : -1;
+}
+
+void CDocumentManager::Print(bool preview) {
+  CQVChildFrame* window = Active();
+  CQVView* view = window->View();
+  const QString text = view->toPlainText();
+  const QString title = window->Document()->GetTitle();
+  if (preview) {
+    CProgramPrinter::Preview(frame_, text, view->font(), title);
+  } else {
+    CProgramPrinter::PrintWithDialog(frame_, text, view->font(), title);
+  }
+}
+
+void CDocumentManager::Find(bool replace) { CFindReplaceDlg::Open(*Active()->View(), replace); }

@@ -1,0 +1,55 @@
+#pragma once
+#include <functional>
+#include <vector>
+
+#include <QString>
+
+#include "app/IDocumentManager.h"
+#include "document/CTransferWindows.h"
+
+class CMainFrame;
+class CQVChildFrame;
+class CQVDoc;
+class CQVView;
+class QWidget;
+
+// The program documents of the main frame: new and opened ones, their
+// untitled names, the recent-file list, the save questions on exit, and the
+// routing of the document commands to the active document.
+class CDocumentManager : public IDocumentManager {
+public:
+  explicit CDocumentManager(CMainFrame* frame);
+  ~CDocumentManager() override;
+
+  void NewDocument() override;
+  void OpenWithDialog() override;
+  bool OpenDocument(const QString& path) override;
+  bool CloseAllDocuments() override;
+  void AbortTransfers() override;
+  bool HasActiveDocument() override { return Active() != nullptr; }
+  void OnCommand(int id) override;
+  CommandState QueryCommand(int id) override;
+  void OnAddressChange(std::uint8_t address) override;
+  void OnFamilyChosen(const QString& family) override;
+  bool EditProgramFlow(ProgramFlowOptions& options) override;
+  int CaretLine() override;
+
+  CQVChildFrame* Active() const;
+  std::vector<CQVChildFrame*> Windows() const;
+  // A listing read from a controller, kept in a document of its own.
+  CQVDoc* OpenListing(const std::string& listing);
+
+  // The open dialog; tests answer it. Empty: cancelled.
+  using PathAsker = std::function<QString(QWidget* parent)>;
+  static void SetOpenPathAsker(PathAsker asker);
+
+private:
+  CQVChildFrame* CreateWindow();
+  void Show(CQVChildFrame* window);
+  void Print(bool preview);
+  void Find(bool replace);
+
+  CMainFrame* frame_;
+  CTransferWindows transferWindows_;
+  int untitled_ = 0;
+};

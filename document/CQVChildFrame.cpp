@@ -1,0 +1,32 @@
+#include "document/CQVChildFrame.h"
+
+#include <QCloseEvent>
+
+#include "app/CMainFrame.h"
+#include "document/CQVDoc.h"
+#include "document/CQVView.h"
+
+CQVChildFrame::CQVChildFrame(CMainFrame* frame) : document_(std::make_unique<CQVDoc>(frame)) {
+  setObjectName("programWindow");
+  setAttribute(Qt::WA_DeleteOnClose);
+  view_ = new CQVView(document_.get(), this);
+  setWidget(view_);
+  document_->Attach(view_, this);
+}
+
+CQVChildFrame::~CQVChildFrame() {
+  // The view's trace and the document's transfers go while the other still stands.
+  setWidget(nullptr);
+  delete view_;
+  document_.reset();
+}
+
+void CQVChildFrame::closeEvent(QCloseEvent* event) {
+  const bool close = document_->SaveModified() || document_->TakeCloseNow();
+  if (!close) {
+    event->ignore();
+    return;
+  }
+  document_->OnCloseDocument();
+  QMdiSubWindow::closeEvent(event);
+}

@@ -1,0 +1,680 @@
+#include "document/CQVDoc.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QWidget>
+
+#include "app/CMainFrame.h"
+#include "app/CModelessProgressDlg.h"
+#include "document/CGetOrKeepDlg.h"
+#include "document/CGotoLineDlg.h"
+#include "document/CMachineCompareProgram.h"
+#include "document/CMachineGetProgram.h"
+#include "document/CMachineSendProgram.h"
+#include "document/CParseProgram.h"
+#include "document/CProgramPrinter.h"
+#include "document/CQVView.h"
+#include "document/CQvdFile.h"
+#include "document/ITransferWindows.h"
+#include "document/ProgramText.h"
+#include "link/CControllerBus.h"
+#include "machines/CMachineGetParameters.h"
+#include "machines/CMachineHalt.h"
+#include "machines/CMachineSingleCommand.h"
+#include "machines/MachineText.h"
+#include "parameters/CParameter.h"
+#include "parameters/CParameters.h"
+#include "platform/AtomicFileWriter.h"
+#include "platform/IQuestions.h"
+
+namespace {
+
+enum Id {
+  kRunGo = 1000, kHalt = 1001, kParms = 1002, kSend = 1003, kGetProgram = 1004, kReset = 32858,
+  kCompare = 32903, kGotoLine = 32854, kTrace = 32856, kFileSave = 57603, kFileSaveAs = 57604,
+  kUndo = 57643, kCut = 57635, kCopy = 57634, kPaste = 57637, kSelectAll = 57642,
+};
+
+constexpr int kGetSetup = CGetOrKeepDlg::kGetSetup;
+constexpr int kKeepSetup = CGetOrKeepDlg::kKeepSetup;
+
+CQVDoc::PathAsker& SavePathAsker() {
+  static CQVDoc::PathAsker asker;
+  return asker;
+}
+
+std::string Latin1(const QString& text) {
+  const QByteArray bytes = text.toLatin1();
+  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+void Tell(const std::string& text, platform::Icon icon = platform::Icon::None) {
+  platform::ShowMessage(text, "Velantro32", icon);
+}
+
+bool Ask(const std::string& text, platform::Buttons buttons, platform::Answer yes,
+         platform::Icon icon = platform::Icon::Question) {
+  return platform::Questions().Ask(text, "Velantro32", buttons, icon) == yes;
+}
+
+bool ReadFile(const QString& path, std::string& bytes) {
+  std::ifstream in(QFile::encodeName(path).toStdString(), std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+QString AskSavePath(QWidget* parent, const QString& proposed) {
+  if (SavePathAsker()) return SavePathAsker()(parent, proposed);
+  QFileDialog dialog(parent, "Save As", proposed, "Velantro Files (*.qvd);;All (*.*)");
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix("qvd");
+  dialog.setOption(QFileDialog::ReadOnly, false);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+  return dialog.selectedFiles().front();
+}
+
+// The lines of a CR LF text, as the compare counts them.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t cr = text.find('\r', start);
+    if (cr == std::string::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, cr - start));
+    start = cr + 1;
+    if (start < text.size() && text[start] == '\n') ++start;
+  }
+  return lines;
+}
+
+}  // namespace
+
+CQVDoc::CQVDoc(CMainFrame* frame) : frame_(frame) { address_ = CMainFrame::GetCurrentAddress(); }
+
+CQVDoc::~CQVDoc() {
+  AbortTransfers();
+  if (retrieval_) {
+    retrieval_->SetEndListener(nullptr);
+    retrieval_->Abort();
+    retrieval_ = nullptr;
+    frame_->CloseProgressWindow();
+  }
+}
+
+void CQVDoc::SetSavePathAsker(PathAsker asker) { SavePathAsker() = std::move(asker); }
+
+void CQVDoc::Attach(CQVView* view, QWidget* window) {
+  view_ = view;
+  window_ = window;
+  QObject::connect(view_->document(), &QTextDocument::modificationChanged, window_, [this](bool changed) {
+    if (changed) SetModifiedFlag(true);
+  });
+}
+
+IProgramView* CQVDoc::View() { return view_; }
+
+// Titles and the modified flag
+
+void CQVDoc::SetTitle(const QString& title) {
+  if (!title.isEmpty()) title_ = title;
+  RefreshTitle();
+}
+
+void CQVDoc::RefreshTitle() {
+  if (window_) window_->setWindowTitle(modified_ ? title_ + " (Modified)" : title_);
+}
+
+void CQVDoc::SetModifiedFlag(bool modified) {
+  modified_ = modified;
+  if (!modified && view_) view_->document()->setModified(false);
+  RefreshTitle();
+}
+
+// New and open
+
+bool CQVDoc::OnNewDocument() {
+  SetUpAsNew();
+  return true;
+}
+
+void CQVDoc::SetUpAsNew() {
+  CControllerBus* bus = frame_->Bus();
+  address_ = CMainFrame::GetCurrentAddress();
+  set_.reset();
+  bool defaulted = false;
+  if (bus->SupportsParameterSetup(address_)) {
+    set_ = bus->CopyCommandList(address_);
+    defaulted = set_ != nullptr;
+  }
+  std::string family = bus->GetFamily(address_);
+  if (family.empty()) family = frame_->Settings().GetControllerFamily();
+  const std::int32_t code = CQvdFile::CodeOfFamily(family);
+  if (code >= 0) typeCode_ = code;
+  if (!set_) {
+    set_ = bus->CreateCommandList(family, address_);
+    defaulted = set_ != nullptr;
+  }
+  if (defaulted) Tell("Notice that the parameterset of this document is set to default", platform::Icon::Warning);
+  frame_->SelectFamily(family);
+  RefreshTitle();
+}
+
+bool CQVDoc::OnOpenDocument(const QString& path) {
+  std::string bytes;
+  if (!ReadFile(path, bytes)) {
+    Tell("Cannot open the document \"" + Latin1(path) + "\".");
+    return false;
+  }
+  const QString name = QFileInfo(path).fileName();
+  const int point = name.lastIndexOf('.');
+  const QString extension = point < 0 ? name : name.mid(point + 1);
+  const bool qvd = extension.compare("QVD", Qt::CaseInsensitive) == 0;
+  if (!qvd && extension.compare("TXT", Qt::CaseInsensitive) != 0) {
+    Tell(Latin1(name) + " is of an unsupported file type\r\nVelantro only supports TXT and QVD files...");
+    return false;
+  }
+  if (!ReadDocument(bytes) && !ImportText(bytes)) return false;
+  pathName_ = path;
+  SetModifiedFlag(false);
+  if (!view_->IsBinaryProgram()) ParseIntoView();
+  return true;
+}
+
+bool CQVDoc::ReadDocument(const std::string& bytes) {
+  CQvdFile::Content content;
+  const CQvdFile::ReadResult result = CQvdFile::Read(bytes, content);
+  if (result == CQvdFile::ReadResult::NotADocument) return false;
+  if (result == CQvdFile::ReadResult::ShortRecord) {
+    SetUpAsNew();
+    return true;
+  }
+  if (content.binary) {
+    view_->SetBinaryProgram(content.program);
+  } else {
+    view_->SetEditorText(content.text);
+  }
+  address_ = content.address;
+  typeCode_ = content.typeCode;
+  const std::string family = GetTypeName(typeCode_);
+  set_ = frame_->Bus()->CreateCommandList(family, address_);
+  if (set_) {
+    std::istringstream rest(content.setText);
+    set_->ReadSetText(rest);
+  } else {
+    frame_->SelectFamily(family);
+    if (family.empty()) Tell("Unsupported controller type in document\r\nParameters NOT loaded");
+  }
+  ReportFamilyMismatch();
+  frame_->SetProgressPercent(100);
+  return true;
+}
+
+void CQVDoc::ReportFamilyMismatch() {
+  const std::string setFamily = set_ ? set_->GetFamily() : GetTypeName(typeCode_);
+  const std::string codeName = CQvdFile::CodeName(typeCode_);
+  if (machinetext::EqualsNoCase(setFamily, codeName)) return;
+  Tell("Document type is not a " + setFamily + "-type but a " + codeName + "-type");
+}
+
+bool CQVDoc::ImportText(const std::string& bytes) {
+  // A damaged document read as text would be saved back as noise.
+  if (bytes.find('\0') != std::string::npos) {
+    Tell("The document is damaged and cannot be read.", platform::Icon::Error);
+    return false;
+  }
+  std::vector<std::string> lines;
+  std::istringstream in(bytes);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  view_->InsertLines(lines);
+  return true;
+}
+
+void CQVDoc::ParseIntoView() {
+  CParseProgram parsed(view_->EditorText());
+  view_->SetLineMap(parsed.GetLineList());
+}
+
+// Saving
+
+bool CQVDoc::DoSave(bool askPath) {
+  QString path = pathName_;
+  // An imported text is saved as a document of its own.
+  if (askPath || path.isEmpty() || !path.endsWith(".qvd", Qt::CaseInsensitive)) {
+    const QString proposed = path.isEmpty() ? title_ : QFileInfo(path).completeBaseName();
+    path = AskSavePath(frame_, proposed);
+    if (path.isEmpty()) return false;
+  }
+  return OnSaveDocument(path);
+}
+
+bool CQVDoc::OnSaveDocument(const QString& path) {
+  if (retrieval_) return false;
+  savePath_ = path;
+  const QString folder = QFileInfo(path).absolutePath() + "/";
+  frame_->Settings().SetDocumentPath(Latin1(folder));
+  if (!set_) return WriteDocumentFile();
+  return SaveAfterFamilyCheck();
+}
+
+bool CQVDoc::SaveAfterFamilyCheck() {
+  CControllerBus* bus = frame_->Bus();
+  const std::string controllerFamily = bus->GetFamily(address_);
+  if (!controllerFamily.empty() && !machinetext::EqualsNoCase(controllerFamily, set_->GetFamily())) {
+    const std::string question =
+        "Controller is a " + controllerFamily + ", but document is a " + set_->GetFamily() + "\r\nChange document type?";
+    if (!Ask(question, platform::Buttons::YesNo, platform::Answer::Yes)) return WriteDocumentFile();
+    frame_->SelectFamily(controllerFamily);
+    ChangeControllerType(controllerFamily);
+    if (!set_) return WriteDocumentFile();
+  }
+  if (view_->IsBinaryProgram()) return WriteDocumentFile();
+  int choice = kKeepSetup;
+  if (bus->SupportsParameterSetup(address_)) choice = CGetOrKeepDlg(frame_).exec();
+  if (choice == kKeepSetup) return WriteDocumentFile();
+  if (choice != kGetSetup) return EndUnwritten();
+  return GetSetupAndSave();
+}
+
+bool CQVDoc::EndUnwritten() {
+  frame_->SetClosing(false);
+  closePending_ = false;
+  return false;
+}
+
+bool CQVDoc::GetSetupAndSave() {
+  CControllerBus* bus = frame_->Bus();
+  const std::array<std::uint8_t, 3> options = bus->GetTransferOptions(address_);
+  ITransferWindows::TransferChoiceSetup setup;
+  setup.userRegistersEnabled = true;
+  setup.xRegistersEnabled = set_->Find("X") != nullptr;
+  setup.setupEnabled = true;
+  setup.withProgram = true;
+  setup.sending = false;
+  const CParameter* registers = set_->Find("R");
+  setup.highestUserRegister = registers ? registers->GetLastIndex() : 0;
+  ITransferWindows::TransferChoice choice;
+  choice.xRegisters = options[0] != 0;
+  choice.userRegisters = options[1] != 0;
+  choice.setup = options[2] != 0;
+  if (!TransferWindows().AskTransferChoice(setup, choice)) {
+    EndUnwritten();
+    Tell("Parameter Retrieval Aborted\r\nSave cancelled...");
+    return false;
+  }
+  retrieval_ = set_->GetParameters(0, this, false);
+  if (!retrieval_) return EndUnwritten();
+  retrieval_->SetEndListener([this] { retrieval_ = nullptr; });
+  frame_->OpenProgressWindow();
+  if (CModelessProgressDlg* progress = frame_->ProgressWindow()) {
+    progress->m_Message->setText("Retrieving Parameters...");
+    progress->ShowOkButton(false);
+  }
+  if (!choice.xRegisters) retrieval_->ExcludeXRegisters();
+  if (!choice.userRegisters) retrieval_->ExcludeUserRegisters();
+  if (!choice.setup) retrieval_->ExcludeSetup();
+  expected_ = static_cast<unsigned>(std::max(retrieval_->CountParameters(), 0));
+  retrieval_->Start();
+  return false;
+}
+
+std::string CQVDoc::Serialize() {
+  CQvdFile::Content content;
+  content.binary = view_->IsBinaryProgram();
+  if (content.binary) {
+    content.program = view_->GetBinaryData();
+  } else {
+    content.text = view_->EditorText();
+  }
+  content.address = address_;
+  content.typeCode = typeCode_;
+  if (set_) {
+    std::ostringstream text;
+    set_->WriteSetText(text, false);
+    content.setText = text.str();
+  }
+  return CQvdFile::Write(content);
+}
+
+bool CQVDoc::WriteDocumentFile() {
+  platform::AtomicFileWriter file;
+  if (!file.Open(Latin1(savePath_))) {
+    Tell("Unable to save the document \"" + Latin1(savePath_) + "\".\r\nInvalid file name.", platform::Icon::Error);
+    return EndUnwritten();
+  }
+  pathName_ = savePath_;
+  title_ = QFileInfo(pathName_).fileName();
+  frame_->OpenProgressWindow();
+  if (CModelessProgressDlg* progress = frame_->ProgressWindow()) {
+    progress->m_Message->setText("Saving active document!");
+    progress->SetProgress(10);
+  }
+  file << Serialize();
+  const bool written = file.Commit();
+  frame_->CloseProgressWindow();
+  if (!written) {
+    Tell("Failed to save the document \"" + Latin1(savePath_) + "\".", platform::Icon::Error);
+    return EndUnwritten();
+  }
+  SetModifiedFlag(false);
+  CMainFrame* frame = frame_;
+  frame->RecentFiles().Add(pathName_);
+  frame->RecentFilesChanged();
+  if (closePending_) {
+    closePending_ = false;
+    if (inSaveModified_) {
+      closeNow_ = true;
+    } else if (window_) {
+      window_->close();
+    }
+  }
+  if (frame->IsClosing()) frame->CloseFrame();
+  return true;
+}
+
+// The retrieval of a save
+
+void CQVDoc::OnDone() {
+  retrieval_ = nullptr;
+  frame_->CloseProgressWindow();
+  WriteDocumentFile();
+}
+
+void CQVDoc::OnProgress(unsigned done) { frame_->SetProgressPercent(expected_ == 0 ? 100 : static_cast<int>(done * 100 / expected_)); }
+
+void CQVDoc::OnFailed() {
+  retrieval_ = nullptr;
+  EndUnwritten();
+  frame_->CloseProgressWindow();
+}
+
+// Closing
+
+bool CQVDoc::SaveModified() {
+  view_->StopTrace();
+  if (!modified_) return true;
+  const platform::Answer answer = platform::Questions().Ask("Save changes to " + Latin1(title_) + "?", "Velantro32",
+                                                             platform::Buttons::YesNoCancel, platform::Icon::Warning);
+  if (answer == platform::Answer::No) return true;
+  if (answer != platform::Answer::Yes) return EndUnwritten();
+  QString path = pathName_;
+  if (path.isEmpty() || !path.endsWith(".qvd", Qt::CaseInsensitive)) {
+    path = AskSavePath(frame_, path.isEmpty() ? title_ : QFileInfo(path).completeBaseName());
+    if (path.isEmpty()) return EndUnwritten();
+  }
+  closePending_ = true;
+  inSaveModified_ = true;
+  OnSaveDocument(path);
+  inSaveModified_ = false;
+  return false;
+}
+
+bool CQVDoc::TakeCloseNow() { return std::exchange(closeNow_, false); }
+
+void CQVDoc::OnCloseDocument() {
+  if (view_) view_->StopTrace();
+  AbortTransfers();
+}
+
+void CQVDoc::Track(CMachine* transfer, std::function<void()> detach) {
+  transfers_.push_back({transfer, std::move(detach)});
+  transfer->SetEndListener([this, transfer] {
+    std::erase_if(transfers_, [transfer](const Transfer& t) { return t.machine == transfer; });
+  });
+}
+
+void CQVDoc::AbortTransfers() {
+  const std::vector<Transfer> running = std::exchange(transfers_, {});
+  for (const Transfer& t : running) {
+    t.machine->SetEndListener(nullptr);
+    t.detach();
+    t.machine->Abort();
+  }
+}
+
+// Family and address
+
+std::string CQVDoc::GetTypeName(std::int32_t code) { return CQvdFile::GetTypeName(code); }
+
+std::string CQVDoc::GetFamilyName() const { return set_ ? set_->GetFamily() : GetTypeName(typeCode_); }
+
+bool CQVDoc::CheckControllerFamily() {
+  CControllerBus* bus = frame_->Bus();
+  const std::string family = bus->GetFamily(address_);
+  if (family.empty()) return true;
+  const std::string expected = CQvdFile::CodeName(typeCode_);
+  if (machinetext::EqualsNoCase(family, expected)) return true;
+  Tell("Unexpected controller family!\r\n\r\nExpected family:\t\"" + expected + "\"\r\nFound:\t" +
+       bus->GetModel(address_) + "\t\"" + family + "\"");
+  return false;
+}
+
+void CQVDoc::SetAddress(std::uint8_t address) {
+  if (address == address_) return;
+  SetModifiedFlag(true);
+  address_ = address;
+  if (set_) set_->SetAddress(address);
+  frame_->SetCurrentAddress(address);
+}
+
+void CQVDoc::ChangeControllerType(const std::string& family) {
+  if (family.empty()) return;
+  const std::int32_t code = CQvdFile::CodeOfFamily(family);
+  if (code < 0 || code == typeCode_) return;
+  if (code == 5 && view_->IsBinaryProgram()) {
+    Tell("KDV2xx does not support Binary programs");
+    return;
+  }
+  if (set_ && !Ask("Are you sure you wish to change controller type?\r\nParameters will be lost.",
+                   platform::Buttons::YesNo, platform::Answer::Yes))
+    return;
+  set_ = frame_->Bus()->CreateCommandList(family, address_);
+  if (set_) Tell("Default parameters has be loaded.");
+  typeCode_ = code;
+  frame_->SelectFamily(family);
+  SetModifiedFlag(true);
+}
+
+std::unique_ptr<CParameters> CQVDoc::CopyParameters() {
+  return set_ ? std::make_unique<CParameters>(*set_) : nullptr;
+}
+
+QFont CQVDoc::GetPrintFont() const { return CProgramPrinter::HeaderFont(); }
+
+void CQVDoc::ShowCompareResult(const std::string& controllerProgram, const std::string& documentProgram) {
+  if (controllerProgram == documentProgram) {
+    Tell("Velantro 32 program and KDV2xx program are identical");
+    return;
+  }
+  const std::vector<std::string> controller = Lines(controllerProgram);
+  const std::vector<std::string> document = Lines(documentProgram);
+  for (std::size_t i = 0;; ++i) {
+    if (i >= document.size() && i >= controller.size()) return;
+    if (i >= document.size()) {
+      Tell("Velantro 32 program is smaller!");
+      return;
+    }
+    if (i >= controller.size()) {
+      Tell("KDV2xx program is smaller!");
+      return;
+    }
+    if (controller[i] == document[i]) continue;
+    view_->Highlight(static_cast<int>(i), false);
+    Tell("Warning: Velantro 32 program and KDV2xx program are NOT identical\r\nFirst difference has been "
+         "highlighted!\r\n\r\nKDV2xx line is: \"" +
+         controller[i] + "\"");
+    return;
+  }
+}
+
+void CQVDoc::OpenControllerListing(const std::string& listing) {
+  if (listingOpener_) listingOpener_(listing);
+}
+
+// The document commands
+
+IDocumentManager::CommandState CQVDoc::QueryCommand(int id) {
+  const bool driven = typeCode_ >= 4 && typeCode_ <= 6;
+  IDocumentManager::CommandState state;
+  switch (id) {
+    case kRunGo:
+    case kGetProgram:
+    case kCompare:
+      state.enabled = driven;
+      break;
+    case kParms:
+      // The parameter sheets are not part of QV yet.
+      state.enabled = false;
+      break;
+    case kHalt:
+      state.enabled = true;
+      state.text = driven ? "Halt" : "Kill";
+      break;
+    case kTrace:
+      state.enabled = !view_->IsBinaryProgram();
+      state.checked = view_->IsTraceRunning();
+      break;
+    case kUndo:
+      state.enabled = view_->document()->isUndoAvailable();
+      break;
+    case kCut:
+      state.enabled = !view_->isReadOnly() && view_->textCursor().hasSelection();
+      break;
+    case kCopy:
+      state.enabled = view_->textCursor().hasSelection();
+      break;
+    case kPaste:
+      state.enabled = !view_->isReadOnly();
+      break;
+    default:
+      state.enabled = true;
+  }
+  return state;
+}
+
+void CQVDoc::OnCommand(int id) {
+  CControllerBus* bus = frame_->Bus();
+  const std::uint8_t current = CMainFrame::GetCurrentAddress();
+  switch (id) {
+    case kRunGo:
+    case kReset: {
+      auto* single = new CMachineSingleCommand(bus, current);
+      single->SetCommand(id == kRunGo ? "GO" : "RESET");
+      single->Start();
+      return;
+    }
+    case kHalt: {
+      auto* halt = new CMachineHalt(bus, current, view_);
+      Track(halt, [halt] { halt->DetachView(); });
+      halt->Start();
+      return;
+    }
+    case kSend:
+      Send();
+      return;
+    case kGetProgram:
+      GetProgram();
+      return;
+    case kCompare:
+      Compare();
+      return;
+    case kGotoLine:
+      GotoLine();
+      return;
+    case kTrace:
+      view_->OnTrace();
+      return;
+    case kFileSave:
+    case kFileSaveAs:
+      DoSave(id == kFileSaveAs);
+      return;
+    case kUndo:
+      view_->undo();
+      return;
+    case kCut:
+      view_->cut();
+      return;
+    case kCopy:
+      view_->copy();
+      return;
+    case kPaste:
+      view_->paste();
+      return;
+    case kSelectAll:
+      view_->selectAll();
+      return;
+    default:
+      return;
+  }
+}
+
+void CQVDoc::Send() {
+  if (!CheckControllerFamily()) return;
+  CControllerBus* bus = frame_->Bus();
+  const std::uint8_t current = CMainFrame::GetCurrentAddress();
+  CMachineSendProgram* send = nullptr;
+  if (view_->IsBinaryProgram()) {
+    send = new CMachineSendProgram(bus, current, view_->GetBinaryData(), view_, frame_->GetProgramFlowOptions());
+  } else {
+    WriteBackup();
+    CParseProgram parsed(view_->EditorText());
+    const std::string program = parsed.GetProgram();
+    if (program.empty()) return;
+    view_->SetLineMap(parsed.GetLineList());
+    send = new CMachineSendProgram(bus, current, program, view_, frame_->GetProgramFlowOptions());
+  }
+  Track(send, [send] { send->DetachDocument(); });
+  send->Start();
+}
+
+void CQVDoc::WriteBackup() {
+  if (!pathName_.endsWith(".qvd", Qt::CaseInsensitive)) return;
+  const QString backup = pathName_.left(pathName_.size() - 4) + ".bak";
+  // A backup that cannot be written is skipped without a word.
+  platform::AtomicFileWriter::Write(Latin1(backup), Serialize());
+}
+
+void CQVDoc::GetProgram() {
+  if (!CheckControllerFamily()) return;
+  const std::string family = frame_->Bus()->GetFamily(address_);
+  const bool tqx3x = machinetext::EqualsNoCase(family, "TQW35x") || machinetext::EqualsNoCase(family, "TQN3x");
+  if (tqx3x && !Ask("Program will be retrieved in a non-editable binary format", platform::Buttons::OkCancel,
+                    platform::Answer::Ok))
+    return;
+  if (!view_->IsEmptyProgram() &&
+      !Ask("Document is not empty\rContinue ?", platform::Buttons::YesNo, platform::Answer::Yes))
+    return;
+  auto* get = new CMachineGetProgram(frame_->Bus(), address_, view_, set_.get());
+  Track(get, [get] { get->DetachDocument(); });
+}
+
+void CQVDoc::Compare() {
+  if (!CheckControllerFamily()) return;
+  auto* compare = new CMachineCompareProgram(frame_->Bus(), CMainFrame::GetCurrentAddress(), this);
+  Track(compare, [compare] { compare->DetachDocument(); });
+  compare->Start();
+}
+
+void CQVDoc::GotoLine() {
+  CGotoLineDlg dialog(frame_);
+  dialog.m_nLine = 0;
+  if (dialog.exec() != QDialog::Accepted) return;
+  if (dialog.m_nLine < view_->LineCount()) {
+    view_->GotoLine(dialog.m_nLine);
+    return;
+  }
+  Tell("That line number is beyond the end of your program");
+}

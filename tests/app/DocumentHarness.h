@@ -1,0 +1,68 @@
+#pragma once
+// The main frame with its program documents, on the simulated line.
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include <QTemporaryDir>
+
+#include "document/CDocumentManager.h"
+#include "document/CQVChildFrame.h"
+#include "document/CQVDoc.h"
+#include "document/CQVView.h"
+#include "link/CControllerBus.h"
+#include "machines/CMachineList.h"
+#include "tests/app/FrameHarness.h"
+
+namespace apptest {
+
+class DocumentHarness {
+public:
+  DocumentHarness() {
+    CQVDoc::SetSavePathAsker([this](QWidget*, const QString&) { return savePath; });
+  }
+  ~DocumentHarness() {
+    if (h.frame) h.frame->SetDocumentManager(nullptr);
+    h.frame.reset();
+    documents.reset();
+    CQVDoc::SetSavePathAsker(nullptr);
+  }
+
+  // Made and scanned; true when the scan ended.
+  bool Start() {
+    h.MakeFrame();
+    documents = std::make_unique<CDocumentManager>(h.frame.get());
+    h.frame->SetDocumentManager(documents.get());
+    const bool scanned = h.RunUntil([&] { return !h.frame->Bus()->IsScanning(); }, 8000);
+    baseline = h.frame->Machines()->LiveCount();
+    return scanned;
+  }
+  // Until only the frame's own operations and the views' traces are left.
+  bool RunUntilIdle(int maxMs = 30000) {
+    return h.RunUntil(
+        [&] { return h.frame->Machines()->LiveCount() <= baseline + documents->Windows().size(); }, maxMs);
+  }
+  CQVChildFrame* Window() const { return documents->Active(); }
+  CQVDoc* Doc() const { return Window()->Document(); }
+  CQVView* View() const { return Window()->View(); }
+  void Command(int id) { h.frame->Command(id)->trigger(); }
+
+  QString Path(const char* name) const { return dir.filePath(name); }
+  static void Write(const QString& path, const std::string& bytes) {
+    std::ofstream(path.toStdString(), std::ios::binary) << bytes;
+  }
+  static std::string Read(const QString& path) {
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  FrameHarness h;
+  std::unique_ptr<CDocumentManager> documents;
+  QTemporaryDir dir;
+  QString savePath;
+  // The idle machine and the terminals' operations, after the scan.
+  std::size_t baseline = 0;
+};
+
+}  // namespace apptest

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTest>
+
+#include "document/CQvdFile.h"
+#include "parameters/CParameters.h"
+#include "tests/app/DocumentHarness.h"
+#include "tests/app/WhenItOpens.h"
+
+namespace {
+
+using apptest::DocumentHarness;
+using platform::Answer;
+
+constexpr int kClose = 57602, kSave = 57603, kSaveAs = 57604, kGotoLine = 32854;
+
+std::string Word(int value) { return {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)}; }
+std::string Dword(std::uint32_t n) { return Word(static_cast<int>(n & 0xFFFF)) + Word(static_cast<int>(n >> 16)); }
+
+// A document as the layout has it: the record, the four words, the set.
+std::string Document(const std::string& record, int address, int code, const std::string& setText) {
+  return Dword(static_cast<std::uint32_t>(record.size())) + record + Word(24) + Word(address) + Word(0) + Word(code) +
+         setText;
+}
+
+std::string DefaultSetText(CControllerBus& bus, const std::string& family, int address) {
+  std::unique_ptr<CParameters> set = bus.CreateCommandList(family, static_cast<std::uint8_t>(address));
+  if (!set) return "";
+  std::ostringstream text;
+  set->WriteSetText(text, false);
+  return text.str();
+}
+
+class ProgramDocumentTest : public ::testing::Test {
+protected:
+  void SetUp() override { ASSERT_TRUE(d.Start()); }
+  static void KeepSetup() {
+    apptest::WhenItOpens("id1141", [](QWidget& dialog) { EXPECT_EQ(dialog.windowTitle(), "Save Program"); });
+  }
+  DocumentHarness d;
+};
+
+TEST_F(ProgramDocumentTest, DocumentsOpenAsStoredAndSaveBackByteForByte) {
+  std::string binary(200, '\0');
+  for (int i = 0; i < 200; ++i) binary[i] = static_cast<char>(0x70 + i);  // up to 0x137: bytes above 0x80
+  const std::string binaryRecord = std::string(CQvdFile::kBanner) + '\0' + Dword(200) + binary;
+  struct Case {
+    const char* name;
+    std::string record;
+    int address;
+    int code;
+    const char* family;  // the set's, "" for none
+    const char* shown;   // the start of the editor text
+  };
+  const Case cases[] = {
+      {"text with a set", "MA 100\r\nWT 5\r\nJP0\r\n", 3, 5, "KDV2xx", "MA 100\r\nWT 5\r\nJP0\r\n"},
+      {"eighth bit", "MA 100 // \xE9\xB5\xA0\r\nJP0\r\n", 7, 4, "TQN3x", "MA 100 // \xE9\xB5\xA0\r\nJP0\r\n"},
+      {"binary", binaryRecord, 9, 6, "TQW35x", "Non-editable binary program:\r\n70 71 72"},
+      {"no set", "JP0\r\n", 2, 3, "", "JP0\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string bytes = Document(c.record, c.address, c.code, DefaultSetText(*d.h.frame->Bus(), c.family, c.address));
+    const QString path = d.Path((std::string(c.name) + ".qvd").c_str());
+    DocumentHarness::Write(path, bytes);
+    if (*c.family == '\0') d.h.questions.Expect("Unsupported controller type in document", Answer::Ok);
+    ASSERT_TRUE(d.documents->OpenDocument(path));
+    EXPECT_EQ(d.View()->EditorText().rfind(c.shown, 0), 0u) << d.View()->EditorText();
+    EXPECT_EQ(d.View()->isReadOnly(), c.code == 6);
+    EXPECT_EQ(d.Doc()->GetAddress(), c.address);
+    EXPECT_EQ(d.Doc()->GetFamilyName(), c.family);
+    EXPECT_FALSE(d.Doc()->IsModified());
+    EXPECT_EQ(d.Window()->windowTitle().toStdString(), std::string(c.name) + ".qvd");
+
+    d.savePath = d.Path((std::string(c.name) + "-again.qvd").c_str());
+    // Without a controller to ask, the setup is the document's own.
+    if (*c.family != '\0' && c.code != 6) KeepSetup();
+    d.Command(kSaveAs);
+    EXPECT_EQ(DocumentHarness::Read(d.savePath), bytes) << "every byte of text, program and set";
+    EXPECT_EQ(DocumentHarness::Read(path), bytes) << "the file opened is untouched";
+    d.Command(kClose);
+  }
+}
+
+TEST_F(ProgramDocumentTest, TextFilesAreImportedAndOtherFilesRefused) {
+  DocumentHarness::Write(d.Path("prog.TXT"), "MA 1\nMR 2\r\nJP0");
+  ASSERT_TRUE(d.documents->OpenDocument(d.Path("prog.TXT")));
+  EXPECT_EQ(d.View()->EditorText(), "MA 1\r\nMR 2\r\nJP0\r\n");
+  EXPECT_FALSE(d.Doc()->IsModified());
+  EXPECT_EQ(d.Window()->windowTitle(), "prog.TXT");
+
+  DocumentHarness::Write(d.Path("PROG.Qvd"), Document("JP1\r\n", 0, 5, ""));
+  EXPECT_TRUE(d.documents->OpenDocument(d.Path("PROG.Qvd")));
+  EXPECT_EQ(d.View()->EditorText(), "JP1\r\n");
+
+  struct Refused {
+    const char* name;
+    std::string bytes;
+    const char* message;
+  };
+  const Refused refused[] = {
+      {"prog.set", "JP0\r\n", "prog.set is of an unsupported file type\r\nVelantro only supports TXT and QVD files..."},
+      {"noextension", "JP0\r\n", "noextension is of an unsupported file type"},
+      // A binary record whose trailer was cut off: read as text it would be saved back as noise.
+      {"cut.qvd", Dword(80) + std::string(CQvdFile::kBanner) + '\0' + Dword(5) + "\x01\x02", "damaged"},
+  };
+  for (const Refused& r : refused) {
+    DocumentHarness::Write(d.Path(r.name), r.bytes);
+    const std::size_t windows = d.documents->Windows().size();
+    EXPECT_FALSE(d.documents->OpenDocument(d.Path(r.name))) << r.name;
+    EXPECT_EQ(d.documents->Windows().size(), windows) << r.name;
+    ASSERT_FALSE(d.h.questions.Texts().empty());
+    EXPECT_NE(d.h.questions.Texts().back().find(r.message), std::string::npos) << d.h.questions.Texts().back();
+  }
+}
+
+TEST_F(ProgramDocumentTest, ClosingAModifiedDocumentAsksAndCancelKeepsIt) {
+  d.h.questions.Expect("parameterset of this document is set to default", Answer::Ok);
+  d.Command(57600);
+  ASSERT_NE(d.Window(), nullptr);
+  QTest::keyClicks(d.View(), "MA 5");
+  EXPECT_EQ(d.Window()->windowTitle(), "Program1 (Modified)") << "at once";
+
+  d.h.questions.Expect("Save changes to Program1?", Answer::Cancel);
+  d.Command(kClose);
+  ASSERT_EQ(d.documents->Windows().size(), 1u) << "Cancel keeps it open";
+  EXPECT_EQ(d.View()->EditorText(), "MA 5");
+  EXPECT_TRUE(d.Doc()->IsModified());
+
+  // QV's own close: Cancel keeps QV running and forgets the close.
+  d.h.questions.Expect("Save changes to Program1?", Answer::Cancel);
+  EXPECT_FALSE(d.h.frame->close());
+  EXPECT_FALSE(d.h.frame->IsClosing());
+
+  // A later plain save closes nothing.
+  d.savePath = d.Path("kept.qvd");
+  KeepSetup();
+  d.Command(kSave);
+  QApplication::processEvents();
+  ASSERT_EQ(d.documents->Windows().size(), 1u);
+  EXPECT_FALSE(d.Doc()->IsModified());
+  EXPECT_EQ(d.Window()->windowTitle(), "kept.qvd");
+  EXPECT_TRUE(d.h.frame->isVisible() || !d.h.frame->IsClosing());
+  EXPECT_EQ(d.h.frame->RecentFiles().Files().value(0), d.savePath);
+
+  // Yes saves, then the close goes on.
+  QTest::keyClicks(d.View(), "X");
+  d.h.questions.Expect("Save changes to kept.qvd?", Answer::Yes);
+  KeepSetup();
+  d.Command(kClose);
+  QApplication::processEvents();
+  EXPECT_TRUE(d.documents->Windows().empty());
+  EXPECT_NE(DocumentHarness::Read(d.savePath).find("MA 5X"), std::string::npos);
+}
+
+TEST_F(ProgramDocumentTest, NoNulReachesTheText) {
+  d.h.questions.Expect("set to default", Answer::Ok);
+  d.Command(57600);
+  auto* pasted = new QMimeData;
+  pasted->setText(QString("MA") + QChar(0) + "1");
+  QApplication::clipboard()->setMimeData(pasted);
+  d.View()->paste();
+  QKeyEvent nul(QEvent::KeyPress, Qt::Key_At, Qt::ControlModifier, QString(QChar(0)));
+  QApplication::sendEvent(d.View(), &nul);
+  EXPECT_EQ(d.View()->EditorText(), "MA1") << "a NUL would make the saved record binary";
+}
+
+TEST_F(ProgramDocumentTest, GotoLineMovesTheCaretOrSaysTheLineIsBeyondTheEnd) {
+  DocumentHarness::Write(d.Path("three.txt"), "MA 1\r\nMA 2\r\nMA 3\r\n");
+  ASSERT_TRUE(d.documents->OpenDocument(d.Path("three.txt")));
+  const int lines = d.View()->LineCount();
+  struct Case {
+    int line;
+    int caret;  // -1: the message
+  };
+  for (const Case& c : {Case{0, 0}, Case{2, 2}, Case{lines - 1, lines - 1}, Case{lines, -1}}) {
+    d.View()->GotoLine(1);
+    apptest::WhenItOpens("IDOK", [&](QWidget& dialog) {
+      dialog.findChild<QLineEdit*>("id1374")->setText(QString::number(c.line));
+    });
+    d.Command(kGotoLine);
+    if (c.caret < 0) {
+      EXPECT_EQ(d.h.questions.Texts().back(), "That line number is beyond the end of your program");
+      continue;
+    }
+    EXPECT_EQ(d.View()->CaretLine(), c.caret);
+    EXPECT_FALSE(d.View()->textCursor().hasSelection());
+  }
+}
+
+TEST_F(ProgramDocumentTest, ACompareResultNamesAndSelectsTheFirstDifferentLine) {
+  DocumentHarness::Write(d.Path("cmp.txt"), "MA 100\r\n:loop  WT 5 ; wait\r\nJP loop\r\n");
+  ASSERT_TRUE(d.documents->OpenDocument(d.Path("cmp.txt")));
+  struct Case {
+    std::string controller;
+    std::string message;
+    QString selected;
+  };
+  const std::string own = "MA 100\r\nWT 5\r\nJP 2\r\n";
+  const Case cases[] = {
+      {own, "Velantro 32 program and KDV2xx program are identical", ""},
+      {"MA 100\r\nWT 6\r\nJP 2\r\n",
+       "Warning: Velantro 32 program and KDV2xx program are NOT identical\r\nFirst difference has been "
+       "highlighted!\r\n\r\nKDV2xx line is: \"WT 6\"",
+       "WT 5"},
+      {own + "JP 0\r\n", "Velantro 32 program is smaller!", ""},
+      {"MA 100\r\n", "KDV2xx program is smaller!", ""},
+  };
+  for (const Case& c : cases) {
+    d.View()->GotoLine(0);
+    d.Doc()->ShowCompareResult(c.controller, own);
+    EXPECT_EQ(d.h.questions.Texts().back(), c.message);
+    EXPECT_EQ(d.View()->textCursor().selectedText(), c.selected);
+  }
+}
+
+}  // namespace
