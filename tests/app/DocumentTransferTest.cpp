@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "app/CDocumentBar.h"
+#include "document/CQvdFile.h"
+#include "document/ProgramFlowOptions.h"
+#include "tests/app/DocumentHarness.h"
+#include "tests/sim/SimKdv2x.h"
+#include "tests/sim/SimTQx3x.h"
+
+namespace {
+
+using apptest::DocumentHarness;
+using platform::Answer;
+
+const std::vector<std::string> kLines = {"MA=100", "WT=50", "MR=5"};
+const std::string kProgram = "MA=100\r\nWT=50\r\nMR=5\r\n";
+
+// Answers the transfer windows as they open: nothing more to send or get,
+// no action after the send, and the self-closing notice closes at once.
+class ModalAnswerer {
+public:
+  ModalAnswerer() {
+    timer_.setInterval(0);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Answer(); });
+    timer_.start();
+  }
+  std::vector<QString> seen;
+
+private:
+  void Answer() {
+    QWidget* window = QApplication::activeModalWidget();
+    if (!window || window == last_) return;
+    last_ = window;
+    seen.push_back(window->windowTitle());
+    if (auto* notice = window->findChild<QTimer*>("closeTimer")) {
+      notice->start(0);
+      return;
+    }
+    const char* button = window->findChild<QPushButton*>("id1347") ? "IDCANCEL"  // the program-sent question
+                         : window->findChild<QPushButton*>("id6")  ? "IDCANCEL"  // what to send or get with it
+                                                                   : "IDOK";
+    if (auto* push = window->findChild<QPushButton*>(button)) push->click();
+  }
+
+  QTimer timer_;
+  QWidget* last_ = nullptr;
+};
+
+class DocumentTransferTest : public ::testing::Test {
+protected:
+  void Start() { ASSERT_TRUE(d.Start()); }
+  void Click(int id) {
+    d.h.frame->UpdateCommands();
+    auto* button = d.h.frame->DocumentBar()->findChild<QPushButton*>(QString("id%1").arg(id));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isEnabled()) << id;
+    button->click();
+  }
+  // A saved *.qvd document of the family, opened.
+  void Open(const char* name, const std::string& record, int code) {
+    const std::string bytes = std::string{static_cast<char>(record.size()), static_cast<char>(record.size() >> 8), 0, 0} +
+                              record + std::string{24, 0, 0, 0, 0, 0, static_cast<char>(code), 0};
+    DocumentHarness::Write(d.Path(name), bytes);
+    ASSERT_TRUE(d.documents->OpenDocument(d.Path(name)));
+  }
+  int Received(const std::string& text) const {
+    return static_cast<int>(std::count(d.h.line.Received().begin(), d.h.line.Received().end(), text));
+  }
+  const std::string& LastMessage() const { return d.h.questions.Texts().back(); }
+
+  DocumentHarness d;
+};
+
+TEST_F(DocumentTransferTest, SendGetAndCompareATextProgram) {
+  sim::SimKdv2x kdv("KDV20P", 0);
+  d.h.line.Attach(kdv);
+  Start();
+  ModalAnswerer answers;
+  Open("prog.QVD", kProgram, 5);
+  CQVChildFrame* sent = d.Window();
+
+  Click(1003);
+  ASSERT_TRUE(d.RunUntilIdle());
+  EXPECT_EQ(kdv.Program(), kLines) << "line by line in program mode";
+  EXPECT_FALSE(kdv.InProgramMode());
+  EXPECT_EQ(DocumentHarness::Read(d.Path("prog.bak")), d.Doc()->Serialize())
+      << "the backup beside it, with the editor's text";
+
+  d.h.questions.Expect("set to default", Answer::Ok);
+  d.Command(57600);
+  Click(1004);
+  ASSERT_TRUE(d.RunUntilIdle());
+  EXPECT_EQ(d.View()->EditorText(), "\tMA=100\r\n\tWT=50\r\n\tMR=5\r\n") << "got back into the new document";
+  EXPECT_NE(std::find(answers.seen.begin(), answers.seen.end(), "Get With Program"), answers.seen.end());
+
+  d.h.questions.Expect("Save changes to Program1?", Answer::No);
+  d.documents->Active()->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  d.h.frame->MdiArea()->setActiveSubWindow(sent);
+  Click(32903);
+  ASSERT_TRUE(d.RunUntilIdle());
+  EXPECT_EQ(LastMessage(), "Velantro 32 program and KDV2xx program are identical");
+
+  d.View()->SetEditorText("MA=100\r\nWT=60\r\nMR=5\r\n");
+  Click(32903);
+  ASSERT_TRUE(d.RunUntilIdle());
+  EXPECT_EQ(LastMessage(),
+            "Warning: Velantro 32 program and KDV2xx program are NOT identical\r\nFirst difference has been "
+            "highlighted!\r\n\r\nKDV2xx line is: \"WT=50\"");
+  EXPECT_EQ(d.View()->textCursor().selectedText(), "WT=60");
+  EXPECT_EQ(kdv.Program(), kLines) << "the compare puts the controller's program back";
+}
+
+std::vector<std::uint8_t> Image() {
+  std::vector<std::uint8_t> image;
+  for (int i = 0; i < 200; ++i) image.push_back(static_cast<std::uint8_t>(i * 7 + 0x80));
+  return image;
+}
+
+std::string BinaryRecord(const std::vector<std::uint8_t>& image) {
+  return std::string(CQvdFile::kBanner) + '\0' + std::string{static_cast<char>(image.size()), 0, 0, 0} +
+         std::string(image.begin(), image.end());
+}
+
+TEST_F(DocumentTransferTest, ABinaryProgramGoesByteByByteWithItsSums) {
+  sim::SimTQx3x tq("TQN31", 0);
+  d.h.line.Attach(tq);
+  Start();
+  ModalAnswerer answers;
+  Open("image.qvd", BinaryRecord(Image()), 4);
+  ASSERT_TRUE(d.View()->IsBinaryProgram());
+  d.h.frame->UpdateCommands();
+  EXPECT_FALSE(d.h.frame->Command(32856)->isEnabled()) << "no trace of a binary program";
+
+  d.h.questions.Expect("OK to set it to 8 databits?", Answer::Yes);
+  Click(1003);
+  ASSERT_TRUE(d.RunUntilIdle());
+  EXPECT_EQ(tq.ProgramImage(), Image());
+  EXPECT_EQ(Received("RX32=200"), 1) << "the count before the bytes";
+}
+
+TEST_F(DocumentTransferTest, ABinaryDocumentIsComparedWithTheControllersProgram) {
+  sim::SimTQx3x tq("TQN31", 0);
+  tq.SetProgramImage(Image());
+  d.h.line.Attach(tq);
+  Start();
+  ModalAnswerer answers;
+  Open("image.qvd", BinaryRecord(Image()), 4);
+
+  d.h.questions.Expect("Program will be retrieved in a non-editable binary format", Answer::Ok);
+  d.h.questions.Expect("Document is not empty", Answer::No);
+  Click(1004);
+  EXPECT_EQ(d.h.frame->Machines()->LiveCount(), d.baseline + 1) << "No leaves the document alone";
+
+  d.h.questions.Expect("OK to set it to 8 databits?", Answer::Yes);
+  Click(32903);
+  ASSERT_TRUE(d.RunUntilIdle());
+  EXPECT_EQ(LastMessage(), "TQN31 and Velantro 32 programs are identical");
+}
+
+TEST_F(DocumentTransferTest, TheDocumentBarRunsHaltsResetsAndTraces) {
+  sim::SimKdv2x kdv("KDV20P", 0);
+  kdv.SetProgram(kLines);
+  d.h.line.Attach(kdv);
+  Start();
+  Open("run.qvd", kProgram, 5);
+  d.h.frame->UpdateCommands();
+  EXPECT_EQ(d.h.frame->DocumentBar()->findChild<QPushButton*>("id1001")->text(), "Halt");
+
+  Click(1000);
+  ASSERT_TRUE(d.RunUntilIdle());
+  EXPECT_TRUE(kdv.Running());
+  Click(1001);
+  ASSERT_TRUE(d.RunUntilIdle());
+  EXPECT_FALSE(kdv.Running());
+
+  Click(32856);
+  d.h.RunFor(500);
+  d.h.frame->UpdateCommands();
+  EXPECT_TRUE(d.h.frame->DocumentBar()->findChild<QPushButton*>("id32856")->isChecked());
+  QTest::keyClick(d.View(), Qt::Key_Right);  // typing stops the trace
+  d.h.RunFor(500);
+  d.h.frame->UpdateCommands();
+  EXPECT_FALSE(d.h.frame->DocumentBar()->findChild<QPushButton*>("id32856")->isChecked());
+
+  Click(32858);
+  ASSERT_TRUE(d.RunUntilIdle());
+  EXPECT_EQ(Received("RESET"), 1);
+}
+
+TEST_F(DocumentTransferTest, ClosingTheDocumentEndsItsTransfers) {
+  sim::SimKdv2x kdv("KDV20P", 0);
+  kdv.SetLate(20);
+  d.h.line.Attach(kdv);
+  Start();
+  ModalAnswerer answers;
+  std::string program;
+  for (int i = 0; i < 40; ++i) program += "MR=" + std::to_string(i) + "\r\n";
+  Open("long.qvd", program, 5);
+  Click(1003);
+  ASSERT_TRUE(d.h.RunUntil([&] { return kdv.InProgramMode() && kdv.Program().size() > 3; }, 20000));
+  d.Window()->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(d.documents->Windows().empty());
+  ASSERT_TRUE(d.RunUntilIdle());
+  EXPECT_FALSE(kdv.InProgramMode()) << "program mode is left";
+  EXPECT_LT(kdv.Program().size(), 40u);
+}
+
+}  // namespace
