@@ -788,8 +788,12 @@ void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void CMainFrame::dropEvent(QDropEvent* event) {
-  if (!documents_) return;
-  for (const QUrl& url : event->mimeData()->urls())
+  if (OpenDroppedFiles(*event->mimeData())) event->acceptProposedAction();
+}
+
+bool CMainFrame::OpenDroppedFiles(const QMimeData& files) {
+  if (!documents_) return false;
+  for (const QUrl& url : files.urls())
     if (url.isLocalFile()) documents_->OpenDocument(url.toLocalFile());
-  event->acceptProposedAction();
+  return true;
 }

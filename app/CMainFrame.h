@@ -33,6 +33,7 @@ class IDocumentManager;
 class QAction;
 class QMdiArea;
 class QMenu;
+class QMimeData;
 class QSocketNotifier;
 class QTimer;
 class QToolBar;
@@ -114,6 +115,8 @@ public:
   CRecentFileList& RecentFiles() { return recentFiles_; }
   // The recent-file entries of the File menu follow the list.
   void RecentFilesChanged();
+  // Files dropped on the window; false without documents.
+  bool OpenDroppedFiles(const QMimeData& files);
 
   // One step of the communication pump; the timer calls it.
   void PumpStep();

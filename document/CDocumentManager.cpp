@@ -1,5 +1,7 @@
 #include "document/CDocumentManager.h"
 
+#include <algorithm>
+
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMdiArea>
@@ -58,6 +60,9 @@ CQVChildFrame* CDocumentManager::CreateWindow() {
 
 void CDocumentManager::Show(CQVChildFrame* window) {
   frame_->MdiArea()->addSubWindow(window);
+  window->setWindowIcon(frame_->windowIcon());
+  const QSize area = frame_->MdiArea()->viewport()->size();
+  window->resize(std::max(area.width() * 2 / 3, 400), std::max(area.height() * 2 / 3, 300));
   window->show();
   frame_->MdiArea()->setActiveSubWindow(window);
   window->View()->setFocus();

@@ -184,7 +184,10 @@ bool CQVDoc::OnOpenDocument(const QString& path) {
     Tell(Latin1(name) + " is of an unsupported file type\r\nVelantro only supports TXT and QVD files...");
     return false;
   }
-  if (!ReadDocument(bytes) && !ImportText(bytes)) return false;
+  if (!ReadDocument(bytes)) {
+    if (!ImportText(bytes)) return false;
+    TakeCurrentFamily();
+  }
   pathName_ = path;
   SetModifiedFlag(false);
   if (!view_->IsBinaryProgram()) ParseIntoView();
@@ -241,6 +244,14 @@ bool CQVDoc::ImportText(const std::string& bytes) {
   }
   view_->InsertLines(lines);
   return true;
+}
+
+void CQVDoc::TakeCurrentFamily() {
+  // An imported text belongs to the controller at hand, so it can be sent there.
+  std::string family = frame_->Bus()->GetFamily(address_);
+  if (family.empty()) family = frame_->Settings().GetControllerFamily();
+  const std::int32_t code = CQvdFile::CodeOfFamily(family);
+  if (code >= 0) typeCode_ = code;
 }
 
 void CQVDoc::ParseIntoView() {

@@ -97,6 +97,7 @@ private:
   bool ReadDocument(const std::string& bytes);
   void SetUpAsNew();
   bool ImportText(const std::string& bytes);
+  void TakeCurrentFamily();
   void ParseIntoView();
   bool SaveAfterFamilyCheck();
   bool GetSetupAndSave();

@@ -13,6 +13,7 @@
 #include "document/CQvdFile.h"
 #include "document/ProgramFlowOptions.h"
 #include "tests/app/DocumentHarness.h"
+#include "tests/app/WhenItOpens.h"
 #include "tests/sim/SimKdv2x.h"
 #include "tests/sim/SimTQx3x.h"
 
@@ -214,6 +215,29 @@ TEST_F(DocumentTransferTest, ClosingTheDocumentEndsItsTransfers) {
   ASSERT_TRUE(d.RunUntilIdle());
   EXPECT_FALSE(kdv.InProgramMode()) << "program mode is left";
   EXPECT_LT(kdv.Program().size(), 40u);
+}
+
+TEST_F(DocumentTransferTest, GetSetupSavesOnceTheParametersAreInAndThenTheCloseGoesOn) {
+  sim::SimKdv2x kdv("KDV20P", 0);
+  d.h.line.Attach(kdv);
+  Start();
+  d.h.questions.Expect("set to default", Answer::Ok);
+  d.Command(57600);
+  QTest::keyClicks(d.View(), "MA 5");
+  d.savePath = d.Path("with-setup.qvd");
+  // "&Get Setup", then what to get: as offered.
+  apptest::WhenItOpens("id1142", [](QWidget&) { apptest::WhenItOpens("id6", [](QWidget&) {}); });
+  d.h.questions.Expect("Save changes to Program1?", Answer::Yes);
+  EXPECT_FALSE(d.h.frame->close()) << "the close waits for the parameters";
+  EXPECT_TRUE(DocumentHarness::Read(d.savePath).empty()) << "nothing is written before they are in";
+  ASSERT_TRUE(d.h.RunUntil([&] { return !DocumentHarness::Read(d.savePath).empty(); }, 60000));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(d.documents->Windows().empty()) << "the document closed after its save";
+  EXPECT_TRUE(d.h.frame->IsClosing());
+  const std::string file = DocumentHarness::Read(d.savePath);
+  EXPECT_EQ(file.substr(4, 4), "MA 5");
+  EXPECT_NE(file.find("[KDV20]"), std::string::npos) << "the set read from the controller travels with it";
+  EXPECT_GT(Received("PR"), 0) << "read from the controller";
 }
 
 }  // namespace

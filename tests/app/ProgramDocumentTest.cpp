@@ -3,7 +3,11 @@
 #include <sstream>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QFile>
+#include <QRadioButton>
+#include <QUrl>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
@@ -94,6 +98,8 @@ TEST_F(ProgramDocumentTest, TextFilesAreImportedAndOtherFilesRefused) {
   EXPECT_EQ(d.View()->EditorText(), "MA 1\r\nMR 2\r\nJP0\r\n");
   EXPECT_FALSE(d.Doc()->IsModified());
   EXPECT_EQ(d.Window()->windowTitle(), "prog.TXT");
+  EXPECT_EQ(d.Doc()->GetFamilyName(), "KDV2xx") << "the configured family, so Send does not call it a stranger";
+  EXPECT_TRUE(d.Doc()->CheckControllerFamily());
 
   DocumentHarness::Write(d.Path("PROG.Qvd"), Document("JP1\r\n", 0, 5, ""));
   EXPECT_TRUE(d.documents->OpenDocument(d.Path("PROG.Qvd")));
@@ -217,6 +223,68 @@ TEST_F(ProgramDocumentTest, ACompareResultNamesAndSelectsTheFirstDifferentLine) 
     d.Doc()->ShowCompareResult(c.controller, own);
     EXPECT_EQ(d.h.questions.Texts().back(), c.message);
     EXPECT_EQ(d.View()->textCursor().selectedText(), c.selected);
+  }
+}
+
+TEST_F(ProgramDocumentTest, AFailedSaveOnCloseKeepsTheDocumentAndForgetsTheClose) {
+  d.h.questions.Expect("set to default", Answer::Ok);
+  d.Command(57600);
+  QTest::keyClicks(d.View(), "MA 5");
+  d.savePath = d.Path("no/such/folder/lost.qvd");
+  d.h.questions.Expect("Save changes to Program1?", Answer::Yes);
+  KeepSetup();
+  EXPECT_FALSE(d.h.frame->close());
+  EXPECT_NE(d.h.questions.Texts().back().find("Unable to save"), std::string::npos);
+  ASSERT_EQ(d.documents->Windows().size(), 1u);
+  EXPECT_TRUE(d.Doc()->IsModified());
+  EXPECT_FALSE(d.h.frame->IsClosing()) << "the failed save ends the close";
+
+  // The next save is only a save: it closes neither the document nor QV.
+  d.savePath = d.Path("found.qvd");
+  KeepSetup();
+  d.Command(kSaveAs);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(d.documents->Windows().size(), 1u);
+  EXPECT_FALSE(d.h.frame->IsClosing());
+  EXPECT_FALSE(DocumentHarness::Read(d.savePath).empty());
+}
+
+TEST_F(ProgramDocumentTest, FilesDroppedOnTheWindowOpenAndJoinTheRecentList) {
+  DocumentHarness::Write(d.Path("one.txt"), "MA 1\r\n");
+  DocumentHarness::Write(d.Path("two.txt"), "MA 2\r\n");
+  QMimeData files;
+  files.setUrls({QUrl::fromLocalFile(d.Path("one.txt")), QUrl::fromLocalFile(d.Path("two.txt"))});
+  EXPECT_TRUE(d.h.frame->acceptDrops());
+  EXPECT_TRUE(d.h.frame->OpenDroppedFiles(files));
+  ASSERT_EQ(d.documents->Windows().size(), 2u);
+  EXPECT_EQ(d.h.frame->RecentFiles().Files(), (QStringList{d.Path("two.txt"), d.Path("one.txt")}));
+  QAction* recent = d.h.frame->findChild<QAction*>("id57617");
+  ASSERT_NE(recent, nullptr);
+  EXPECT_EQ(recent->text(), "&2 " + d.Path("one.txt"));
+
+  // A file that went away leaves the list when it is picked.
+  EXPECT_TRUE(d.documents->CloseAllDocuments());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QFile::remove(d.Path("one.txt"));
+  recent->trigger();
+  EXPECT_EQ(d.h.frame->RecentFiles().Files(), QStringList{d.Path("two.txt")});
+  EXPECT_TRUE(d.documents->Windows().empty());
+}
+
+TEST_F(ProgramDocumentTest, ProgramFlowKeepsWhatOkTakesAndDropsWhatContinueLeaves) {
+  QAction* flow = d.h.frame->Command(32838);
+  ASSERT_TRUE(flow->isEnabled());
+  struct Case {
+    const char* button;
+    std::int32_t program;
+  };
+  for (const Case& c : {Case{"IDCANCEL", 0}, Case{"IDOK", 1}}) {
+    apptest::WhenItOpens(c.button, [](QWidget& dialog) {
+      dialog.findChild<QRadioButton*>("id1434")->click();  // the dialogs off, so the boxes can be ticked
+      dialog.findChild<QCheckBox*>("id1366")->click();
+    });
+    flow->trigger();
+    EXPECT_EQ(d.h.frame->GetProgramFlowOptions().values[ProgramFlowOptions::kSaveProgram], c.program) << c.button;
   }
 }
 
