@@ -166,6 +166,12 @@ TEST_F(DocumentTransferTest, ABinaryDocumentIsComparedWithTheControllersProgram)
   Click(32903);
   ASSERT_TRUE(d.RunUntilIdle());
   EXPECT_EQ(LastMessage(), "TQN31 and Velantro 32 programs are identical");
+
+  // A KDV2xx document is not for this controller.
+  Open("kdv.qvd", kProgram, 5);
+  Click(1003);
+  EXPECT_EQ(LastMessage(), "Unexpected controller family!\r\n\r\nExpected family:\t\"KDV2xx\"\r\nFound:\tTQN31\t\"TQN3x\"");
+  EXPECT_EQ(d.h.frame->Machines()->LiveCount(), d.baseline + 2) << "nothing was started";
 }
 
 TEST_F(DocumentTransferTest, TheDocumentBarRunsHaltsResetsAndTraces) {

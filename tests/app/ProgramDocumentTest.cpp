@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QClipboard>
 #include <QFile>
 #include <QRadioButton>
@@ -12,6 +13,7 @@
 #include <QMimeData>
 #include <QTest>
 
+#include "app/CDocumentBar.h"
 #include "document/CQvdFile.h"
 #include "parameters/CParameters.h"
 #include "tests/app/DocumentHarness.h"
@@ -286,6 +288,37 @@ TEST_F(ProgramDocumentTest, ProgramFlowKeepsWhatOkTakesAndDropsWhatContinueLeave
     flow->trigger();
     EXPECT_EQ(d.h.frame->GetProgramFlowOptions().values[ProgramFlowOptions::kSaveProgram], c.program) << c.button;
   }
+}
+
+TEST_F(ProgramDocumentTest, TheDocumentBarSetsTheDocumentsFamilyAndAddress) {
+  DocumentHarness::Write(d.Path("fam.qvd"), Document("JP0\r\n", 0, 5, ""));
+  ASSERT_TRUE(d.documents->OpenDocument(d.Path("fam.qvd")));
+  QComboBox* family = d.h.frame->DocumentBar()->Family();
+  EXPECT_EQ(family->currentText(), "KDV2xx") << "the active document's family";
+
+  family->setCurrentText("Unsupported");
+  emit family->activated(family->currentIndex());
+  EXPECT_EQ(family->currentText(), "KDV2xx") << "its own family again";
+  EXPECT_FALSE(d.Doc()->IsModified());
+
+  d.h.questions.Expect("Are you sure you wish to change controller type?", Answer::No);
+  family->setCurrentText("TQN3x");
+  emit family->activated(family->currentIndex());
+  EXPECT_EQ(d.Doc()->GetTypeCode(), 5) << "No changes nothing";
+
+  d.h.questions.Expect("Are you sure you wish to change controller type?", Answer::Yes);
+  d.h.questions.Expect("Default parameters has be loaded.", Answer::Ok);
+  emit family->activated(family->currentIndex());
+  EXPECT_EQ(d.Doc()->GetTypeCode(), 4);
+  EXPECT_EQ(d.Doc()->GetFamilyName(), "TQN3x");
+  EXPECT_TRUE(d.Doc()->IsModified());
+
+  d.Doc()->SetModifiedFlag(false);
+  d.h.frame->DocumentBar()->Address()->setText("0");
+  EXPECT_FALSE(d.Doc()->IsModified()) << "the same address changes nothing";
+  d.h.frame->DocumentBar()->Address()->setText("12");
+  EXPECT_EQ(d.Doc()->GetAddress(), 12);
+  EXPECT_TRUE(d.Doc()->IsModified());
 }
 
 }  // namespace
