@@ -1,0 +1,97 @@
+#include "setup/CKDV20PageBase.h"
+
+#include <algorithm>
+
+#include "machines/CMachineGetParameters.h"
+#include "parameters/CParameters.h"
+#include "setup/IKDV20Sheet.h"
+
+CKDV20PageBase::CKDV20PageBase(int slot, int commandPage, std::string title, QWidget* parent)
+    : QWidget(parent), slot_(slot), commandPage_(commandPage), title_(std::move(title)) {}
+
+CKDV20PageBase::~CKDV20PageBase() { Detach(); }
+
+void CKDV20PageBase::AttachParameters(CParameters* set, IKDV20Sheet* sheet) {
+  set_ = set;
+  sheet_ = sheet;
+  expected_ = CountExpected();
+}
+
+unsigned CKDV20PageBase::CountExpected() {
+  return set_ ? static_cast<unsigned>(std::max(set_->GetPageCount(commandPage_), 0)) : 0;
+}
+
+void CKDV20PageBase::SetOnline(bool online) {
+  online_ = online;
+  read_ = !online;
+}
+
+void CKDV20PageBase::Refresh(bool skipProgramCheck) {
+  if (reading_ || !set_) return;
+  if (sheet_) sheet_->SetBusy(true);
+  OnProgress(0);
+  read_ = false;
+  EnableControls(false);
+  AbortPoll();
+  reading_ = set_->GetParameters(commandPage_, this, skipProgramCheck);
+  if (!reading_) {
+    OnFailed();
+    return;
+  }
+  reading_->SetEndListener([this] { reading_ = nullptr; });
+  reading_->Start();
+}
+
+void CKDV20PageBase::Detach() {
+  if (reading_) {
+    reading_->SetEndListener(nullptr);
+    reading_->Abort();
+    reading_ = nullptr;
+  }
+  EndOwnOperations();
+  sheet_ = nullptr;
+}
+
+void CKDV20PageBase::OnDone() {
+  if (!read_ && sheet_) sheet_->ClearBusy(true);
+  reading_ = nullptr;
+  read_ = true;
+  OnProgress(0);
+  if (!active_) return;
+  FillControls();
+  EnableControls(true);
+}
+
+void CKDV20PageBase::OnProgress(unsigned done) {
+  if (!sheet_) return;
+  sheet_->SetPageProgress(slot_, expected_ == 0 ? 100 : static_cast<int>(done * 100 / expected_));
+}
+
+void CKDV20PageBase::OnFailed() {
+  // A read that ends deletes itself first; the read flag still tells that one ran.
+  if (!read_) {
+    reading_ = nullptr;
+    if (sheet_) sheet_->ClearBusy(true);
+  }
+  OnProgress(expected_);
+  if (online_ && sheet_) sheet_->PageFailed();
+}
+
+void CKDV20PageBase::ChangedOffline() {
+  if (!online_ && sheet_) sheet_->SetModified(true);
+}
+
+void CKDV20PageBase::showEvent(QShowEvent* event) {
+  active_ = true;
+  if (!read_) {
+    Refresh(false);
+  } else {
+    OnDone();
+  }
+  QWidget::showEvent(event);
+}
+
+void CKDV20PageBase::hideEvent(QHideEvent* event) {
+  active_ = false;
+  QWidget::hideEvent(event);
+}

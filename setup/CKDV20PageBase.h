@@ -1,0 +1,70 @@
+#pragma once
+#include <string>
+
+#include <QWidget>
+
+#include "machines/CParmAnswer.h"
+#include "setup/IKDV20Page.h"
+
+class CMachineGetParameters;
+
+// What every KDV20 page does alike: its read of one command-list page, the
+// read flag, the progress slot, and refilling its controls once the values
+// are in. A page says which page and slot it is and fills its controls.
+class CKDV20PageBase : public QWidget, public IKDV20Page, public CParmAnswer {
+  Q_OBJECT
+public:
+  CKDV20PageBase(int slot, int commandPage, std::string title, QWidget* parent = nullptr);
+  ~CKDV20PageBase() override;
+
+  // IKDV20Page
+  void AttachParameters(CParameters* set, IKDV20Sheet* sheet) override;
+  void SetOnline(bool online) override;
+  void Refresh(bool skipProgramCheck) override;
+  void MarkUnread() override { read_ = false; }
+  bool IsRead() const override { return read_; }
+  std::string GetTitle() const override { return title_; }
+  void Detach() override;
+
+  // CParmAnswer: the page's own read.
+  void OnDone() override;
+  void OnProgress(unsigned done) override;
+  void AddStep() override { ++expected_; }
+  void OnFailed() override;
+
+  bool IsActive() const { return active_; }
+  bool IsOnline() const { return online_; }
+  bool IsReading() const { return reading_ != nullptr; }
+  int Slot() const { return slot_; }
+
+protected:
+  // The values of the set into the controls; only while the page shows.
+  virtual void FillControls() = 0;
+  virtual void EnableControls(bool enable) = 0;
+  // A live poll of the page, if it has one, stops before a read.
+  virtual void AbortPoll() {}
+  // The expected count of a read; normally the command-list page's size.
+  virtual unsigned CountExpected();
+  // The sheet goes: the page's other operations end here.
+  virtual void EndOwnOperations() {}
+
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+  CParameters* Set() const { return set_; }
+  IKDV20Sheet* Sheet() const { return sheet_; }
+  // A value the user changed: online it has been sent; otherwise the sheet marks its document.
+  void ChangedOffline();
+
+private:
+  int slot_;
+  int commandPage_;
+  std::string title_;
+  CParameters* set_ = nullptr;
+  IKDV20Sheet* sheet_ = nullptr;
+  CMachineGetParameters* reading_ = nullptr;
+  unsigned expected_ = 0;
+  bool online_ = false;
+  bool read_ = true;
+  bool active_ = false;
+};
