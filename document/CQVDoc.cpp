@@ -13,6 +13,7 @@
 
 #include "app/CMainFrame.h"
 #include "app/CModelessProgressDlg.h"
+#include "app/IParameterSheet.h"
 #include "document/CGetOrKeepDlg.h"
 #include "document/CGotoLineDlg.h"
 #include "document/CMachineCompareProgram.h"
@@ -22,6 +23,7 @@
 #include "document/CProgramPrinter.h"
 #include "document/CQVView.h"
 #include "document/CQvdFile.h"
+#include "document/IDocumentSheets.h"
 #include "document/ITransferWindows.h"
 #include "document/ProgramText.h"
 #include "link/CControllerBus.h"
@@ -44,6 +46,11 @@ enum Id {
 
 constexpr int kGetSetup = CGetOrKeepDlg::kGetSetup;
 constexpr int kKeepSetup = CGetOrKeepDlg::kKeepSetup;
+
+IDocumentSheets*& SheetMaker() {
+  static IDocumentSheets* maker = nullptr;
+  return maker;
+}
 
 CQVDoc::PathAsker& SavePathAsker() {
   static CQVDoc::PathAsker asker;
@@ -103,6 +110,8 @@ std::vector<std::string> Lines(const std::string& text) {
 CQVDoc::CQVDoc(CMainFrame* frame) : frame_(frame) { address_ = CMainFrame::GetCurrentAddress(); }
 
 CQVDoc::~CQVDoc() {
+  // The sheet goes before the set it works on.
+  if (IParameterSheet* sheet = std::exchange(sheet_, nullptr)) sheet->DestroyWindow();
   AbortTransfers();
   if (retrieval_) {
     retrieval_->SetEndListener(nullptr);
@@ -113,6 +122,8 @@ CQVDoc::~CQVDoc() {
 }
 
 void CQVDoc::SetSavePathAsker(PathAsker asker) { SavePathAsker() = std::move(asker); }
+
+void CQVDoc::SetSheetMaker(IDocumentSheets* maker) { SheetMaker() = maker; }
 
 void CQVDoc::Attach(CQVView* view, QWidget* window) {
   view_ = view;
@@ -547,8 +558,8 @@ IDocumentManager::CommandState CQVDoc::QueryCommand(int id) {
       state.enabled = driven;
       break;
     case kParms:
-      // The parameter sheets are not part of QV yet.
-      state.enabled = false;
+      state.enabled = driven && SheetMaker() != nullptr;
+      state.checked = sheet_ != nullptr;
       break;
     case kHalt:
       state.enabled = true;
@@ -593,6 +604,9 @@ void CQVDoc::OnCommand(int id) {
       halt->Start();
       return;
     }
+    case kParms:
+      ToggleSheet();
+      return;
     case kSend:
       Send();
       return;
@@ -677,6 +691,16 @@ void CQVDoc::Compare() {
   auto* compare = new CMachineCompareProgram(frame_->Bus(), CMainFrame::GetCurrentAddress(), this);
   Track(compare, [compare] { compare->DetachDocument(); });
   compare->Start();
+}
+
+void CQVDoc::ToggleSheet() {
+  if (IParameterSheet* sheet = std::exchange(sheet_, nullptr)) {
+    sheet->DestroyWindow();
+    return;
+  }
+  if (!set_ || !SheetMaker()) return;
+  sheet_ = SheetMaker()->CreateDocumentSheet(*this);
+  if (!sheet_) Tell(set_->GetFamily() + " is not supported in this version of Velantro 32");
 }
 
 void CQVDoc::GotoLine() {

@@ -17,6 +17,8 @@ class CMachineGetParameters;
 class CMainFrame;
 class CParameters;
 class CQVView;
+class IDocumentSheets;
+class IParameterSheet;
 class QWidget;
 
 // A program document: the program (the view's text, or a binary program
@@ -88,6 +90,11 @@ public:
   // The save-as dialog; tests answer it. Empty: cancelled.
   using PathAsker = std::function<QString(QWidget* parent, const QString& proposed)>;
   static void SetSavePathAsker(PathAsker asker);
+  // "&Parms" opens the sheets this maker makes; without one it rests.
+  static void SetSheetMaker(IDocumentSheets* maker);
+  // The document's sheet closed by itself.
+  void SheetClosed() { sheet_ = nullptr; }
+  bool HasSheet() const { return sheet_ != nullptr; }
   // Where a listing offered by a compare goes; the document manager opens it.
   using ListingOpener = std::function<void(const std::string& listing)>;
   void SetListingOpener(ListingOpener opener) { listingOpener_ = std::move(opener); }
@@ -109,6 +116,7 @@ private:
   void GetProgram();
   void Compare();
   void GotoLine();
+  void ToggleSheet();
 
   CMainFrame* frame_;
   CQVView* view_ = nullptr;
@@ -118,6 +126,7 @@ private:
   std::int32_t typeCode_ = 3;
   std::uint8_t address_ = 0;
   std::unique_ptr<CParameters> set_;
+  IParameterSheet* sheet_ = nullptr;  // deletes itself once its window is gone
   QString title_;
   bool modified_ = false;
   unsigned expected_ = 0;
