@@ -15,6 +15,8 @@ public:
   void OnTimeout(const std::string& command) override;
   void OnTick() override;
   void Abort() override { stopRequested_ = true; }
+  // Every open program keeps one; only a running one needs the pump.
+  bool NeedsTick() const override { return !IsStopped(); }
 
 private:
   void AskLine();

@@ -321,4 +321,11 @@ TEST_F(ProgramDocumentTest, TheDocumentBarSetsTheDocumentsFamilyAndAddress) {
   EXPECT_TRUE(d.Doc()->IsModified());
 }
 
+TEST_F(ProgramDocumentTest, AnOpenDocumentLetsThePumpRestUntilItsTraceRuns) {
+  DocumentHarness::Write(d.Path("rest.txt"), "MA 1\r\n");
+  ASSERT_TRUE(d.documents->OpenDocument(d.Path("rest.txt")));
+  d.h.RunFor(50);
+  EXPECT_TRUE(d.h.frame->IsPumpResting()) << "an idle editor costs no wakes";
+}
+
 }  // namespace

@@ -216,7 +216,9 @@ TEST_F(GuardTest, TraceAsksEvery200msUntilAborted) {
   controller.Reply("LINE", {"LINE=3"});
   CMachineTrace trace(h.bus.get(), 0, &view);
   EXPECT_TRUE(trace.IsStopped());
+  EXPECT_FALSE(trace.NeedsTick()) << "a stopped trace lets the pump rest";
   trace.Start();
+  EXPECT_TRUE(trace.NeedsTick());
   h.RunFor(1050);
   const int asked = Count("LINE");
   EXPECT_GE(asked, 4);
@@ -224,6 +226,7 @@ TEST_F(GuardTest, TraceAsksEvery200msUntilAborted) {
   EXPECT_EQ(view.lines.size(), static_cast<std::size_t>(asked));
   trace.Abort();
   ASSERT_TRUE(h.RunUntil([&] { return trace.IsStopped(); }, 500));
+  EXPECT_FALSE(trace.NeedsTick());
   EXPECT_EQ(view.lines.size(), static_cast<std::size_t>(asked)) << "the last answer moves nothing";
   h.RunFor(500);
   EXPECT_EQ(Count("LINE"), asked + 1);
