@@ -213,6 +213,19 @@ TEST_F(RegisterPagesTest, TheUserRegistersScrollWithinTheirFiveHundred) {
   EXPECT_TRUE(Control(1399)->isVisible());
 }
 
+TEST_F(RegisterPagesTest, AReReadShowsTheSameWindowWithTheNewValues) {
+  Open(kUserRegisters, true);
+  Bar(1085)->setSliderPosition(200);
+  kdv.Store().Set("R", 205, "-17");
+  page->Refresh(true);
+  EXPECT_FALSE(Control(1375)->isEnabled()) << "no input while the read runs";
+  ASSERT_TRUE(h.RunUntil([&] { return page->IsRead(); }, 20000));
+  EXPECT_EQ(Label(1400), "200");
+  EXPECT_EQ(Control(1375)->text(), "-17");
+  EXPECT_TRUE(Control(1375)->isEnabled());
+  EXPECT_EQ(sheet.busy, 0);
+}
+
 TEST_F(RegisterPagesTest, RegisterZeroIsKeptForSearchZero) {
   Open(kXRegisters, true);
   EXPECT_EQ(Label(1335), "Used for Search Zero");

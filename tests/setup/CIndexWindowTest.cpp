@@ -57,42 +57,39 @@ TEST(CIndexWindow, ScrollActionsKeepTheWindowWithinTheList) {
 struct RowCase {
   const char* legend;
   int count;
+  int rows;
+  int firstEditable;
   int start;
   int row;
-  int index;
+  int index;  // -1: hidden
+  bool editable;
 };
 
-TEST(CIndexWindow, RowsPastTheLastIndexAreHidden) {
+TEST(CIndexWindow, RowsPastTheLastIndexAreHiddenAndTheReservedRegisterIsNotEditable) {
   const RowCase cases[] = {
-      {"the first row of the last window", 500, 470, 0, 470},
-      {"the last row shows the last register", 500, 470, 29, 499},
-      {"a short list shows its last index", 12, 0, 11, 11},
-      {"and hides the row after it", 12, 0, 12, -1},
-      {"and every row to the end", 12, 0, 29, -1},
-      {"an empty list shows no row", 0, 0, 0, -1},
-      {"a row below the window", 500, 0, -1, -1},
-      {"a row beyond the window", 500, 0, 30, -1},
+      {"the first row of the last window", 500, 30, 0, 470, 0, 470, true},
+      {"the last row shows the last register", 500, 30, 0, 470, 29, 499, true},
+      {"a short list shows its last index", 12, 30, 0, 0, 11, 11, true},
+      {"and hides the row after it", 12, 30, 0, 0, 12, -1, false},
+      {"and every row to the end", 12, 30, 0, 0, 29, -1, false},
+      {"an empty list shows no row", 0, 30, 0, 0, 0, -1, false},
+      {"a row below the window", 500, 30, 0, 0, -1, -1, false},
+      {"a row beyond the window", 500, 30, 0, 0, 30, -1, false},
+      {"register 0 at the top is shown but kept", 64, 8, 1, 0, 0, 0, false},
+      {"the row under it is editable", 64, 8, 1, 0, 1, 1, true},
+      {"one line down row 0 holds register 1", 64, 8, 1, 1, 0, 1, true},
+      {"the last X register", 64, 8, 1, 56, 7, 63, true},
+      {"a hidden row is not editable", 3, 8, 1, 0, 3, -1, false},
   };
   for (const RowCase& c : cases) {
-    CIndexWindow window(30, 10);
+    CIndexWindow window(c.rows, c.rows, c.firstEditable);
     window.SetCount(c.count);
     window.ScrollTo(c.start);
+    ASSERT_EQ(window.First(), c.start) << c.legend;
     EXPECT_EQ(window.IndexAt(c.row), c.index) << c.legend;
     EXPECT_EQ(window.IsShown(c.row), c.index >= 0) << c.legend;
+    EXPECT_EQ(window.IsEditable(c.row), c.editable) << c.legend;
   }
-}
-
-TEST(CIndexWindow, TheReservedFirstRegisterIsShownButNotEditable) {
-  CIndexWindow window(8, 8, 1);
-  window.SetCount(64);
-  EXPECT_TRUE(window.IsShown(0));
-  EXPECT_FALSE(window.IsEditable(0)) << "register 0 at the top";
-  EXPECT_TRUE(window.IsEditable(1));
-  window.Apply(Scroll::LineDown);
-  EXPECT_EQ(window.IndexAt(0), 1);
-  EXPECT_TRUE(window.IsEditable(0)) << "one line down, row 0 holds register 1";
-  window.SetCount(3);
-  EXPECT_FALSE(window.IsEditable(3)) << "a hidden row is not editable";
 }
 
 TEST(CIndexWindow, APendingEditIsCommittedBeforeTheWindowMovesAndOnlyThen) {
