@@ -323,8 +323,8 @@ void CParameter::Step(bool up) {
     return;
   }
   if (type_ != kDouble) return;
-  if (up) doubleValue_ = doubleMax_ - doubleValue_ > 0 ? doubleValue_ + doubleStep_ : doubleMax_;
-  else doubleValue_ = doubleValue_ - doubleMin_ > 0 ? doubleValue_ - doubleStep_ : doubleMin_;
+  if (up) doubleValue_ = std::min(doubleValue_ + doubleStep_, doubleMax_);
+  else doubleValue_ = std::max(doubleValue_ - doubleStep_, doubleMin_);
 }
 
 int CParameter::GetIndexRange() const { return static_cast<int>(lastIndex_ - firstIndex_ + 1); }

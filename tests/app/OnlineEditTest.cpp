@@ -222,6 +222,7 @@ const StepCase kStepCases[] = {
     {"the spin button steps down", false, "50", kSpinDown, "45", 45},
     {"a double shows its short form", true, "2.5", kUp, "3.5", 3.5},
     {"a double at the maximum", true, "10", kSpinUp, "10.0", 10.0},
+    {"a double near the maximum stops at it", true, "9.5", kUp, "10.0", 10.0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Stepping, OnlineEditStep, ::testing::ValuesIn(kStepCases), Legend<StepCase>);
@@ -279,6 +280,41 @@ TEST_F(OnlineEditTest, UserChangesAreReportedAsEdits) {
   QTest::keyClick(&edit, Qt::Key_Up);
   edit.SetInt(4);
   EXPECT_EQ(edits, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// A field beside another, so that the focus can leave it; the flag is read
+// when it does, as the pages read it.
+TEST(OnlineEditFocus, AStepIsStillModifiedWhenTheFocusLeaves) {
+  QWidget window;
+  auto* edit = new COnlineEdit(&window);
+  auto* other = new COnlineEdit(&window);
+  auto parameter = ReadParameter(IntRecord("A", 0, 5, -10, 100, {}));
+  edit->SetParameter(parameter.get());
+  struct Watch : QObject {
+    bool modifiedAtFocusOut = false;
+    int focusOuts = 0;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::FocusOut) {
+        ++focusOuts;
+        modifiedAtFocusOut = static_cast<QLineEdit*>(o)->isModified();
+      }
+      return false;
+    }
+  } watch;
+  edit->installEventFilter(&watch);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  edit->setFocus();
+  edit->SetText("50");
+  QTest::keyClick(edit, Qt::Key_Up);
+  other->setFocus();
+  EXPECT_EQ(watch.focusOuts, 1);
+  EXPECT_TRUE(watch.modifiedAtFocusOut);
+  EXPECT_EQ(edit->text(), "55");
 }
 
 }  // namespace

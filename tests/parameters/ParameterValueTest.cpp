@@ -146,12 +146,14 @@ TEST(CParameter, IntegerStepsStopAtTheLimits) {
   EXPECT_EQ(wide->GetInt(), INT_MIN);
 }
 
-TEST(CParameter, DoubleStepsMayPassTheMaximumOnce) {
+TEST(CParameter, DoubleStepsStopAtTheLimits) {
   const StepCase cases[] = {
-      {"up below the maximum passes it", 9.5, true, 10.5},
+      {"up within", 2.5, true, 3.5},
+      {"up past the maximum stops at it", 9.5, true, 10.0},
       {"up above the maximum sets it", 10.5, true, 10.0},
       {"up at the maximum stays", 10.0, true, 10.0},
-      {"down above the minimum", 0.5, false, -0.5},
+      {"down within", 2.5, false, 1.5},
+      {"down past the minimum stops at it", 0.5, false, 0.0},
       {"down below the minimum sets it", -0.5, false, 0.0},
   };
   auto kp = ReadParameter(DoubleRecord("KP", 0.0, 1.0, 0.0, 10.0, {}));
