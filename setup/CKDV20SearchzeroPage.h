@@ -18,7 +18,6 @@ public:
   void OnParameter(CParameter* parameter) override;
   void OnDone() override;
 
-
 protected:
   void FillControls() override;
   void EnableControls(bool enable) override;

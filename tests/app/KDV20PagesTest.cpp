@@ -175,6 +175,14 @@ TEST_F(KDV20PagesTest, SearchZeroOfflineChangesOnlyTheSetAndMarksTheSheet) {
   EXPECT_FALSE(page.IsPolling());
 }
 
+TEST_F(KDV20PagesTest, SearchZeroNamesAParameterOfItsPageThatItDoesNotKnow) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  set->Find("MO")->AddTag(8);
+  CKDV20SearchzeroPage page;
+  ASSERT_NO_FATAL_FAILURE(Open(page, false));
+  EXPECT_EQ(h.questions.Texts(), std::vector<std::string>{"MO"});
+}
+
 TEST_F(KDV20PagesTest, ControlBitsScrollOverTheElementsAndSendTheTickedOne) {
   ASSERT_NO_FATAL_FAILURE(Connect());
   kdv.Store().Set("CB", 8, "0");
