@@ -40,6 +40,12 @@ CKDV20Proppage1::CKDV20Proppage1(QWidget* parent)
   Build();
 }
 
+// An edit that loses the focus as the page goes would still call it.
+CKDV20Proppage1::~CKDV20Proppage1() {
+  disconnect(address_, nullptr, this, nullptr);
+  disconnect(description_, nullptr, this, nullptr);
+}
+
 void CKDV20Proppage1::Build() {
   auto* grid = new QGridLayout(this);
   grid->addWidget(BuildTop(), 0, 0, 1, 3);

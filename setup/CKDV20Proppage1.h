@@ -20,6 +20,7 @@ public:
   static constexpr int kPollTag = 100;
 
   explicit CKDV20Proppage1(QWidget* parent = nullptr);
+  ~CKDV20Proppage1() override;
 
   void AttachParameters(CParameters* set, IKDV20Sheet* sheet) override;
   void OnParameter(CParameter* parameter) override;

@@ -327,6 +327,13 @@ TEST_F(KDV20PagesTest, MainRefusesAnAddressOutsideTheBusAndRestoresTheEdit) {
   EXPECT_EQ(set->GetAddress(), 255);
   EXPECT_EQ(sheet.address, 255) << "offline the sheet's document follows";
   EXPECT_TRUE(sheet.modified);
+  QScrollBar* spinner = Control<QScrollBar>(page, 1140);
+  spinner->triggerAction(QAbstractSlider::SliderSingleStepSub);
+  EXPECT_EQ(address->text(), "255") << "the spinner stops at the highest address";
+  spinner->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  EXPECT_EQ(address->text(), "254");
+  EXPECT_EQ(set->GetAddress(), 254);
+  EXPECT_EQ(sheet.address, 254);
   EXPECT_EQ(WritesSince(before), std::vector<std::string>{});
 }
 
