@@ -3,11 +3,12 @@
 #include <algorithm>
 
 #include "machines/CMachineGetParameters.h"
+#include "machines/CMachineParameterPoll.h"
 #include "parameters/CParameters.h"
 #include "setup/IKDV20Sheet.h"
 
-CKDV20PageBase::CKDV20PageBase(int slot, int commandPage, std::string title, QWidget* parent)
-    : QWidget(parent), slot_(slot), commandPage_(commandPage), title_(std::move(title)) {}
+CKDV20PageBase::CKDV20PageBase(int slot, int commandPage, std::string title, int pollTag, QWidget* parent)
+    : QWidget(parent), slot_(slot), commandPage_(commandPage), pollTag_(pollTag), title_(std::move(title)) {}
 
 CKDV20PageBase::~CKDV20PageBase() { Detach(); }
 
@@ -32,7 +33,7 @@ void CKDV20PageBase::Refresh(bool skipProgramCheck) {
   OnProgress(0);
   read_ = false;
   EnableControls(false);
-  AbortPoll();
+  StopPoll();
   reading_ = set_->GetParameters(commandPage_, this, skipProgramCheck);
   if (!reading_) {
     OnFailed();
@@ -48,6 +49,7 @@ void CKDV20PageBase::Detach() {
     reading_->Abort();
     reading_ = nullptr;
   }
+  StopPoll();
   EndOwnOperations();
   sheet_ = nullptr;
 }
@@ -81,6 +83,14 @@ void CKDV20PageBase::ChangedOffline() {
   if (!online_ && sheet_) sheet_->SetModified(true);
 }
 
+void CKDV20PageBase::ValueChanged(CParameter* parameter) {
+  if (online_ && set_) {
+    set_->SendParameter(parameter, this);
+    return;
+  }
+  ChangedOffline();
+}
+
 void CKDV20PageBase::showEvent(QShowEvent* event) {
   active_ = true;
   if (!read_) {
@@ -92,6 +102,23 @@ void CKDV20PageBase::showEvent(QShowEvent* event) {
 }
 
 void CKDV20PageBase::hideEvent(QHideEvent* event) {
+  StopPoll();
   active_ = false;
   QWidget::hideEvent(event);
+}
+
+// At the set's address, never one typed: the bus may have refused it.
+void CKDV20PageBase::StartPoll() {
+  if (poll_ || pollTag_ == 0 || !set_ || !set_->GetBus()) return;
+  poll_ = new CMachineParameterPoll(set_->GetBus(), set_->GetAddress(), static_cast<std::uint8_t>(pollTag_), set_, this);
+  poll_->SetEndListener([this] { poll_ = nullptr; });
+  poll_->Start();
+}
+
+void CKDV20PageBase::StopPoll() {
+  if (!poll_) return;
+  CMachineParameterPoll* poll = poll_;
+  poll_ = nullptr;
+  poll->SetEndListener(nullptr);
+  poll->Abort();
 }

@@ -7,14 +7,18 @@
 #include "setup/IKDV20Page.h"
 
 class CMachineGetParameters;
+class CMachineParameterPoll;
+class CParameter;
 
 // What every KDV20 page does alike: its read of one command-list page, the
 // read flag, the progress slot, and refilling its controls once the values
-// are in. A page says which page and slot it is and fills its controls.
+// are in, and the live poll of a page that has one. A page says which page,
+// slot and poll tag it is and fills its controls.
 class CKDV20PageBase : public QWidget, public IKDV20Page, public CParmAnswer {
   Q_OBJECT
 public:
-  CKDV20PageBase(int slot, int commandPage, std::string title, QWidget* parent = nullptr);
+  // pollTag: the command list's tag of the values polled live while online and shown; 0 for none.
+  CKDV20PageBase(int slot, int commandPage, std::string title, int pollTag = 0, QWidget* parent = nullptr);
   ~CKDV20PageBase() override;
 
   // IKDV20Page
@@ -37,12 +41,15 @@ public:
   bool IsReading() const { return reading_ != nullptr; }
   int Slot() const { return slot_; }
 
+  // The live poll, at the set's address.
+  void StartPoll();
+  void StopPoll();
+  bool IsPolling() const { return poll_ != nullptr; }
+
 protected:
   // The values of the set into the controls; only while the page shows.
   virtual void FillControls() = 0;
   virtual void EnableControls(bool enable) = 0;
-  // A live poll of the page, if it has one, stops before a read.
-  virtual void AbortPoll() {}
   // The expected count of a read; normally the command-list page's size.
   virtual unsigned CountExpected();
   // The sheet goes: the page's other operations end here.
@@ -55,10 +62,14 @@ protected:
   IKDV20Sheet* Sheet() const { return sheet_; }
   // A value the user changed: online it has been sent; otherwise the sheet marks its document.
   void ChangedOffline();
+  // A value the user changed is in the set: online it goes to the controller at once.
+  void ValueChanged(CParameter* parameter);
 
 private:
   int slot_;
   int commandPage_;
+  int pollTag_;
+  CMachineParameterPoll* poll_ = nullptr;
   std::string title_;
   CParameters* set_ = nullptr;
   IKDV20Sheet* sheet_ = nullptr;

@@ -12,7 +12,7 @@
 
 CKDV20RegisterPage::CKDV20RegisterPage(int slot, int commandPage, std::string title, const Grid& grid,
                                        QWidget* parent)
-    : CKDV20PageBase(slot, commandPage, std::move(title), parent),
+    : CKDV20PageBase(slot, commandPage, std::move(title), 0, parent),
       bar_(new CIndexScrollBar(grid.rows, grid.pageStep, grid.firstEditable, this)),
       counted_(grid.counted),
       arrays_(grid.arrays) {

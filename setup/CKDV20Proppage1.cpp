@@ -1,0 +1,295 @@
+#include "setup/CKDV20Proppage1.h"
+
+#include <charconv>
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include "app/COnlineEdit.h"
+#include "link/CControllerBus.h"
+#include "parameters/CParameter.h"
+#include "parameters/CParameters.h"
+#include "setup/CKDV20Binder.h"
+#include "setup/IKDV20Sheet.h"
+
+using B = CParameterBinding;
+
+namespace {
+
+struct EditRow {
+  const char* label;
+  int edit;
+  int spinner;
+  const char* name;
+};
+
+constexpr int kAddressEdit = 1015;
+constexpr int kAddressSpinner = 1140;
+constexpr int kDescription = 1033;
+
+}  // namespace
+
+CKDV20Proppage1::CKDV20Proppage1(QWidget* parent)
+    : CKDV20PageBase(kSlot, kCommandPage, "Main Parameters", kPollTag, parent),
+      binder_(new CKDV20Binder(
+          this, [this] { return IsRead(); }, [this](CParameter* p) { Changed(p); })) {
+  Build();
+}
+
+// An edit that loses the focus as the page goes would still call it.
+CKDV20Proppage1::~CKDV20Proppage1() {
+  disconnect(address_, nullptr, this, nullptr);
+  disconnect(description_, nullptr, this, nullptr);
+}
+
+void CKDV20Proppage1::Build() {
+  auto* grid = new QGridLayout(this);
+  grid->addWidget(BuildTop(), 0, 0, 1, 3);
+  grid->addWidget(BuildModes(), 1, 0);
+  grid->addWidget(BuildFormats(), 1, 1);
+  grid->addWidget(BuildGearAndLimits(), 1, 2, 2, 1);
+  grid->addWidget(BuildProfileAndLoad(), 2, 0, 1, 2);
+  grid->addWidget(BuildPort(), 3, 0, 1, 3);
+  EnableControls(false);
+}
+
+QWidget* CKDV20Proppage1::BuildTop() {
+  auto* top = new QWidget(this);
+  auto* row = new QHBoxLayout(top);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->addWidget(binder_->Add(B::Check(1012, "CHS"), "Checksum"));
+  row->addWidget(new QLabel("Address", top));
+  address_ = new COnlineEdit(top);
+  address_->setObjectName(QString("id%1").arg(kAddressEdit));
+  address_->setMaximumWidth(60);
+  connect(address_, &QLineEdit::editingFinished, this, &CKDV20Proppage1::AddressEdited);
+  row->addWidget(address_);
+  row->addWidget(binder_->AddSpinner(kAddressSpinner, [this](bool up) { AddressStepped(up); }));
+  row->addWidget(new QLabel("Description", top));
+  description_ = new QLineEdit(top);
+  description_->setObjectName(QString("id%1").arg(kDescription));
+  description_->setText("No name");
+  connect(description_, &QLineEdit::editingFinished, this, &CKDV20Proppage1::DescriptionEdited);
+  row->addWidget(description_, 1);
+  return top;
+}
+
+QWidget* CKDV20Proppage1::BuildModes() {
+  auto* group = new QGroupBox("Mode", this);
+  auto* column = new QVBoxLayout(group);
+  const std::vector<int> modes = {0, 1, 2, 3, 4, 5};
+  const struct {
+    int id;
+    const char* text;
+  } radios[] = {{1103, "0: Passive"},  {1102, "1: Gear"},     {1289, "2: Position"},
+                {1291, "3: Register"}, {1293, "4: Velocity"}, {1295, "5: Torque"}};
+  int index = 0;
+  for (const auto& r : radios) column->addWidget(binder_->Add(B::Radio(r.id, "MO", index++, modes), r.text));
+  return group;
+}
+
+QWidget* CKDV20Proppage1::BuildFormats() {
+  auto* group = new QGroupBox("Formats", this);
+  auto* grid = new QGridLayout(group);
+  grid->addWidget(new QLabel("Digital input", group), 0, 0);
+  grid->addWidget(binder_->Add(B::List(1332, "DIF", 1), {}, {"1", "2"}), 0, 1);
+  grid->addWidget(new QLabel("Pulse In", group), 1, 0);
+  grid->addWidget(binder_->Add(B::List(1220, "PIF"), {},
+                               {"Reserved", "Encoder", "Pulse/Dir.", "Pulse/Pulse", "Reserved", "Enc. (filter)",
+                                "Pls/Dir. (filter)", "Pls/Pls (filter)"}),
+                  1, 1);
+  grid->addWidget(new QLabel("Pulse Out", group), 2, 0);
+  grid->addWidget(binder_->Add(B::List(1223, "POF"), {}, {"Disabled", "Pulse", "Encoder"}), 2, 1);
+  return group;
+}
+
+namespace {
+
+void AddEditRows(CKDV20Binder& binder, QGridLayout& grid, int firstRow, const std::vector<EditRow>& rows) {
+  int r = firstRow;
+  for (const EditRow& row : rows) {
+    grid.addWidget(new QLabel(row.label, grid.parentWidget()), r, 0);
+    grid.addWidget(binder.Add(B::Edit(row.edit, row.name)), r, 1);
+    grid.addWidget(binder.AddSpinner(row.spinner, row.edit), r, 2);
+    ++r;
+  }
+}
+
+}  // namespace
+
+QWidget* CKDV20Proppage1::BuildGearAndLimits() {
+  auto* box = new QWidget(this);
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  auto* gear = new QGroupBox("Electronic Gear", box);
+  auto* gearGrid = new QGridLayout(gear);
+  AddEditRows(*binder_, *gearGrid, 0, {{"Pulse/rev (Master)", 1046, 1144, "PRM"}, {"Gear Ratio", 1097, 1134, "GEAR"}});
+  column->addWidget(gear);
+  auto* limits = new QGroupBox("Protection Limits", box);
+  auto* grid = new QGridLayout(limits);
+  AddEditRows(*binder_, *grid, 0, {{"Power (W)", 1085, 1122, "PM"}});
+  grid->addWidget(new QLabel("Pos. Err (Pulse)", limits), 1, 0);
+  grid->addWidget(binder_->Add(B::List(1146, "PE"), {},
+                               {"2", "3", "5", "8", "12", "18", "27", "40", "60", "90", "135", "202", "303", "454",
+                                "682", "1024"}),
+                  1, 1);
+  AddEditRows(*binder_, *grid, 2,
+              {{"Pos. Err (Sample)", 1056, 1137, "PES"},
+               {"Flw. Err (Pulse)", 1058, 1138, "FEM"},
+               {"Fnc. Err (Pulse)", 1060, 1139, "FNEM"}});
+  column->addWidget(limits);
+  return box;
+}
+
+QWidget* CKDV20Proppage1::BuildProfileAndLoad() {
+  auto* box = new QWidget(this);
+  auto* row = new QHBoxLayout(box);
+  row->setContentsMargins(0, 0, 0, 0);
+  auto* profile = new QGroupBox("Profile", box);
+  auto* profileGrid = new QGridLayout(profile);
+  AddEditRows(*binder_, *profileGrid, 0,
+              {{"Velocity", 1079, 1119, "VM"},
+               {"Accel. (/S)", 1083, 1117, "AC"},
+               {"Torque", 1089, 1123, "TQ"},
+               {"ACH. (/S)", 1090, 1118, "ACH"}});
+  row->addWidget(profile);
+  auto* load = new QGroupBox("Load", box);
+  auto* loadGrid = new QGridLayout(load);
+  AddEditRows(*binder_, *loadGrid, 0, {{"Load", 1091, 1120, "LOAD"}, {"Bias", 1053, 1142, "BIAS"}});
+  row->addWidget(load);
+  auto* limits = new QGroupBox("Limit Switches", box);
+  auto* limitGrid = new QGridLayout(limits);
+  limitGrid->addWidget(new QLabel("Negative", limits), 0, 0);
+  limitGrid->addWidget(binder_->Add(B::Radio(1296, "NLL", 0, {0, 1}), "Low"), 0, 1);
+  limitGrid->addWidget(binder_->Add(B::Radio(1297, "NLL", 1, {0, 1}), "High"), 0, 2);
+  limitGrid->addWidget(new QLabel("Positive", limits), 1, 0);
+  limitGrid->addWidget(binder_->Add(B::Radio(1298, "PLL", 0, {0, 1}), "Low"), 1, 1);
+  limitGrid->addWidget(binder_->Add(B::Radio(1299, "PLL", 1, {0, 1}), "High"), 1, 2);
+  limitGrid->addWidget(new QLabel("Status", limits), 2, 0);
+  limitGrid->addWidget(binder_->Add(B::Lamp(1301, "NL"), "(NL)"), 2, 1);
+  limitGrid->addWidget(binder_->Add(B::Lamp(1302, "PL"), "(PL)"), 2, 2);
+  row->addWidget(limits);
+  return box;
+}
+
+QWidget* CKDV20Proppage1::BuildPort() {
+  auto* group = new QGroupBox("Port", this);
+  auto* grid = new QGridLayout(group);
+  const int in[] = {1256, 1258, 1260, 1262, 1264, 1266, 1268, 1270};
+  const int out[] = {1272, 1274, 1276, 1278, 1280, 1282, 1284, 1300};
+  grid->addWidget(new QLabel("IN", group), 0, 0);
+  grid->addWidget(new QLabel("Active high", group), 1, 0);
+  grid->addWidget(new QLabel("OUT", group), 2, 0);
+  for (int k = 0; k < 8; ++k) {
+    const auto at = static_cast<std::size_t>(k);
+    const QString input = k == 6 ? "Pause" : k == 7 ? "Start/Stop" : QString::number(k + 1);
+    grid->addWidget(binder_->Add(B::BitLamp(in[at], "IN", k), input), 0, k + 1);
+    grid->addWidget(binder_->Add(B::Bit(1324 + k, "INAL", k)), 1, k + 1);
+    grid->addWidget(binder_->Add(B::ToggleBit(out[at], "OUT", k), QString("%1 ").arg(k + 1)), 2, k + 1);
+  }
+  return group;
+}
+
+void CKDV20Proppage1::AttachParameters(CParameters* set, IKDV20Sheet* sheet) {
+  CKDV20PageBase::AttachParameters(set, sheet);
+  binder_->SetParameters(set);
+  if (set) ShowAddress(set->GetAddress());
+}
+
+void CKDV20Proppage1::ShowAddress(std::uint8_t address) { address_->SetInt(address); }
+
+void CKDV20Proppage1::OnParameter(CParameter* parameter) {
+  if (parameter) binder_->Show(*parameter);
+}
+
+void CKDV20Proppage1::FillControls() {
+  CParameters* set = Set();
+  if (!set) return;
+  description_->setText(QString::fromStdString(set->GetName()));
+  description_->setModified(false);
+  for (CParameter* p = set->GetFirst(); p; p = set->GetNext(p))
+    if (set->IsOnPage(p, kCommandPage)) OnParameter(p);
+}
+
+void CKDV20Proppage1::EnableControls(bool enable) {
+  binder_->Enable(enable, IsOnline());
+  address_->setEnabled(enable);
+  description_->setEnabled(enable);
+}
+
+void CKDV20Proppage1::OnDone() {
+  CKDV20PageBase::OnDone();
+  if (!IsActive() || !IsOnline()) return;
+  StopPoll();
+  StartPoll();
+}
+
+std::optional<std::uint8_t> CKDV20Proppage1::ParseAddress(const std::string& text) {
+  int value = -1;
+  const char* end = text.data() + text.size();
+  const auto [rest, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc() || rest != end || value < 0 || value > 255) return std::nullopt;
+  return static_cast<std::uint8_t>(value);
+}
+
+void CKDV20Proppage1::AddressEdited() {
+  if (!address_->isModified()) return;
+  address_->setModified(false);
+  if (!IsRead() || !Set()) return;
+  const std::optional<std::uint8_t> typed = ParseAddress(address_->GetText());
+  ChangeAddress(typed ? *typed : -1);
+}
+
+void CKDV20Proppage1::AddressStepped(bool up) {
+  CParameters* set = Set();
+  CParameter* addr = set ? set->Find("ADDR") : nullptr;
+  if (!IsRead() || !addr) return;
+  addr->SetFromText(address_->GetText());
+  addr->Step(up);
+  address_->SetText(addr->GetText());
+  ChangeAddress(addr->GetInt());
+}
+
+void CKDV20Proppage1::ChangeAddress(int address) {
+  CParameters* set = Set();
+  if (address < 0 || address > 255) {
+    ShowAddress(set->GetAddress());
+    return;
+  }
+  const auto to = static_cast<std::uint8_t>(address);
+  if (!IsOnline()) {
+    set->SetAddress(to);
+    if (Sheet()) Sheet()->SetAddress(to);
+    ChangedOffline();
+    return;
+  }
+  if (to == set->GetAddress() || !set->GetBus() || !set->GetBus()->ChangeAddress(set->GetAddress(), to)) {
+    ShowAddress(set->GetAddress());
+    return;
+  }
+  set->SetAddress(to);
+  StopPoll();
+  StartPoll();
+}
+
+// A send reads its value text only after it has found the controller, by
+// when the live poll may have put the old value back: a polled value goes at once.
+void CKDV20Proppage1::Changed(CParameter* parameter) {
+  if (IsOnline() && Set() && parameter->HasTag(kPollTag)) {
+    Set()->SendValue(parameter, nullptr);
+    return;
+  }
+  ValueChanged(parameter);
+}
+
+void CKDV20Proppage1::DescriptionEdited() {
+  if (!description_->isModified()) return;
+  description_->setModified(false);
+  if (!IsRead() || !Set()) return;
+  Set()->SetName(description_->text().toLatin1().toStdString());
+  ChangedOffline();
+}

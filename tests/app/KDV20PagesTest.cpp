@@ -1,0 +1,360 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include "app/COnlineEdit.h"
+#include "link/CControllerBus.h"
+#include "parameters/CParameter.h"
+#include "parameters/CParameters.h"
+#include "setup/CKDV20ControlbitsPage.h"
+#include "setup/CKDV20Proppage1.h"
+#include "setup/CKDV20SearchzeroPage.h"
+#include "setup/IKDV20Sheet.h"
+#include "tests/app/FrameHarness.h"
+#include "tests/sim/SimKdv2x.h"
+
+namespace {
+
+constexpr int kAddress = 5;
+
+// What a page asked of its sheet.
+class SheetStub : public IKDV20Sheet {
+public:
+  void SetPageProgress(int slot, int percent) override {
+    lastSlot = slot;
+    lastPercent = percent;
+  }
+  void SetModified(bool on) override { modified = modified || on; }
+  void SetAddress(std::uint8_t address) override { this->address = address; }
+  void SetBusy(bool) override { ++busy; }
+  void ClearBusy(bool) override { --busy; }
+  void PageFailed() override { ++failures; }
+
+  int lastSlot = 0;
+  int lastPercent = -1;
+  bool modified = false;
+  std::optional<std::uint8_t> address;
+  int busy = 0;
+  int failures = 0;
+};
+
+// Where a user aims: the indicator of a box or radio, wherever the layout stretches its text.
+void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2)); }
+
+// A page on its own, on a set of the simulated KDV2x, online or offline.
+class KDV20PagesTest : public ::testing::Test {
+protected:
+  KDV20PagesTest() : kdv("KDV20P", kAddress) {}
+
+  void Connect(sim::SimKdv2x* second = nullptr) {
+    h.line.Attach(kdv);
+    if (second) h.line.Attach(*second);
+    h.MakeFrame();
+    ASSERT_TRUE(h.RunUntil([&] { return !h.frame->Bus()->IsScanning(); }, 20000));
+    set = h.frame->Bus()->CopyCommandList(kAddress);
+    ASSERT_NE(set, nullptr);
+  }
+  template <class Page>
+  void Open(Page& page, bool online) {
+    page.AttachParameters(set.get(), &sheet);
+    page.SetOnline(online);
+    page.show();
+    ASSERT_TRUE(h.RunUntil([&] { return page.IsRead(); }, 5000));
+    h.RunFor(50);
+  }
+  template <class T>
+  T* Control(QWidget& page, int id) {
+    return page.findChild<T*>(QString("id%1").arg(id));
+  }
+  std::size_t Heard() const { return kdv.Commands().size(); }
+  // The commands since a point that change a value.
+  std::vector<std::string> WritesSince(std::size_t from) const {
+    std::vector<std::string> writes;
+    for (std::size_t i = from; i < kdv.Commands().size(); ++i)
+      if (kdv.Commands()[i].find('=') != std::string::npos) writes.push_back(kdv.Commands()[i]);
+    return writes;
+  }
+  void Settle() { h.RunFor(300); }
+
+  sim::SimKdv2x kdv;
+  apptest::FrameHarness h;
+  std::unique_ptr<CParameters> set;
+  SheetStub sheet;
+};
+
+TEST_F(KDV20PagesTest, SearchZeroShownReadsItsPageFromTheController) {
+  kdv.Store().Set("ZA", std::nullopt, "2500");
+  kdv.Store().Set("ZD", std::nullopt, "1");
+  kdv.Store().Set("ZM", std::nullopt, "1");
+  kdv.Store().Set("ZR", std::nullopt, "1");
+  kdv.Store().Set("HML", std::nullopt, "1");
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  CKDV20SearchzeroPage page;
+  ASSERT_NO_FATAL_FAILURE(Open(page, true));
+  EXPECT_EQ(Control<COnlineEdit>(page, 1182)->text(), "2500");
+  EXPECT_EQ(Control<COnlineEdit>(page, 1183)->text(), "100");
+  EXPECT_TRUE(Control<QRadioButton>(page, 1185)->isChecked()) << "POS";
+  EXPECT_FALSE(Control<QRadioButton>(page, 1184)->isChecked()) << "NEG";
+  EXPECT_EQ(Control<QComboBox>(page, 1181)->currentIndex(), 1);
+  EXPECT_TRUE(Control<QCheckBox>(page, 1186)->isChecked());
+  EXPECT_TRUE(Control<QRadioButton>(page, 1187)->isChecked()) << "PNP";
+  EXPECT_TRUE(Control<QRadioButton>(page, 1189)->isEnabled()) << "the HM lamp lights online";
+  EXPECT_EQ(sheet.lastSlot, 7);
+  EXPECT_EQ(sheet.busy, 0) << "the busy cursor is released";
+
+  kdv.Store().Set("HM", std::nullopt, "1");
+  EXPECT_TRUE(h.RunUntil([&] { return Control<QRadioButton>(page, 1189)->isChecked(); }, 3000))
+      << "the live poll shows the home switch";
+  EXPECT_TRUE(page.IsPolling());
+  page.hide();
+  EXPECT_FALSE(page.IsPolling());
+  h.RunFor(100);
+  const std::size_t hidden = Heard();
+  h.RunFor(1000);
+  EXPECT_EQ(Heard(), hidden) << "a hidden page polls nothing";
+}
+
+TEST_F(KDV20PagesTest, SearchZeroOnlineSendsEachChangeOnceAndAnUnchangedEditNothing) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  CKDV20SearchzeroPage page;
+  ASSERT_NO_FATAL_FAILURE(Open(page, true));
+  const std::size_t before = Heard();
+
+  COnlineEdit* za = Control<COnlineEdit>(page, 1182);
+  za->setFocus();
+  QTest::keyClick(za, Qt::Key_Return);
+  Settle();
+  EXPECT_EQ(WritesSince(before), std::vector<std::string>{}) << "leaving ZA untouched";
+
+  za->selectAll();
+  QTest::keyClicks(za, "2500");
+  QTest::keyClick(za, Qt::Key_Return);
+  Settle();
+  Click(Control<QRadioButton>(page, 1185));
+  Settle();
+  Control<QComboBox>(page, 1181)->activated(1);
+  Settle();
+  Click(Control<QCheckBox>(page, 1186));
+  Settle();
+  Click(Control<QRadioButton>(page, 1187));
+  Settle();
+  Click(Control<QRadioButton>(page, 1189));
+  Settle();
+  EXPECT_EQ(WritesSince(before), (std::vector<std::string>{"ZA=2500", "ZD=1", "ZM=1", "ZR=1", "HML=1"}))
+      << "the HM lamp sends nothing";
+  EXPECT_EQ(kdv.Store().Value("ZD"), "1");
+  EXPECT_TRUE(Control<QRadioButton>(page, 1185)->isChecked());
+  EXPECT_FALSE(Control<QRadioButton>(page, 1184)->isChecked()) << "POS clears NEG";
+  EXPECT_FALSE(Control<QRadioButton>(page, 1189)->isChecked()) << "the lamp is set back to HM";
+  EXPECT_FALSE(sheet.modified);
+}
+
+TEST_F(KDV20PagesTest, SearchZeroOfflineChangesOnlyTheSetAndMarksTheSheet) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  set->Find("ZD")->SetInt(1);
+  CKDV20SearchzeroPage page;
+  const std::size_t before = Heard();
+  ASSERT_NO_FATAL_FAILURE(Open(page, false));
+  EXPECT_TRUE(Control<QRadioButton>(page, 1185)->isChecked()) << "filled from the set";
+  EXPECT_FALSE(Control<QRadioButton>(page, 1189)->isEnabled()) << "no lamp offline";
+  EXPECT_FALSE(sheet.modified);
+  Click(Control<QRadioButton>(page, 1184));
+  Settle();
+  EXPECT_EQ(set->Find("ZD")->GetInt(), -1);
+  EXPECT_TRUE(sheet.modified);
+  EXPECT_EQ(Heard(), before) << "no controller traffic and no poll";
+  EXPECT_FALSE(page.IsPolling());
+}
+
+TEST_F(KDV20PagesTest, SearchZeroNamesAParameterOfItsPageThatItDoesNotKnow) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  set->Find("MO")->AddTag(8);
+  CKDV20SearchzeroPage page;
+  ASSERT_NO_FATAL_FAILURE(Open(page, false));
+  EXPECT_EQ(h.questions.Texts(), std::vector<std::string>{"MO"});
+}
+
+TEST_F(KDV20PagesTest, ControlBitsScrollOverTheElementsAndSendTheTickedOne) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  kdv.Store().Set("CB", 8, "0");
+  kdv.Store().Set("CB", 3, "1");
+  CKDV20ControlbitsPage page;
+  ASSERT_NO_FATAL_FAILURE(Open(page, true));
+  QCheckBox* first = Control<QCheckBox>(page, 1324);
+  QScrollBar* bar = Control<QScrollBar>(page, 1207);
+  EXPECT_EQ(sheet.lastSlot, 6);
+  EXPECT_EQ(bar->maximum(), 22) << "32 elements, ten rows";
+  EXPECT_FALSE(first->isEnabled()) << "element 1 cannot be changed";
+  EXPECT_TRUE(Control<QCheckBox>(page, 1325)->isEnabled());
+  EXPECT_TRUE(Control<QCheckBox>(page, 1326)->isChecked()) << "row 3 shows element 3";
+  EXPECT_EQ(Control<QLabel>(page, 1198)->text(), "PWM frequency 5 kHz");
+
+  bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  EXPECT_EQ(page.TopOffset(), 1);
+  EXPECT_TRUE(first->isEnabled()) << "the first row now shows element 2";
+  EXPECT_EQ(Control<QLabel>(page, 1197)->text(), "PWM frequency 5 kHz");
+  bar->triggerAction(QAbstractSlider::SliderToMaximum);
+  EXPECT_EQ(page.TopOffset(), 22) << "the bottom shows the last ten";
+  EXPECT_EQ(bar->value(), 22);
+  bar->triggerAction(QAbstractSlider::SliderToMinimum);
+  bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+  EXPECT_EQ(page.TopOffset(), 0) << "a line up at the top stays at the top";
+
+  for (int i = 0; i < 5; ++i) bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  ASSERT_EQ(page.TopOffset(), 5);
+  const std::size_t before = Heard();
+  Click(Control<QCheckBox>(page, 1326));
+  Settle();
+  EXPECT_EQ(WritesSince(before), std::vector<std::string>{"CB8=1"}) << "row 3 at offset 5";
+  EXPECT_EQ(kdv.Store().Value("CB", 8), "1");
+
+  page.hide();
+  page.show();
+  EXPECT_EQ(page.TopOffset(), 5) << "the offset survives switching pages";
+}
+
+TEST_F(KDV20PagesTest, ControlBitsOfflineOnlyMarkTheSheet) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  CKDV20ControlbitsPage page;
+  const std::size_t before = Heard();
+  ASSERT_NO_FATAL_FAILURE(Open(page, false));
+  Click(Control<QCheckBox>(page, 1327));
+  EXPECT_EQ(set->Find("CB")->GetIntAt(4), 1);
+  EXPECT_TRUE(sheet.modified);
+  Settle();
+  EXPECT_EQ(Heard(), before);
+}
+
+// Main Parameters: typing into an edit and leaving it.
+void Type(COnlineEdit* edit, const char* text) {
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClicks(edit, text);
+  QTest::keyClick(edit, Qt::Key_Return);
+}
+
+TEST_F(KDV20PagesTest, MainShownReadsItsPageAndSendsEachChangeOnce) {
+  kdv.Store().Set("OUT", std::nullopt, "5");
+  kdv.Store().Set("INAL", std::nullopt, "255");
+  kdv.Store().Set("DIF", std::nullopt, "1");
+  kdv.Store().Set("MO", std::nullopt, "3");
+  kdv.Store().Set("TQ", std::nullopt, "1023");
+  kdv.Store().Set("IN", std::nullopt, "129");
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  CKDV20Proppage1 page;
+  ASSERT_NO_FATAL_FAILURE(Open(page, true));
+  EXPECT_EQ(sheet.lastSlot, 1);
+  EXPECT_EQ(Control<COnlineEdit>(page, 1015)->text(), "5");
+  EXPECT_TRUE(Control<QRadioButton>(page, 1291)->isChecked()) << "mode 3";
+  EXPECT_EQ(Control<QComboBox>(page, 1332)->currentIndex(), 0) << "DIF 1 selects \"1\"";
+  EXPECT_TRUE(Control<QPushButton>(page, 1276)->isChecked()) << "OUT 5: output 3";
+  EXPECT_EQ(Control<COnlineEdit>(page, 1089)->text(), "1023");
+  EXPECT_TRUE(h.RunUntil([&] { return Control<QRadioButton>(page, 1270)->isChecked(); }, 3000))
+      << "the live poll shows input 8";
+  EXPECT_TRUE(Control<QRadioButton>(page, 1256)->isChecked());
+  EXPECT_FALSE(Control<QRadioButton>(page, 1258)->isChecked());
+
+  const std::size_t before = Heard();
+  Control<COnlineEdit>(page, 1079)->setFocus();
+  QTest::keyClick(Control<COnlineEdit>(page, 1079), Qt::Key_Return);
+  Settle();
+  EXPECT_EQ(WritesSince(before), std::vector<std::string>{}) << "an edit left as it was";
+
+  Click(Control<QPushButton>(page, 1276));
+  Settle();
+  Click(Control<QCheckBox>(page, 1331));
+  Settle();
+  Control<QComboBox>(page, 1332)->activated(1);
+  Settle();
+  Click(Control<QRadioButton>(page, 1295));
+  Settle();
+  Control<QScrollBar>(page, 1123)->triggerAction(QAbstractSlider::SliderSingleStepSub);
+  Settle();
+  Type(Control<COnlineEdit>(page, 1079), "2500");
+  Settle();
+  EXPECT_EQ(WritesSince(before),
+            (std::vector<std::string>{"OUT=1", "INAL=127", "DIF=2", "MO=5", "TQ=1023", "VM=2500"}))
+      << "a spinner at the maximum still sends";
+  EXPECT_FALSE(Control<QPushButton>(page, 1276)->isChecked()) << "output 3 unticked";
+  EXPECT_FALSE(Control<QRadioButton>(page, 1291)->isChecked()) << "one mode at a time";
+  EXPECT_TRUE(Control<QRadioButton>(page, 1295)->isChecked());
+  EXPECT_EQ(kdv.Store().Value("INAL"), "127");
+  EXPECT_FALSE(sheet.modified);
+}
+
+TEST_F(KDV20PagesTest, MainMovesTheControllerToATypedAddressAndThePollFollows) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  CKDV20Proppage1 page;
+  ASSERT_NO_FATAL_FAILURE(Open(page, true));
+  const std::size_t before = Heard();
+  Type(Control<COnlineEdit>(page, 1015), "9");
+  ASSERT_TRUE(h.RunUntil([&] { return kdv.Count("ADDR=9") > 0; }, 3000));
+  Settle();
+  EXPECT_EQ(WritesSince(before), std::vector<std::string>{"ADDR=9"}) << "sent to the old address";
+  EXPECT_EQ(set->GetAddress(), 9);
+  const int polled = kdv.Count("IN");
+  EXPECT_TRUE(h.RunUntil([&] { return kdv.Count("IN") > polled + 1; }, 3000)) << "the poll follows to 9";
+  EXPECT_TRUE(page.IsPolling());
+}
+
+TEST_F(KDV20PagesTest, MainRefusesAnAddressOutsideTheBusAndRestoresTheEdit) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  CKDV20Proppage1 page;
+  ASSERT_NO_FATAL_FAILURE(Open(page, true));
+  const std::size_t before = Heard();
+  COnlineEdit* address = Control<COnlineEdit>(page, 1015);
+  Type(address, "300");
+  Settle();
+  EXPECT_EQ(WritesSince(before), std::vector<std::string>{}) << "300 is no address, not 44";
+  EXPECT_EQ(set->GetAddress(), kAddress);
+  EXPECT_EQ(address->text(), "5");
+
+  page.SetOnline(false);
+  Type(address, "256");
+  EXPECT_EQ(set->GetAddress(), kAddress);
+  EXPECT_FALSE(sheet.address.has_value());
+  EXPECT_EQ(address->text(), "5");
+  Type(address, "255");
+  EXPECT_EQ(set->GetAddress(), 255);
+  EXPECT_EQ(sheet.address, 255) << "offline the sheet's document follows";
+  EXPECT_TRUE(sheet.modified);
+  QScrollBar* spinner = Control<QScrollBar>(page, 1140);
+  spinner->triggerAction(QAbstractSlider::SliderSingleStepSub);
+  EXPECT_EQ(address->text(), "255") << "the spinner stops at the highest address";
+  spinner->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  EXPECT_EQ(address->text(), "254");
+  EXPECT_EQ(set->GetAddress(), 254);
+  EXPECT_EQ(sheet.address, 254);
+  EXPECT_EQ(WritesSince(before), std::vector<std::string>{});
+}
+
+TEST_F(KDV20PagesTest, MainAfterARefusedAddressChangeKeepsPollingItsOwnController) {
+  sim::SimKdv2x other("KDV20P", 7);
+  ASSERT_NO_FATAL_FAILURE(Connect(&other));
+  CKDV20Proppage1 page;
+  ASSERT_NO_FATAL_FAILURE(Open(page, true));
+  COnlineEdit* address = Control<COnlineEdit>(page, 1015);
+  Type(address, "7");
+  Settle();
+  EXPECT_TRUE(h.questions.Saw("in use"));
+  EXPECT_EQ(set->GetAddress(), kAddress);
+  EXPECT_EQ(address->text(), "5");
+  page.hide();
+  page.show();
+  const int polledHere = kdv.Count("IN");
+  h.RunFor(1500);
+  EXPECT_GT(kdv.Count("IN"), polledHere);
+  EXPECT_EQ(other.Count("IN"), 0) << "the other controller's values never enter this set";
+  EXPECT_EQ(other.Count("ADDR=7"), 0);
+}
+
+}  // namespace
