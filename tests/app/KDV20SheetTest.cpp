@@ -495,4 +495,36 @@ TEST_F(DocumentSheet, CloseDuringItsGetEndsTheGet) {
   h.RunFor(500);
 }
 
+struct CancelCase {
+  const char* legend;
+  int button;
+  bool asksToGetFirst;
+  const char* message;
+};
+
+void PrintTo(const CancelCase& c, std::ostream* out) { *out << c.legend; }
+
+class CancelledChoice : public DocumentSheet, public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(CancelledChoice, SaysSoAndStartsNothing) {
+  const CancelCase& c = GetParam();
+  Start();
+  CKDV20Dlg* sheet = OpenForDocument();
+  if (c.asksToGetFirst) h.questions.Expect("Get setup from controller?", Answer::Yes);
+  apptest::WhenItOpens("IDCANCEL", [](QWidget&) {});
+  Click(*sheet, c.button);
+  EXPECT_TRUE(h.questions.Saw(c.message)) << c.message;
+  EXPECT_EQ(sheet->ProgressWindow(), nullptr);
+  EXPECT_TRUE(sheet->isEnabled());
+  EXPECT_EQ(h.frame->Machines()->LiveCount(), baseline);
+  Close(*sheet);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KDV20Sheet, CancelledChoice,
+    ::testing::Values(CancelCase{"Get", CKDV20Dlg::kGet, false, "Parameter Retrieval Aborted"},
+                      CancelCase{"Send", CKDV20Dlg::kSend, false, "Send Parameters Aborted"},
+                      CancelCase{"SavesGet", CKDV20Dlg::kSave, true, "Parameter Retrieval Aborted\r\nSave cancelled..."}),
+    [](const auto& info) { return std::string(info.param.legend); });
+
 }  // namespace
