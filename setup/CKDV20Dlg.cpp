@@ -1,0 +1,595 @@
+#include "setup/CKDV20Dlg.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "app/CMainFrame.h"
+#include "app/CModelessProgressDlg.h"
+#include "app/CMyFileOpen95Dlg.h"
+#include "document/CQVDoc.h"
+#include "document/CSendWithProgramDlg.h"
+#include "link/CControllerBus.h"
+#include "machines/CMachineCheckProgStat.h"
+#include "machines/CMachineGetParameters.h"
+#include "machines/CMachineList.h"
+#include "machines/CMachineSendParameters.h"
+#include "parameters/CParameter.h"
+#include "parameters/CParameters.h"
+#include "platform/IQuestions.h"
+#include "setup/CKDV20PageBase.h"
+#include "setup/CKDV20ProgressStrip.h"
+#include "setup/CKDV20TabHeader.h"
+#include "setup/CSetTextFile.h"
+#include "setup/KDV20Pages.h"
+
+namespace {
+
+constexpr char kCaption[] = "KDV2xx Parameter Setup";
+constexpr char kOnline[] = " (Online)";
+constexpr char kOffline[] = " (Offline)";
+constexpr char kFilter[] = "KDV20 setup (*.set);;All (*.*)";
+constexpr char kLastSetup[] = "KDV20/lastKDV20Setup";
+
+struct ButtonText {
+  int id;
+  const char* text;
+};
+
+std::vector<ButtonText> ButtonsOf(CKDV20Dlg::Mode mode) {
+  using D = CKDV20Dlg;
+  switch (mode) {
+    case D::Mode::kOnline:
+      return {{D::kRefresh, "&Refresh"}, {D::kRefreshAll, "Refresh &All"}, {D::kSend, "Se&nd"},
+              {D::kOpen, "&Open"},       {D::kSave, "&Save"},               {D::kClose, "&Close"}};
+    case D::Mode::kDocument:
+      return {{D::kGet, "&Get"}, {D::kSend, "Se&nd"}, {D::kOpen, "&Open"}, {D::kSave, "&Save"}, {D::kClose, "&Close"}};
+    case D::Mode::kOffline: break;
+  }
+  return {{D::kOpen, "&Open"}, {D::kSave, "&Save"}, {D::kClose, "&Close"}};
+}
+
+std::string FolderOf(const QString& path) {
+  return QFileInfo(path).absolutePath().toStdString() + "/";
+}
+
+std::string AppFolder() {
+  CMainFrame* frame = CMainFrame::Instance();
+  return frame ? frame->GetAppFolder() : std::string();
+}
+
+QString SetupFolder() {
+  CMainFrame* frame = CMainFrame::Instance();
+  return frame ? QString::fromStdString(frame->Settings().GetSetupPath()) : QString();
+}
+
+void RememberSetupFolder(const QString& path) {
+  if (CMainFrame* frame = CMainFrame::Instance()) frame->Settings().SetSetupPath(FolderOf(path));
+}
+
+}  // namespace
+
+// Hears one operation for the sheet; outlives a sheet that goes first.
+class CKDV20Dlg::Relay : public CParmAnswer {
+public:
+  explicit Relay(CKDV20Dlg* sheet) : sheet_(sheet) {}
+  void Orphan() { sheet_ = nullptr; }
+  void OnDone() override {
+    if (CKDV20Dlg* sheet = Release()) sheet->OnDone();
+  }
+  void OnFailed() override {
+    if (CKDV20Dlg* sheet = Release()) sheet->OnFailed();
+  }
+  void OnProgress(unsigned done) override {
+    if (sheet_) sheet_->OnProgress(done);
+  }
+  void AddStep() override {
+    if (sheet_) sheet_->AddStep();
+  }
+
+private:
+  CKDV20Dlg* Release() {
+    CKDV20Dlg* sheet = sheet_;
+    if (sheet) sheet->Forget(this);
+    delete this;
+    return sheet;
+  }
+  CKDV20Dlg* sheet_;
+};
+
+CKDV20Dlg::CKDV20Dlg(std::unique_ptr<CParameters> set)
+    : QDialog(CMainFrame::Instance()),
+      CBusy(this),
+      mode_(Mode::kOnline),
+      owned_(std::move(set)),
+      set_(owned_.get()),
+      createPending_(true) {
+  Build(std::string(kCaption) + kOnline);
+}
+
+CKDV20Dlg::CKDV20Dlg(const std::string& documentName, CQVDoc* document, QWidget* parent)
+    : QDialog(parent), CBusy(this), mode_(Mode::kDocument), document_(document) {
+  if (document_) SetModified(document_->IsModified());
+  Build(std::string(kCaption) + " for " + documentName);
+}
+
+void CKDV20Dlg::Build(const std::string& title) {
+  setWindowTitle(QString::fromStdString(title));
+  setModal(false);
+  setWindowFlag(Qt::WindowMinimizeButtonHint);
+  setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, kButtonMargin + kButtonHeight + 4);
+  layout->setSpacing(2);
+  tabs_ = new CKDV20TabHeader(this);
+  strip_ = new CKDV20ProgressStrip([this] { return tabs_->CurrentIndex(); }, this);
+  stack_ = new QStackedWidget(this);
+  layout->addWidget(strip_);
+  layout->addWidget(tabs_);
+  layout->addWidget(stack_, 1);
+  for (int slot = 1; slot <= CProgressStripModel::kSlots; ++slot) {
+    std::unique_ptr<CKDV20PageBase> page = CreateKDV20Page(slot);
+    if (!page) continue;
+    tabs_->AddTab(QString::fromLatin1(KDV20TabText(slot)));
+    stack_->addWidget(page.get());
+    pages_.push_back(page.release());
+  }
+  connect(tabs_, &CKDV20TabHeader::currentChanged, this, &CKDV20Dlg::ShowPage);
+  resize(4 * 123 + 20, 420);
+}
+
+CKDV20Dlg::~CKDV20Dlg() {
+  EndOwnOperations();
+  if (mode_ != Mode::kDocument && set_ && set_->GetBus() && set_->GetBus()->GetMachineList()) {
+    set_->GetBus()->GetMachineList()->NotifyParametersDeleted(set_);
+  }
+  DestroyProgress();
+  for (CKDV20PageBase* page : pages_) delete page;
+  pages_.clear();
+  CMainFrame* frame = CMainFrame::Instance();
+  if (mode_ != Mode::kDocument && !frameForgot_ && frame) frame->ParameterSheetEnded();
+}
+
+// The pages and the sheet's own operations end before anything they use goes.
+void CKDV20Dlg::EndOwnOperations() {
+  for (Relay* relay : relays_) relay->Orphan();
+  relays_.clear();
+  for (CKDV20PageBase* page : pages_) page->Detach();
+  if (getMachine_) {
+    getMachine_->SetEndListener(nullptr);
+    getMachine_->Abort();
+    getMachine_ = nullptr;
+  }
+  if (sendMachine_) {
+    sendMachine_->SetEndListener(nullptr);
+    sendMachine_->Abort();
+    sendMachine_ = nullptr;
+  }
+  getPending_ = sendPending_ = saveReadPending_ = refreshAllPending_ = false;
+}
+
+CKDV20Dlg::Relay* CKDV20Dlg::NewRelay() {
+  auto* relay = new Relay(this);
+  relays_.push_back(relay);
+  return relay;
+}
+
+void CKDV20Dlg::Forget(Relay* relay) { std::erase(relays_, relay); }
+
+CParmAnswer* CKDV20Dlg::DetectionAnswer() { return NewRelay(); }
+
+void CKDV20Dlg::DestroyWindow() {
+  frameForgot_ = true;
+  delete this;
+}
+
+void CKDV20Dlg::Create() {
+  for (CKDV20PageBase* page : pages_) page->AttachParameters(set_, this);
+  for (CKDV20PageBase* page : pages_) page->SetOnline(mode_ == Mode::kOnline);
+  MakeButtons();
+  tabs_->SetCurrentIndex(std::clamp(requestedPage_, 0, std::max(PageCount() - 1, 0)));
+  stack_->setCurrentIndex(tabs_->CurrentIndex());
+  show();
+  PlaceButtons();
+}
+
+void CKDV20Dlg::MakeButtons() {
+  for (const ButtonText& b : ButtonsOf(mode_)) {
+    auto* button = new QPushButton(QString::fromLatin1(b.text), this);
+    button->setObjectName(QStringLiteral("id%1").arg(b.id));
+    button->setAutoDefault(false);
+    buttons_[b.id] = button;
+    const int id = b.id;
+    connect(button, &QPushButton::clicked, this, [this, id] {
+      switch (id) {
+        case kRefresh: OnRefresh(); break;
+        case kRefreshAll: OnRefreshAll(); break;
+        case kGet: OnGet(); break;
+        case kSend: OnSend(); break;
+        case kOpen: OnOpen(); break;
+        case kSave: OnSave(shiftOnSave_ || (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier)); break;
+        default: OnCloseButton(); break;
+      }
+    });
+  }
+  buttons_[kSave]->installEventFilter(this);
+}
+
+// Shift as the click or key press that pressed Save had it.
+bool CKDV20Dlg::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonRelease) {
+    shiftOnSave_ = static_cast<QMouseEvent*>(event)->modifiers() & Qt::ShiftModifier;
+  } else if (event->type() == QEvent::KeyRelease) {
+    shiftOnSave_ = static_cast<QKeyEvent*>(event)->modifiers() & Qt::ShiftModifier;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+QPushButton* CKDV20Dlg::Button(int id) const {
+  auto it = buttons_.find(id);
+  return it == buttons_.end() ? nullptr : it->second;
+}
+
+void CKDV20Dlg::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  PlaceButtons();
+}
+
+void CKDV20Dlg::PlaceButtons() {
+  const int n = static_cast<int>(buttons_.size());
+  if (n == 0) return;
+  const int w = (width() - 2 * kButtonMargin - (n - 1) * kButtonGap) / n;
+  const int top = height() - kButtonMargin - kButtonHeight;
+  int x = kButtonMargin;
+  for (const ButtonText& b : ButtonsOf(mode_)) {
+    buttons_[b.id]->setGeometry(x, top, w, kButtonHeight);
+    x += w + kButtonGap;
+  }
+}
+
+void CKDV20Dlg::ActivatePage(int page) {
+  requestedPage_ = page;
+  if (!buttons_.empty()) tabs_->SetCurrentIndex(page);
+}
+
+void CKDV20Dlg::ShowPage(int index) {
+  stack_->setCurrentIndex(index);
+  strip_->update();
+}
+
+void CKDV20Dlg::SetPageProgress(int slot, int percent) { strip_->SetPercent(slot, percent); }
+
+void CKDV20Dlg::SetModified(bool modified) {
+  if (document_) document_->SetModifiedFlag(modified);
+}
+
+void CKDV20Dlg::SetAddress(std::uint8_t address) {
+  if (document_) document_->SetAddress(address);
+}
+
+// A page's own read failing ends none of the sheet's transfers.
+void CKDV20Dlg::PageFailed() {
+  if (TransferRunning() || progress_) return;
+  OnFailed();
+}
+
+void CKDV20Dlg::OnDone() {
+  if (createPending_) {
+    createPending_ = false;
+    Create();
+    return;
+  }
+  if (saveReadPending_) {
+    getMachine_ = nullptr;
+    OnSave(shortForm_);
+  } else if (getPending_) {
+    if (mode_ == Mode::kDocument) SetModified(true);
+    GetEnded();
+  } else if (sendPending_) {
+    SendEnded();
+  } else if (refreshAllPending_) {
+    for (CKDV20PageBase* page : pages_) page->Refresh(true);
+    refreshAllPending_ = false;
+    return;
+  }
+  Cleanup();
+}
+
+void CKDV20Dlg::OnFailed() {
+  if (createPending_) {
+    createPending_ = false;
+    GoOffline();
+    Create();
+    return;
+  }
+  if (progress_) {
+    DestroyProgress();
+    setEnabled(true);
+    CBusy::ClearBusy(false);
+  }
+  if (saveReadPending_) {
+    getMachine_ = nullptr;
+    saveReadPending_ = false;
+    platform::ShowMessage("Error retrieving the Parameter Setup from the controller");
+  } else if (getPending_) {
+    GetEnded();
+  } else if (sendPending_) {
+    SendEnded();
+    platform::ShowMessage("Error sending the Parameter Setup to the controller");
+  } else if (refreshAllPending_) {
+    refreshAllPending_ = false;
+  }
+}
+
+// Either way the pages show what the set holds now.
+void CKDV20Dlg::GetEnded() {
+  getMachine_ = nullptr;
+  getPending_ = false;
+  PagesDone();
+  ResumeActivePage();
+}
+
+void CKDV20Dlg::SendEnded() {
+  sendMachine_ = nullptr;
+  sendPending_ = false;
+  ResumeActivePage();
+}
+
+void CKDV20Dlg::OnProgress(unsigned done) {
+  if (progress_) progress_->SetProgress(CProgressStripModel::PercentOf(done, expected_));
+}
+
+void CKDV20Dlg::Cleanup() {
+  DestroyProgress();
+  CBusy::ClearBusy(false);
+  setEnabled(true);
+  if (isVisible()) activateWindow();
+}
+
+void CKDV20Dlg::PagesDone() {
+  for (CKDV20PageBase* page : pages_) page->OnDone();
+}
+
+void CKDV20Dlg::OpenProgress(const char* caption) {
+  DestroyProgress();
+  progress_ = new CModelessProgressDlg();
+  progress_->Create(this);
+  progress_->m_Message->setText(QString::fromLatin1(caption));
+  progress_->ShowOkButton(false);
+  progress_->SetProgress(0);
+}
+
+void CKDV20Dlg::DestroyProgress() {
+  if (progress_) progress_->Destroy();
+  progress_ = nullptr;
+}
+
+void CKDV20Dlg::GoOffline() {
+  mode_ = Mode::kOffline;
+  setWindowTitle(QString::fromLatin1(kCaption) + QString::fromLatin1(kOffline));
+  switch (CSetTextFile::Read(AppFolder() + kLastSetup, *set_)) {
+    case CSetTextFile::Load::kCannotOpen:
+      platform::ShowMessage("Error loading last KDV20 setup!\r\nUsing Defaults");
+      break;
+    case CSetTextFile::Load::kCannotRead: platform::ShowMessage("Error loading setup"); break;
+    case CSetTextFile::Load::kLoaded: break;
+  }
+}
+
+void CKDV20Dlg::OnRefresh() {
+  if (mode_ != Mode::kOnline || PageCount() == 0) return;
+  Page(stack_->currentIndex())->Refresh(false);
+}
+
+void CKDV20Dlg::OnRefreshAll() {
+  if (mode_ != Mode::kOnline) return;
+  refreshAllPending_ = true;
+  (new CMachineCheckProgStat(set_->GetBus(), set_->GetAddress(), NewRelay()))->Start();
+}
+
+bool CKDV20Dlg::AskTransfer(bool sending, Choice& choice) {
+  const std::array<std::uint8_t, 3> options = set_->GetBus()->GetTransferOptions(set_->GetAddress());
+  CSendWithProgramDlg dialog(this);
+  dialog.m_UserRegistersEnabled = 1;
+  dialog.m_XRegistersEnabled = 1;
+  dialog.m_Sending = sending ? 1 : 0;
+  const CParameter* registers = set_->Find("R");
+  dialog.m_HighestUserRegister = registers ? registers->GetLastIndex() : 0;
+  dialog.m_Setup = options[2];
+  dialog.m_UserRegisters = options[1];
+  dialog.m_XRegisters = options[0];
+  if (dialog.exec() != QDialog::Accepted) return false;
+  choice = {dialog.m_Setup != 0, dialog.m_UserRegisters != 0, dialog.m_XRegisters != 0};
+  return true;
+}
+
+void CKDV20Dlg::StartGet(const Choice& choice) {
+  setEnabled(false);
+  CBusy::SetBusy(false);
+  getMachine_ = set_->GetParameters(0, this, false);
+  OpenProgress("Retrieving Parameters...");
+  if (!choice.xRegisters) getMachine_->ExcludeXRegisters();
+  if (!choice.userRegisters) getMachine_->ExcludeUserRegisters();
+  if (!choice.setup) getMachine_->ExcludeSetup();
+  expected_ = static_cast<unsigned>(std::max(getMachine_->CountParameters(), 0));
+  getMachine_->SetEndListener([this] { getMachine_ = nullptr; });
+  getMachine_->Start();
+}
+
+void CKDV20Dlg::OnGet() {
+  if (mode_ != Mode::kDocument || getMachine_) return;
+  AskAndGet("Parameter Retrieval Aborted", getPending_);
+}
+
+// The family check and the choice of what to get, then the whole-set read.
+void CKDV20Dlg::AskAndGet(const char* cancelled, bool& pending) {
+  if (document_ && !document_->CheckControllerFamily()) return;
+  Choice choice;
+  if (!AskTransfer(false, choice)) {
+    platform::ShowMessage(cancelled);
+    return;
+  }
+  pending = true;
+  StartGet(choice);
+}
+
+void CKDV20Dlg::OnSend() {
+  if (mode_ == Mode::kOffline) return;
+  if (mode_ == Mode::kDocument && document_ && !document_->CheckControllerFamily()) return;
+  if (sendMachine_) {
+    platform::ShowMessage("Already sending Parameters!");
+    return;
+  }
+  Choice choice;
+  if (!AskTransfer(true, choice)) {
+    platform::ShowMessage("Send Parameters Aborted");
+    return;
+  }
+  StartSend(choice);
+}
+
+void CKDV20Dlg::StartSend(const Choice& choice) {
+  setEnabled(false);
+  CBusy::SetBusy(false);
+  sendMachine_ = new CMachineSendParameters(set_, this, true);
+  OpenProgress("Sending Parameters...");
+  if (!choice.xRegisters) sendMachine_->ExcludeXRegisters();
+  if (!choice.userRegisters) sendMachine_->ExcludeUserRegisters();
+  if (!choice.setup) sendMachine_->ExcludeSetup();
+  expected_ = static_cast<unsigned>(std::max(sendMachine_->CountParameters(), 0));
+  if (mode_ == Mode::kOnline) PauseActivePage();
+  sendPending_ = true;
+  sendMachine_->SetEndListener([this] { sendMachine_ = nullptr; });
+  sendMachine_->Start();
+}
+
+void CKDV20Dlg::OnOpen() {
+  CMyFileOpen95Dlg dialog(true, QStringLiteral("set"), QString(), QString::fromLatin1(kFilter), this);
+  dialog.setDirectory(SetupFolder());
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const QString path = dialog.selectedFiles().first();
+  RememberSetupFolder(path);
+  switch (CSetTextFile::Read(QFile::encodeName(path).toStdString(), *set_)) {
+    case CSetTextFile::Load::kCannotOpen:
+      platform::ShowMessage("Error: The file could not be opened! Check if another program uses the file.");
+      return;
+    case CSetTextFile::Load::kCannotRead: platform::ShowMessage("Error loading setup"); return;
+    case CSetTextFile::Load::kLoaded: break;
+  }
+  if (mode_ == Mode::kDocument) SetModified(true);
+  PagesDone();
+  if (mode_ == Mode::kOffline) return;
+  if (platform::Questions().Ask("Send setup to controller?", "Velantro32", platform::Buttons::YesNo,
+                                platform::Icon::Question) == platform::Answer::Yes) {
+    OnSend();
+  }
+}
+
+void CKDV20Dlg::OnSave(bool shortForm) {
+  if (saveReadPending_) {
+    ResumeActivePage();
+    saveReadPending_ = false;
+    SaveFile();
+    return;
+  }
+  shortForm_ = shortForm;
+  switch (mode_) {
+    case Mode::kOnline: SaveOnline(); return;
+    case Mode::kDocument: SaveForDocument(); return;
+    case Mode::kOffline: SaveFile(); return;
+  }
+}
+
+void CKDV20Dlg::SaveOnline() {
+  std::vector<CKDV20PageBase*> unread;
+  std::string list;
+  for (CKDV20PageBase* page : pages_) {
+    if (page->IsRead()) continue;
+    unread.push_back(page);
+    list += "\r\n" + page->GetTitle();
+  }
+  if (unread.empty()) {
+    SaveFile();
+    return;
+  }
+  const std::string question =
+      (unread.size() == 1 ? "Use defaults for this page?\r\n" : "Use defaults for these pages?\r\n") + list;
+  switch (platform::Questions().Ask(question, "Saving...", platform::Buttons::YesNoCancel,
+                                    platform::Icon::Question)) {
+    case platform::Answer::Yes: SaveFile(); return;
+    case platform::Answer::No: break;
+    default: return;
+  }
+  getMachine_ = set_->GetParameters(KDV20CommandPage(unread.front()->Slot()), this, false);
+  for (std::size_t i = 1; i < unread.size(); ++i) getMachine_->AddPage(KDV20CommandPage(unread[i]->Slot()));
+  OpenProgress("Retrieving Parameters...");
+  saveReadPending_ = true;
+  expected_ = static_cast<unsigned>(std::max(getMachine_->CountParameters(), 0));
+  PauseActivePage();
+  getMachine_->SetEndListener([this] { getMachine_ = nullptr; });
+  setEnabled(false);
+  CBusy::SetBusy(false);
+  getMachine_->Start();
+}
+
+void CKDV20Dlg::SaveForDocument() {
+  if (platform::Questions().Ask("Get setup from controller?", "Velantro32", platform::Buttons::YesNo,
+                                platform::Icon::Question) != platform::Answer::Yes) {
+    SaveFile();
+    return;
+  }
+  AskAndGet("Parameter Retrieval Aborted\r\nSave cancelled...", saveReadPending_);
+}
+
+void CKDV20Dlg::SaveFile() {
+  saveReadPending_ = false;
+  CMyFileOpen95Dlg dialog(false, QStringLiteral("set"), QString(), QString::fromLatin1(kFilter), this);
+  dialog.setDirectory(SetupFolder());
+  dialog.m_szDescription = set_->GetName();
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  set_->SetName(dialog.m_szDescription);
+  const QString path = dialog.selectedFiles().first();
+  if (!CSetTextFile::Write(QFile::encodeName(path).toStdString(), *set_, shortForm_)) {
+    platform::ShowMessage("This file could not be saved, please check if it's writeprotected!");
+    return;
+  }
+  RememberSetupFolder(path);
+}
+
+void CKDV20Dlg::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  OnCloseButton();
+}
+
+void CKDV20Dlg::OnCloseButton() {
+  if (closing_) return;
+  closing_ = true;
+  for (CKDV20PageBase* page : pages_) page->MarkUnread();
+  PauseActivePage();
+  if (mode_ == Mode::kDocument) {
+    // The document's own transfers of its set go on.
+    EndOwnOperations();
+  } else if (set_->GetBus() && set_->GetBus()->GetMachineList()) {
+    set_->GetBus()->GetMachineList()->NotifyParametersDeleted(set_);
+  }
+  if (mode_ == Mode::kOffline) WriteLastSetup();
+  hide();
+  deleteLater();
+}
+
+void CKDV20Dlg::WriteLastSetup() {
+  const std::string path = AppFolder() + kLastSetup;
+  if (CSetTextFile::Write(path, *set_, false)) return;
+  std::error_code error;
+  std::filesystem::create_directory(AppFolder() + "KDV20", error);
+  if (!CSetTextFile::Write(path, *set_, false)) platform::ShowMessage("Error saving setup");
+}

@@ -1,0 +1,164 @@
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QDialog>
+#include <QPointer>
+
+#include "app/CModelessProgressDlg.h"
+
+#include "app/CBusy.h"
+#include "app/IParameterSheet.h"
+#include "machines/CParmAnswer.h"
+#include "setup/IKDV20Sheet.h"
+
+class CKDV20PageBase;
+class CKDV20ProgressStrip;
+class CKDV20TabHeader;
+class CMachineGetParameters;
+class CMachineSendParameters;
+class CQVDoc;
+class QPushButton;
+class QStackedWidget;
+
+// The modeless "KDV2xx Parameter Setup" sheet: the pages of one KDV2xx
+// parameter set, its transfers to and from the controller, its *.set files
+// and, offline, the last offline setup beside the program.
+class CKDV20Dlg : public QDialog,
+                  public CBusy,
+                  public IKDV20Sheet,
+                  public IParameterSheet,
+                  public CParmAnswer {
+  Q_OBJECT
+public:
+  enum class Mode { kOnline = 0, kOffline = 1, kDocument = 2 };
+  enum ButtonId {
+    kRefreshAll = 1084,
+    kRefresh = 1086,
+    kGet = 1085,
+    kSend = 1003,
+    kOpen = 1099,
+    kSave = 1098,
+    kClose = 1139,
+  };
+  static constexpr int kButtonHeight = 24;
+  static constexpr int kButtonMargin = 6;
+  static constexpr int kButtonGap = 10;
+
+  // Online: the copy of the controller's set, owned; the window comes once
+  // the opening check has told whether the controller answers.
+  explicit CKDV20Dlg(std::unique_ptr<CParameters> set);
+  // Document: the document's set stays the document's.
+  CKDV20Dlg(const std::string& documentName, CQVDoc* document, QWidget* parent);
+  ~CKDV20Dlg() override;
+
+  // Before Create, in document mode.
+  void SetParameters(CParameters* set) { set_ = set; }
+  // Attaches the pages and shows the window.
+  void Create();
+
+  Mode GetMode() const { return mode_; }
+  CParameters* Parameters() const { return set_; }
+  int PageCount() const { return static_cast<int>(pages_.size()); }
+  CKDV20PageBase* Page(int index) const { return pages_.at(static_cast<std::size_t>(index)); }
+  QPushButton* Button(int id) const;
+  CKDV20TabHeader* Tabs() const { return tabs_; }
+  CKDV20ProgressStrip* Strip() const { return strip_; }
+  CModelessProgressDlg* ProgressWindow() const { return progress_; }
+
+  // IParameterSheet
+  void ActivatePage(int page) override;
+  CParmAnswer* DetectionAnswer() override;
+  void DestroyWindow() override;
+
+  // IKDV20Sheet
+  void SetPageProgress(int slot, int percent) override;
+  void SetModified(bool modified) override;
+  void SetAddress(std::uint8_t address) override;
+  void SetBusy(bool appStarting) override { CBusy::SetBusy(appStarting); }
+  void ClearBusy(bool appStarting) override { CBusy::ClearBusy(appStarting); }
+  void PageFailed() override;
+
+  // CParmAnswer: the opening check, Refresh All's program check, Get, Save's read, Send.
+  void OnDone() override;
+  void OnProgress(unsigned done) override;
+  void AddStep() override { ++expected_; }
+  void OnFailed() override;
+
+  // The buttons.
+  void OnRefresh();
+  void OnRefreshAll();
+  void OnGet();
+  void OnSend();
+  void OnOpen();
+  // shortForm: Shift was held.
+  void OnSave(bool shortForm);
+  void OnCloseButton();
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+  void reject() override { OnCloseButton(); }
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  class Relay;
+  struct Choice {
+    bool setup = true;
+    bool userRegisters = true;
+    bool xRegisters = true;
+  };
+
+  void Build(const std::string& title);
+  void MakeButtons();
+  void PlaceButtons();
+  void ShowPage(int index);
+  void GoOffline();
+  bool AskTransfer(bool sending, Choice& choice);
+  void AskAndGet(const char* cancelled, bool& pending);
+  void StartGet(const Choice& choice);
+  void StartSend(const Choice& choice);
+  void SaveOnline();
+  void SaveForDocument();
+  void SaveFile();
+  void OpenProgress(const char* caption);
+  void DestroyProgress();
+  void Cleanup();
+  void PagesDone();
+  void GetEnded();
+  void SendEnded();
+  void PauseActivePage() {}
+  void ResumeActivePage() {}
+  bool TransferRunning() const { return getPending_ || sendPending_ || saveReadPending_; }
+  void EndOwnOperations();
+  void WriteLastSetup();
+  void Forget(Relay* relay);
+  Relay* NewRelay();
+
+  Mode mode_;
+  std::map<int, QPushButton*> buttons_;
+  std::unique_ptr<CParameters> owned_;
+  CParameters* set_ = nullptr;
+  CQVDoc* document_ = nullptr;
+  unsigned expected_ = 0;
+  CMachineGetParameters* getMachine_ = nullptr;
+  CMachineSendParameters* sendMachine_ = nullptr;
+  QPointer<CModelessProgressDlg> progress_;
+  bool shortForm_ = false;
+  bool saveReadPending_ = false;
+  bool getPending_ = false;
+  bool sendPending_ = false;
+  bool refreshAllPending_ = false;
+  bool createPending_ = false;
+  bool frameForgot_ = false;
+  bool closing_ = false;
+  bool shiftOnSave_ = false;
+  int requestedPage_ = 0;
+  std::vector<CKDV20PageBase*> pages_;  // owned
+  std::vector<Relay*> relays_;          // each deletes itself at its operation's end
+  CKDV20ProgressStrip* strip_ = nullptr;
+  CKDV20TabHeader* tabs_ = nullptr;
+  QStackedWidget* stack_ = nullptr;
+};

@@ -1,0 +1,1 @@
+#include "setup/CKDV20PlaceholderPage.h"

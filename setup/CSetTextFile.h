@@ -1,0 +1,16 @@
+#pragma once
+#include <string>
+
+class CParameters;
+
+// Parameter-set text files (*.set and the last offline setup) read into and
+// written from a set.
+class CSetTextFile {
+public:
+  enum class Load { kLoaded, kCannotOpen, kCannotRead };
+
+  // A file that cannot be read whole, or is no text, leaves the set as it was.
+  static Load Read(const std::string& path, CParameters& set);
+  // The old file stays untouched when the new one cannot be written whole.
+  static bool Write(const std::string& path, const CParameters& set, bool shortForm);
+};

@@ -1,0 +1,59 @@
+#include "setup/KDV20Pages.h"
+
+#include "setup/CKDV20ControlbitsPage.h"
+#include "setup/CKDV20PlaceholderPage.h"
+#include "setup/CKDV20Proppage1.h"
+#include "setup/CKDV20Proppage3.h"
+#include "setup/CKDV20Proppage4.h"
+#include "setup/CKDV20SearchzeroPage.h"
+
+namespace {
+
+struct PageOfSlot {
+  int commandPage;
+  const char* title;
+  const char* tab;
+};
+
+// By slot; command-list page 7 is not used.
+constexpr PageOfSlot kPages[] = {
+    {1, "Main Parameters", "Main Parameters"},
+    {2, "Basic Parameters", "Basic Parameters"},
+    {3, "User Registers", "User Registers"},
+    {4, "X Registers", "X-Registers"},
+    {5, "Auto Tuning", "Auto Tuning"},
+    {6, "Control Bits", "Control Bits"},
+    {8, "Search Zero", "Search Zero "},
+    {9, "PID Tuning", "PID tuning"},
+};
+
+bool IsSlot(int slot) { return slot >= 1 && slot <= 8; }
+
+}  // namespace
+
+std::unique_ptr<CKDV20PageBase> CreateKDV20Page(int slot) {
+  switch (slot) {
+    case 1:
+      return std::make_unique<CKDV20Proppage1>();
+    case 3:
+      return std::make_unique<CKDV20Proppage3>();
+    case 4:
+      return std::make_unique<CKDV20Proppage4>();
+    case 6:
+      return std::make_unique<CKDV20ControlbitsPage>();
+    case 7:
+      return std::make_unique<CKDV20SearchzeroPage>();
+    case 2: {
+      // The Basic Parameters page is still to come; its slot reads like the others.
+      const PageOfSlot& page = kPages[slot - 1];
+      return std::make_unique<CKDV20PlaceholderPage>(slot, page.commandPage, page.title);
+    }
+    default:
+      // The tuning pages (5, 8) are still to come.
+      return nullptr;
+  }
+}
+
+int KDV20CommandPage(int slot) { return IsSlot(slot) ? kPages[slot - 1].commandPage : 0; }
+
+const char* KDV20TabText(int slot) { return IsSlot(slot) ? kPages[slot - 1].tab : ""; }

@@ -1,0 +1,11 @@
+#pragma once
+#include <memory>
+
+class CKDV20PageBase;
+
+// The page of a sheet slot (1..8); null for a slot whose page is not there.
+std::unique_ptr<CKDV20PageBase> CreateKDV20Page(int slot);
+// The command-list page that the page of a slot reads.
+int KDV20CommandPage(int slot);
+// The text of a slot's tab.
+const char* KDV20TabText(int slot);

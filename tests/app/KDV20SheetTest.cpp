@@ -1,0 +1,530 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "app/CMainFrame.h"
+#include "app/CModelessProgressDlg.h"
+#include "app/CMyFileOpen95Dlg.h"
+#include "link/CControllerBus.h"
+#include "machines/CMachineGetParameters.h"
+#include "machines/CMachineList.h"
+#include "parameters/CParameter.h"
+#include "parameters/CParameters.h"
+#include "setup/CKDV20Dlg.h"
+#include "setup/CKDV20PageBase.h"
+#include "setup/CKDV20ProgressStrip.h"
+#include "setup/CKDV20TabHeader.h"
+#include "setup/CSetupSheetFactory.h"
+#include "tests/app/FrameHarness.h"
+#include "tests/app/WhenItOpens.h"
+#include "tests/sim/SimKdv2x.h"
+
+namespace {
+
+using platform::Answer;
+namespace fs = std::filesystem;
+
+constexpr int kAddress = 5;
+constexpr char kLastSetup[] = "KDV20/lastKDV20Setup";
+
+std::string Text(const CParameters& set, bool shortForm = false) {
+  std::ostringstream out;
+  set.WriteSetText(out, shortForm);
+  return out.str();
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Clicks the button of the next modal window that has it, however many
+// modal windows open before it.
+void ClickWhenShown(const char* button) {
+  auto* timer = new QTimer(qApp);
+  timer->setInterval(0);
+  QObject::connect(timer, &QTimer::timeout, [timer, button] {
+    QWidget* window = QApplication::activeModalWidget();
+    auto* push = window ? window->findChild<QPushButton*>(button) : nullptr;
+    if (!push) return;
+    timer->stop();
+    timer->deleteLater();
+    QTest::mouseClick(push, Qt::LeftButton);
+  });
+  timer->start();
+}
+
+// The file dialog that opens next takes this path.
+void ChooseFile(const std::string& path) {
+  auto* timer = new QTimer(qApp);
+  timer->setInterval(0);
+  QObject::connect(timer, &QTimer::timeout, [timer, path] {
+    auto* dialog = qobject_cast<CMyFileOpen95Dlg*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    timer->stop();
+    timer->deleteLater();
+    dialog->selectFile(QString::fromStdString(path));
+    dialog->accept();
+  });
+  timer->start();
+}
+
+class KDV20SheetTest : public ::testing::Test {
+protected:
+  ~KDV20SheetTest() override {
+    if (h.frame) h.frame->SetParameterSheetFactory(nullptr);
+  }
+
+  // With the controller on the line or without any.
+  void Start(bool controller = true) {
+    if (controller) h.line.Attach(kdv);
+    h.MakeFrame();
+    h.frame->Settings().SetAppFolder(h.settings.AppFolder());
+    h.frame->SetParameterSheetFactory(&factory);
+    ASSERT_TRUE(h.RunUntil([&] { return !h.frame->Bus()->IsScanning(); }, 8000));
+    baseline = h.frame->Machines()->LiveCount();
+  }
+  CKDV20Dlg* Sheet() const { return h.frame->findChild<CKDV20Dlg*>(); }
+  // The frame's command opens it; its window comes after the opening check.
+  CKDV20Dlg* Open(int page = 0) {
+    h.frame->ToggleParameterSheet(kAddress, page);
+    h.RunUntil([&] { return Sheet() && Sheet()->isVisible() && Idle(); }, 8000);
+    return Sheet();
+  }
+  bool Idle() const { return h.frame->Machines()->LiveCount() <= baseline; }
+  bool RunUntilIdle() {
+    return h.RunUntil([&] { return Idle() && (!Sheet() || Sheet()->isEnabled()); }, 30000);
+  }
+  void Click(CKDV20Dlg& sheet, int id, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QPushButton* button = sheet.Button(id);
+    ASSERT_NE(button, nullptr) << id;
+    QTest::mouseClick(button, Qt::LeftButton, modifiers);
+  }
+  static std::vector<std::string> ButtonTexts(const CKDV20Dlg& sheet) {
+    std::vector<std::pair<int, std::string>> shown;
+    for (int id : {CKDV20Dlg::kRefresh, CKDV20Dlg::kRefreshAll, CKDV20Dlg::kGet, CKDV20Dlg::kSend, CKDV20Dlg::kOpen,
+                   CKDV20Dlg::kSave, CKDV20Dlg::kClose}) {
+      if (QPushButton* b = sheet.Button(id)) shown.emplace_back(b->x(), b->text().toStdString());
+    }
+    std::sort(shown.begin(), shown.end());
+    std::vector<std::string> texts;
+    for (auto& [x, text] : shown) texts.push_back(text);
+    return texts;
+  }
+  std::string LastSetupPath() const { return h.settings.AppFolder() + kLastSetup; }
+  std::string Path(const char* name) const { return h.settings.AppFolder() + name; }
+  static void ProcessDeferredDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+  // Values off their defaults on several pages.
+  static void Vary(CParameters& set, int seed) {
+    set.Find("PE")->SetFromText(std::to_string(seed + 2));
+    set.Find("KP")->SetFromText(std::to_string(seed) + ".25");
+    set.Find("R")->SetIntAt(3, -seed);
+    set.Find("ZV")->SetFromText(std::to_string(10 * (seed + 2)));
+    set.SetName("Axis " + std::to_string(seed));
+  }
+
+  apptest::FrameHarness h;
+  sim::SimKdv2x kdv{"KDV20P", kAddress};
+  CSetupSheetFactory factory;
+  std::size_t baseline = 0;
+};
+
+TEST_F(KDV20SheetTest, OnlineEachPageIsReadFromTheControllerAsItIsShown) {
+  Start();
+  kdv.Store().Set("PE", std::nullopt, "13");
+  kdv.Store().Set("KPHASE", std::nullopt, "77");
+  CKDV20Dlg* sheet = Open();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->windowTitle(), "KDV2xx Parameter Setup (Online)");
+  EXPECT_EQ(ButtonTexts(*sheet),
+            (std::vector<std::string>{"&Refresh", "Refresh &All", "Se&nd", "&Open", "&Save", "&Close"}));
+  ASSERT_EQ(sheet->PageCount(), 6);
+  EXPECT_TRUE(sheet->Page(0)->IsRead());
+  EXPECT_EQ(sheet->Parameters()->Find("PE")->GetText(), "13");
+  for (int i = 1; i < sheet->PageCount(); ++i) EXPECT_FALSE(sheet->Page(i)->IsRead()) << i;
+  EXPECT_NE(sheet->Parameters()->Find("KPHASE")->GetText(), "77") << "the Basic page is not shown yet";
+
+  sheet->Tabs()->SetCurrentIndex(1);
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_TRUE(sheet->Page(1)->IsRead());
+  EXPECT_EQ(sheet->Parameters()->Find("KPHASE")->GetText(), "77");
+  EXPECT_FALSE(sheet->Page(2)->IsRead());
+}
+
+TEST_F(KDV20SheetTest, TheButtonRowSharesTheWidthEvenly) {
+  Start();
+  CKDV20Dlg* sheet = Open();
+  ASSERT_NE(sheet, nullptr);
+  sheet->resize(600, 400);
+  const int w = (600 - 12 - 5 * 10) / 6;
+  int x = 6;
+  for (int id : {CKDV20Dlg::kRefresh, CKDV20Dlg::kRefreshAll, CKDV20Dlg::kSend, CKDV20Dlg::kOpen, CKDV20Dlg::kSave,
+                 CKDV20Dlg::kClose}) {
+    EXPECT_EQ(sheet->Button(id)->geometry(), QRect(x, 400 - 6 - 24, w, 24)) << id;
+    x += w + 10;
+  }
+  EXPECT_EQ(sheet->Tabs()->Tab(5)->width(), sheet->Tabs()->Tab(0)->width());
+  EXPECT_LT(sheet->Tabs()->Tab(5)->y(), sheet->Tabs()->Tab(0)->y()) << "the selected row lies next to the page";
+  sheet->Tabs()->SetCurrentIndex(4);
+  EXPECT_GT(sheet->Tabs()->Tab(5)->y(), sheet->Tabs()->Tab(0)->y());
+}
+
+TEST_F(KDV20SheetTest, SendWritesTheWholeSetAndOffersToSaveAndReset) {
+  Start();
+  CKDV20Dlg* sheet = Open();
+  ASSERT_NE(sheet, nullptr);
+  Vary(*sheet->Parameters(), 7);
+  apptest::WhenItOpens("id6", [](QWidget& dialog) { EXPECT_EQ(dialog.windowTitle(), "Send With Parameters"); });
+  ClickWhenShown("id4");
+  Click(*sheet, CKDV20Dlg::kSend);
+  EXPECT_NE(sheet->ProgressWindow(), nullptr);
+  EXPECT_FALSE(sheet->isEnabled());
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_EQ(sheet->ProgressWindow(), nullptr);
+  EXPECT_EQ(kdv.Store().Value("PE"), "9");
+  EXPECT_EQ(kdv.Store().Value("R", 3), "-7");
+  EXPECT_EQ(kdv.Store().Value("ZV"), "90");
+  EXPECT_FALSE(h.questions.Saw("Error sending"));
+}
+
+TEST_F(KDV20SheetTest, APageFailingDuringASendLeavesTheSendAlone) {
+  Start();
+  CKDV20Dlg* sheet = Open();
+  ASSERT_NE(sheet, nullptr);
+  Vary(*sheet->Parameters(), 3);
+  apptest::WhenItOpens("id6", [](QWidget&) {});
+  ClickWhenShown("id4");
+  Click(*sheet, CKDV20Dlg::kSend);
+  h.RunFor(20);
+  sheet->Page(0)->OnFailed();
+  EXPECT_NE(sheet->ProgressWindow(), nullptr);
+  EXPECT_FALSE(sheet->isEnabled());
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_EQ(kdv.Store().Value("PE"), "5");
+  EXPECT_FALSE(h.questions.Saw("Error sending"));
+  EXPECT_TRUE(sheet->isEnabled());
+}
+
+TEST_F(KDV20SheetTest, RefreshAllReadsEveryPageAgain) {
+  Start();
+  CKDV20Dlg* sheet = Open();
+  ASSERT_NE(sheet, nullptr);
+  kdv.Store().Set("PE", std::nullopt, "12");
+  kdv.Store().Set("R", 3, "-5");
+  kdv.Store().Set("ZV", std::nullopt, "33");
+  Click(*sheet, CKDV20Dlg::kRefreshAll);
+  ASSERT_TRUE(RunUntilIdle());
+  for (int i = 0; i < sheet->PageCount(); ++i) EXPECT_TRUE(sheet->Page(i)->IsRead()) << i;
+  EXPECT_EQ(sheet->Parameters()->Find("PE")->GetText(), "12");
+  EXPECT_EQ(sheet->Parameters()->Find("R")->GetTextAt(3), "-5");
+  EXPECT_EQ(sheet->Parameters()->Find("ZV")->GetText(), "33");
+}
+
+struct OfflineCase {
+  const char* legend;
+  bool lastSetup;
+  const char* message;  // "" for none
+};
+
+void PrintTo(const OfflineCase& c, std::ostream* out) { *out << c.legend; }
+
+class OfflineStart : public KDV20SheetTest, public ::testing::WithParamInterface<OfflineCase> {};
+
+TEST_P(OfflineStart, TakesTheLastOfflineSetupAndWritesItAtClose) {
+  const OfflineCase& c = GetParam();
+  Start(false);
+  std::unique_ptr<CParameters> saved = h.frame->Bus()->CreateCommandList("KDV2xx", kAddress);
+  Vary(*saved, 9);
+  if (c.lastSetup) WriteFile(LastSetupPath(), Text(*saved));
+  CKDV20Dlg* sheet = Open();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->windowTitle(), "KDV2xx Parameter Setup (Offline)");
+  EXPECT_EQ(ButtonTexts(*sheet), (std::vector<std::string>{"&Open", "&Save", "&Close"}));
+  EXPECT_EQ(h.questions.Saw("Error loading last KDV20 setup!\r\nUsing Defaults"), !c.lastSetup);
+  EXPECT_EQ(Text(*sheet->Parameters()) == Text(*saved), c.lastSetup);
+  for (int i = 0; i < sheet->PageCount(); ++i) EXPECT_TRUE(sheet->Page(i)->IsRead()) << "offline pages count as read";
+
+  sheet->Parameters()->Find("PE")->SetFromText("14");
+  const std::string closing = Text(*sheet->Parameters());
+  Click(*sheet, CKDV20Dlg::kClose);
+  ProcessDeferredDeletes();
+  EXPECT_EQ(Sheet(), nullptr);
+  EXPECT_FALSE(h.frame->IsParameterSheetOpen());
+  EXPECT_EQ(ReadFile(LastSetupPath()), closing);
+}
+
+INSTANTIATE_TEST_SUITE_P(KDV20Sheet, OfflineStart,
+                         ::testing::Values(OfflineCase{"WithALastSetup", true, ""},
+                                           OfflineCase{"WithoutOne", false, "Error loading last KDV20 setup!"}),
+                         [](const auto& info) { return std::string(info.param.legend); });
+
+TEST_F(KDV20SheetTest, OnlyAnOfflineCloseWritesTheLastSetup) {
+  Start();
+  CKDV20Dlg* sheet = Open();
+  ASSERT_NE(sheet, nullptr);
+  Click(*sheet, CKDV20Dlg::kClose);
+  ProcessDeferredDeletes();
+  EXPECT_EQ(Sheet(), nullptr);
+  EXPECT_FALSE(fs::exists(LastSetupPath()));
+}
+
+class SaveAndOpen : public KDV20SheetTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SaveAndOpen, RoundTripEveryValueByteForByte) {
+  const bool shortForm = GetParam();
+  Start(false);
+  h.questions.Expect("", Answer::Ok);
+  CKDV20Dlg* sheet = Open();
+  ASSERT_NE(sheet, nullptr);
+  Vary(*sheet->Parameters(), 5);
+  const std::string saved = Text(*sheet->Parameters(), shortForm);
+
+  ChooseFile(Path("axis.set"));
+  Click(*sheet, CKDV20Dlg::kSave, shortForm ? Qt::ShiftModifier : Qt::NoModifier);
+  EXPECT_EQ(ReadFile(Path("axis.set")), saved);
+
+  Vary(*sheet->Parameters(), 8);
+  ChooseFile(Path("axis.set"));
+  Click(*sheet, CKDV20Dlg::kOpen);
+  EXPECT_EQ(Text(*sheet->Parameters(), shortForm), saved);
+  EXPECT_EQ(h.frame->Settings().GetSetupPath(), h.settings.AppFolder());
+  EXPECT_FALSE(h.questions.Saw("Send setup to controller?")) << "never offline";
+}
+
+INSTANTIATE_TEST_SUITE_P(KDV20Sheet, SaveAndOpen, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "ShortFormWithShift" : "FullForm"; });
+
+TEST_F(KDV20SheetTest, OpenOfATextItCannotReadKeepsTheSheetAsItWas) {
+  Start(false);
+  h.questions.Expect("", Answer::Ok);
+  CKDV20Dlg* sheet = Open();
+  ASSERT_NE(sheet, nullptr);
+  Vary(*sheet->Parameters(), 4);
+  const std::string before = Text(*sheet->Parameters());
+  WriteFile(Path("broken.set"), std::string("[KDV20]\r\nPE=99\r\n\0\0\x7f", 20));
+  ChooseFile(Path("broken.set"));
+  Click(*sheet, CKDV20Dlg::kOpen);
+  EXPECT_TRUE(h.questions.Saw("Error loading setup"));
+  EXPECT_EQ(Text(*sheet->Parameters()), before);
+}
+
+struct UnreadCase {
+  const char* legend;
+  std::vector<int> shown;  // tabs shown besides the first
+  std::string question;
+};
+
+void PrintTo(const UnreadCase& c, std::ostream* out) { *out << c.legend; }
+
+class UnreadPages : public KDV20SheetTest, public ::testing::WithParamInterface<UnreadCase> {};
+
+TEST_P(UnreadPages, SaveAsksWhetherTheirDefaultsWillDo) {
+  Start();
+  CKDV20Dlg* sheet = Open();
+  ASSERT_NE(sheet, nullptr);
+  for (int tab : GetParam().shown) {
+    sheet->Tabs()->SetCurrentIndex(tab);
+    ASSERT_TRUE(RunUntilIdle());
+  }
+  h.questions.Expect("Use defaults", Answer::Cancel);
+  Click(*sheet, CKDV20Dlg::kSave);
+  ASSERT_FALSE(h.questions.Texts().empty());
+  EXPECT_EQ(h.questions.Texts().back(), GetParam().question);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KDV20Sheet, UnreadPages,
+    ::testing::Values(UnreadCase{"FiveUnread", {},
+                                 "Use defaults for these pages?\r\n\r\nBasic Parameters\r\nUser Registers\r\nX "
+                                 "Registers\r\nControl Bits\r\nSearch Zero"},
+                      UnreadCase{"OneUnread", {1, 2, 3, 5}, "Use defaults for this page?\r\n\r\nControl Bits"}),
+    [](const auto& info) { return std::string(info.param.legend); });
+
+TEST_F(KDV20SheetTest, SaveReadsTheUnreadPagesFirstWhenTheirDefaultsWillNotDo) {
+  Start();
+  kdv.Store().Set("ZV", std::nullopt, "44");
+  CKDV20Dlg* sheet = Open();
+  ASSERT_NE(sheet, nullptr);
+  h.questions.Expect("Use defaults for these pages?", Answer::No);
+  Click(*sheet, CKDV20Dlg::kSave);
+  EXPECT_NE(sheet->ProgressWindow(), nullptr);
+  ChooseFile(Path("read.set"));
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_EQ(sheet->ProgressWindow(), nullptr);
+  EXPECT_NE(ReadFile(Path("read.set")).find("ZV=44\r\n"), std::string::npos);
+}
+
+// The frame may destroy the sheet at any time; nothing it started may
+// reach it, its pages or its set afterwards (the sanitizer watches).
+struct DestroyCase {
+  const char* legend;
+  std::function<void(KDV20SheetTest&, CKDV20Dlg&)> start;
+};
+
+void PrintTo(const DestroyCase& c, std::ostream* out) { *out << c.legend; }
+
+class DestroyedDirectly : public KDV20SheetTest, public ::testing::WithParamInterface<DestroyCase> {
+public:
+  void ClickOn(CKDV20Dlg& sheet, int id) { Click(sheet, id); }
+};
+
+TEST_P(DestroyedDirectly, EndsEverythingItAndItsPagesStarted) {
+  Start();
+  CKDV20Dlg* sheet = Open();
+  ASSERT_NE(sheet, nullptr);
+  GetParam().start(*this, *sheet);
+  h.RunFor(15);
+  ASSERT_GT(h.frame->Machines()->LiveCount(), baseline);
+  h.frame->ToggleParameterSheet(kAddress, 0);
+  EXPECT_EQ(Sheet(), nullptr);
+  EXPECT_FALSE(h.frame->IsParameterSheetOpen());
+  EXPECT_TRUE(h.RunUntil([&] { return Idle(); }, 30000));
+  h.RunFor(500);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KDV20Sheet, DestroyedDirectly,
+    ::testing::Values(
+        DestroyCase{"WhileAPageReads", [](KDV20SheetTest&, CKDV20Dlg& s) { s.Tabs()->SetCurrentIndex(2); }},
+        DestroyCase{"WhileRefreshAllChecks",
+                    [](KDV20SheetTest& t, CKDV20Dlg& s) {
+                      static_cast<DestroyedDirectly&>(t).ClickOn(s, CKDV20Dlg::kRefreshAll);
+                    }},
+        DestroyCase{"WhileItSends",
+                    [](KDV20SheetTest& t, CKDV20Dlg& s) {
+                      apptest::WhenItOpens("id6", [](QWidget&) {});
+                      static_cast<DestroyedDirectly&>(t).ClickOn(s, CKDV20Dlg::kSend);
+                    }}),
+    [](const auto& info) { return std::string(info.param.legend); });
+
+TEST_F(KDV20SheetTest, ClosedByTheFrameBeforeTheOpeningCheckEnds) {
+  Start();
+  h.frame->ToggleParameterSheet(kAddress, 0);
+  ASSERT_NE(Sheet(), nullptr);
+  EXPECT_FALSE(Sheet()->isVisible());
+  h.frame->ToggleParameterSheet(kAddress, 0);
+  EXPECT_EQ(Sheet(), nullptr);
+  EXPECT_TRUE(h.RunUntil([&] { return Idle(); }, 8000));
+  EXPECT_EQ(Sheet(), nullptr) << "the check's end makes no window";
+}
+
+TEST(CSetupSheetFactory, MakesTheSheetOfTheKdvFamilyOnly) {
+  CSetupSheetFactory factory;
+  EXPECT_EQ(factory.CreateSheet("TQN3x", nullptr), nullptr);
+  EXPECT_EQ(factory.CreateSheet("TQW35x", nullptr), nullptr);
+}
+
+struct RecordingAnswer : CParmAnswer {
+  void OnDone() override { ++done; }
+  void OnFailed() override { ++failed; }
+  void OnProgress(unsigned) override {}
+  void AddStep() override {}
+  int done = 0;
+  int failed = 0;
+};
+
+class DocumentSheet : public KDV20SheetTest {
+protected:
+  CKDV20Dlg* OpenForDocument() {
+    set = h.frame->Bus()->CreateCommandList("KDV2xx", kAddress);
+    auto* sheet = new CKDV20Dlg("Program1", nullptr, h.frame.get());
+    sheet->SetParameters(set.get());
+    sheet->Create();
+    return sheet;
+  }
+  void Close(CKDV20Dlg& sheet) {
+    Click(sheet, CKDV20Dlg::kClose);
+    ProcessDeferredDeletes();
+    EXPECT_EQ(Sheet(), nullptr);
+  }
+  std::unique_ptr<CParameters> set;
+};
+
+TEST_F(DocumentSheet, GetFillsTheDocumentsSet) {
+  Start();
+  kdv.Store().Set("PE", std::nullopt, "11");
+  kdv.Store().Set("ZV", std::nullopt, "41");
+  CKDV20Dlg* sheet = OpenForDocument();
+  EXPECT_EQ(sheet->windowTitle(), "KDV2xx Parameter Setup for Program1");
+  EXPECT_EQ(ButtonTexts(*sheet), (std::vector<std::string>{"&Get", "Se&nd", "&Open", "&Save", "&Close"}));
+  apptest::WhenItOpens("id6", [](QWidget& dialog) { EXPECT_EQ(dialog.windowTitle(), "Get With Parameters"); });
+  Click(*sheet, CKDV20Dlg::kGet);
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_EQ(sheet->ProgressWindow(), nullptr);
+  EXPECT_EQ(set->Find("PE")->GetText(), "11");
+  EXPECT_EQ(set->Find("ZV")->GetText(), "41");
+  Close(*sheet);
+  EXPECT_FALSE(fs::exists(LastSetupPath()));
+}
+
+TEST_F(DocumentSheet, CloseStopsOnlyTheSheetsOwnOperations) {
+  Start();
+  CKDV20Dlg* sheet = OpenForDocument();
+  RecordingAnswer documentsRead;
+  CMachineGetParameters* read = set->GetParameters(1, &documentsRead, true);
+  read->Start();
+  h.RunFor(10);
+  Close(*sheet);
+  ASSERT_TRUE(h.RunUntil([&] { return documentsRead.done + documentsRead.failed > 0; }, 30000));
+  EXPECT_EQ(documentsRead.done, 1);
+}
+
+TEST_F(DocumentSheet, CloseDuringItsGetEndsTheGet) {
+  Start();
+  CKDV20Dlg* sheet = OpenForDocument();
+  apptest::WhenItOpens("id6", [](QWidget&) {});
+  Click(*sheet, CKDV20Dlg::kGet);
+  h.RunFor(15);
+  ASSERT_GT(h.frame->Machines()->LiveCount(), baseline);
+  sheet->OnCloseButton();  // the sheet is disabled while it gets
+  ProcessDeferredDeletes();
+  EXPECT_EQ(Sheet(), nullptr);
+  EXPECT_TRUE(h.RunUntil([&] { return Idle(); }, 30000));
+  h.RunFor(500);
+}
+
+struct CancelCase {
+  const char* legend;
+  int button;
+  bool asksToGetFirst;
+  const char* message;
+};
+
+void PrintTo(const CancelCase& c, std::ostream* out) { *out << c.legend; }
+
+class CancelledChoice : public DocumentSheet, public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(CancelledChoice, SaysSoAndStartsNothing) {
+  const CancelCase& c = GetParam();
+  Start();
+  CKDV20Dlg* sheet = OpenForDocument();
+  if (c.asksToGetFirst) h.questions.Expect("Get setup from controller?", Answer::Yes);
+  apptest::WhenItOpens("IDCANCEL", [](QWidget&) {});
+  Click(*sheet, c.button);
+  EXPECT_TRUE(h.questions.Saw(c.message)) << c.message;
+  EXPECT_EQ(sheet->ProgressWindow(), nullptr);
+  EXPECT_TRUE(sheet->isEnabled());
+  EXPECT_EQ(h.frame->Machines()->LiveCount(), baseline);
+  Close(*sheet);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KDV20Sheet, CancelledChoice,
+    ::testing::Values(CancelCase{"Get", CKDV20Dlg::kGet, false, "Parameter Retrieval Aborted"},
+                      CancelCase{"Send", CKDV20Dlg::kSend, false, "Send Parameters Aborted"},
+                      CancelCase{"SavesGet", CKDV20Dlg::kSave, true, "Parameter Retrieval Aborted\r\nSave cancelled..."}),
+    [](const auto& info) { return std::string(info.param.legend); });
+
+}  // namespace
