@@ -558,7 +558,7 @@ IDocumentManager::CommandState CQVDoc::QueryCommand(int id) {
       state.enabled = driven;
       break;
     case kParms:
-      state.enabled = driven && SheetMaker() != nullptr;
+      state.enabled = driven && set_ && SheetMaker() != nullptr;
       state.checked = sheet_ != nullptr;
       break;
     case kHalt:

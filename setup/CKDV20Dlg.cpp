@@ -157,6 +157,8 @@ CKDV20Dlg::~CKDV20Dlg() {
   pages_.clear();
   CMainFrame* frame = CMainFrame::Instance();
   if (mode_ != Mode::kDocument && !frameForgot_ && frame) frame->ParameterSheetEnded();
+  // A document sheet that closed by itself: its document forgets it.
+  if (mode_ == Mode::kDocument && !frameForgot_ && document_) document_->SheetClosed();
 }
 
 // The pages and the sheet's own operations end before anything they use goes.

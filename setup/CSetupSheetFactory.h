@@ -1,9 +1,12 @@
 #pragma once
 #include "app/IParameterSheet.h"
+#include "document/IDocumentSheets.h"
 
-// The parameter sheets of the setup folder, by controller family.
-class CSetupSheetFactory : public IParameterSheetFactory {
+// The parameter sheets of the families that have one: for the frame's
+// "Parameter &Sets..." and for a document's "&Parms".
+class CSetupSheetFactory : public IParameterSheetFactory, public IDocumentSheets {
 public:
   // "KDV2xx" gets the KDV20 sheet; other families none yet.
   IParameterSheet* CreateSheet(const std::string& family, std::unique_ptr<CParameters> set) override;
+  IParameterSheet* CreateDocumentSheet(CQVDoc& document) override;
 };

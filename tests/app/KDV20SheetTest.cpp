@@ -103,7 +103,14 @@ protected:
     h.RunUntil([&] { return Sheet() && Sheet()->isVisible() && Idle(); }, 8000);
     return Sheet();
   }
-  bool Idle() const { return h.frame->Machines()->LiveCount() <= baseline; }
+  // The live poll of the page on show runs for as long as it shows.
+  bool Idle() const { return h.frame->Machines()->LiveCount() <= baseline + Polls(); }
+  std::size_t Polls() const {
+    CKDV20Dlg* sheet = Sheet();
+    std::size_t polls = 0;
+    for (int i = 0; sheet && i < sheet->PageCount(); ++i) polls += sheet->Page(i)->IsPolling() ? 1 : 0;
+    return polls;
+  }
   bool RunUntilIdle() {
     return h.RunUntil([&] { return Idle() && (!Sheet() || Sheet()->isEnabled()); }, 30000);
   }
@@ -167,12 +174,15 @@ TEST_F(KDV20SheetTest, TheButtonRowSharesTheWidthEvenly) {
   Start();
   CKDV20Dlg* sheet = Open();
   ASSERT_NE(sheet, nullptr);
-  sheet->resize(600, 400);
-  const int w = (600 - 12 - 5 * 10) / 6;
+  // The pages' own minimum may keep the sheet larger than asked.
+  sheet->resize(sheet->minimumSizeHint().width() + 40, sheet->minimumSizeHint().height() + 30);
+  const int width = sheet->width();
+  const int height = sheet->height();
+  const int w = (width - 12 - 5 * 10) / 6;
   int x = 6;
   for (int id : {CKDV20Dlg::kRefresh, CKDV20Dlg::kRefreshAll, CKDV20Dlg::kSend, CKDV20Dlg::kOpen, CKDV20Dlg::kSave,
                  CKDV20Dlg::kClose}) {
-    EXPECT_EQ(sheet->Button(id)->geometry(), QRect(x, 400 - 6 - 24, w, 24)) << id;
+    EXPECT_EQ(sheet->Button(id)->geometry(), QRect(x, height - 6 - 24, w, 24)) << id;
     x += w + 10;
   }
   EXPECT_EQ(sheet->Tabs()->Tab(5)->width(), sheet->Tabs()->Tab(0)->width());

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+
+#include "setup/CSetupSheetFactory.h"
+#include "tests/app/DocumentHarness.h"
+#include "tests/sim/SimKdv2x.h"
+
+namespace {
+
+using apptest::DocumentHarness;
+
+constexpr int kParms = 1002;
+
+QDialog* OpenSheet() {
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->windowTitle().startsWith("KDV2xx Parameter Setup"))
+      if (dialog->isVisible()) return dialog;
+  return nullptr;
+}
+
+class DocumentSheetTest : public ::testing::Test {
+protected:
+  DocumentSheetTest() { CQVDoc::SetSheetMaker(&sheets); }
+  ~DocumentSheetTest() override { CQVDoc::SetSheetMaker(nullptr); }
+  CSetupSheetFactory sheets;
+  DocumentHarness d;
+};
+
+TEST_F(DocumentSheetTest, ParmsOpensTheDocumentsSheetAndASecondParmsClosesIt) {
+  sim::SimKdv2x kdv("KDV20P", 0);
+  d.h.line.Attach(kdv);
+  ASSERT_TRUE(d.Start());
+  DocumentHarness::Write(d.Path("prog.txt"), "MA 1\r\n");
+  ASSERT_TRUE(d.documents->OpenDocument(d.Path("prog.txt")));
+  d.h.frame->UpdateCommands();
+  EXPECT_FALSE(d.h.frame->Command(kParms)->isEnabled()) << "an imported text has no set to edit";
+
+  d.h.questions.Expect("set to default", platform::Answer::Ok);
+  d.Command(57600);
+  d.h.frame->UpdateCommands();
+  ASSERT_TRUE(d.h.frame->Command(kParms)->isEnabled());
+  d.Command(kParms);
+  QDialog* sheet = OpenSheet();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->windowTitle(), "KDV2xx Parameter Setup for Program1");
+  EXPECT_TRUE(d.Doc()->HasSheet());
+
+  d.Command(kParms);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(OpenSheet(), nullptr);
+  EXPECT_FALSE(d.Doc()->HasSheet());
+
+  // The sheet goes with its document.
+  d.Command(kParms);
+  ASSERT_NE(OpenSheet(), nullptr);
+  d.Command(57602);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(OpenSheet(), nullptr);
+}
+
+}  // namespace
