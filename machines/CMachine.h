@@ -8,6 +8,7 @@
 
 class CControllerBus;
 class CParameters;
+class CParmAnswer;
 
 // Base of every controller operation: a small state machine that sends at
 // most one command per step and moves on when the bus calls it back.
@@ -34,6 +35,8 @@ public:
   // False while its tick would do nothing, so the pump may rest.
   virtual bool NeedsTick() const { return true; }
   virtual void OnParametersDeleted(CParameters* parameters);
+  // A window that an operation reports to goes; the operation forgets it.
+  virtual void OnAnswerGone(CParmAnswer*) {}
   virtual void Reserved(int argument);
 
   bool IsStopped() const { return stopped_; }

@@ -47,6 +47,11 @@ void CMachineList::NotifyParametersDeleted(CParameters* parameters) {
     if (!node.dead) node.machine->OnParametersDeleted(parameters);
 }
 
+void CMachineList::NotifyAnswerGone(CParmAnswer* answer) {
+  for (Node& node : nodes_)
+    if (!node.dead) node.machine->OnAnswerGone(answer);
+}
+
 std::size_t CMachineList::LiveCount() const {
   std::size_t live = 0;
   for (const Node& node : nodes_) live += node.dead ? 0 : 1;

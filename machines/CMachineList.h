@@ -5,6 +5,7 @@
 class CFrameServices;
 class CMachine;
 class CParameters;
+class CParmAnswer;
 
 // The live operations, ticked by the main frame. An operation that is
 // destroyed only marks its node; the next tick frees it, so operations may
@@ -20,6 +21,7 @@ public:
   void MarkDead(CMachine* machine);
   void Tick();
   void NotifyParametersDeleted(CParameters* parameters);
+  void NotifyAnswerGone(CParmAnswer* answer);
   std::size_t LiveCount() const;
   // The live operations that want their tick.
   std::size_t TickingCount() const;

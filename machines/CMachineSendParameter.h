@@ -19,6 +19,9 @@ public:
   void OnError(int code, const std::string& answerLine, const std::string& command) override;
   void OnWarning(int code, const std::string& answerLine, const std::string& command) override;
   void OnParametersDeleted(CParameters* set) override;
+  void OnAnswerGone(CParmAnswer* answer) override {
+    if (answer == answer_) answer_ = nullptr;
+  }
 
 private:
   void Refused(const char* kind, const std::string& answerLine);

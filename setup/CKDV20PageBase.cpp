@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "link/CControllerBus.h"
 #include "machines/CMachineGetParameters.h"
+#include "machines/CMachineList.h"
 #include "machines/CMachineParameterPoll.h"
 #include "parameters/CParameters.h"
 #include "setup/IKDV20Sheet.h"
@@ -44,6 +46,8 @@ void CKDV20PageBase::Refresh(bool skipProgramCheck) {
 }
 
 void CKDV20PageBase::Detach() {
+  // One-value sends report their read-back to the page.
+  if (set_ && set_->GetBus() && set_->GetBus()->GetMachineList()) set_->GetBus()->GetMachineList()->NotifyAnswerGone(this);
   if (reading_) {
     reading_->SetEndListener(nullptr);
     reading_->Abort();

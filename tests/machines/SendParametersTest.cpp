@@ -397,6 +397,16 @@ TEST_F(SendParameterTest, ARefusedWriteIsReportedAndTheControllersValueReadBack)
             "\"E12:Value out of range\"\r\n\r\nRetrieving actual value from controller");
 }
 
+TEST_F(SendParameterTest, AWindowThatWentHearsNothingOfTheReadBack) {
+  kdv.Reply("DIF=", {"E12:Value out of range"});
+  kdv.Store().Set("DIF", std::nullopt, "2");
+  set->SendParameter(set->Find("DIF"), &answer);
+  t.Bus()->GetMachineList()->NotifyAnswerGone(&answer);
+  ASSERT_TRUE(t.RunUntilIdle());
+  EXPECT_EQ(set->Find("DIF")->GetInt(), 2) << "the set still learns the controller's value";
+  EXPECT_TRUE(answer.events.empty());
+}
+
 TEST_F(SendParameterTest, ARefusedElementNamesItsIndex) {
   kdv.Reply("XA3=", {"W2:Clipped"});
   kdv.Store().Set("XA", 3, "900");
