@@ -213,7 +213,7 @@ void CMainFrame::CreateCommands() {
   connect(AddCommand(kComPort, "&Serial COM Port..."), &QAction::triggered, this, [this] {
     if (CComSetDlg(bus_.get(), this).exec() == QDialog::Accepted) RequestRescan();
   });
-  connect(AddCommand(kMainSetup, "&Controller Spec..."), &QAction::triggered, this, [this] {
+  connect(AddCommand(kMainSetup, "&Main Setup..."), &QAction::triggered, this, [this] {
     if (CMainSetupDlg(settings_, this).exec() == QDialog::Accepted) RequestRescan();
   });
   connect(AddCommand(kProgramFlow, "&Program Flow", false), &QAction::triggered, this, [this] {
