@@ -551,14 +551,18 @@ void CMainFrame::SetDocumentManager(IDocumentManager* documents) {
   setAcceptDrops(documents_ != nullptr);
   connect(mdi_, &QMdiArea::subWindowActivated, this, &CMainFrame::UpdateCommands, Qt::UniqueConnection);
   recentFiles_.Load();
-  RecentFilesChanged();
+  ShowRecentFiles();
   UpdateCommands();
 }
 
 void CMainFrame::RecentFilesChanged() {
+  recentFiles_.Save();
+  ShowRecentFiles();
+}
+
+void CMainFrame::ShowRecentFiles() {
   for (QAction* action : recentActions_) delete action;
   recentActions_.clear();
-  recentFiles_.Save();
   const QStringList& files = recentFiles_.Files();
   QAction* before = fileMenu_->actions().at(fileMenu_->actions().indexOf(recentSeparator_) + 1);
   for (int i = 0; i < files.size(); ++i) {

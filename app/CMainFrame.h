@@ -142,6 +142,7 @@ private:
   void CreateCommands();
   void CreateDocumentCommands();
   void UpdateDocumentCommands();
+  void ShowRecentFiles();
   void DocumentCommand(int id);
   void Exit();
   void CreateMenus();

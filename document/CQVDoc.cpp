@@ -66,11 +66,6 @@ void Tell(const std::string& text, platform::Icon icon = platform::Icon::None) {
   platform::ShowMessage(text, "Velantro32", icon);
 }
 
-bool Ask(const std::string& text, platform::Buttons buttons, platform::Answer yes,
-         platform::Icon icon = platform::Icon::Question) {
-  return platform::Questions().Ask(text, "Velantro32", buttons, icon) == yes;
-}
-
 bool ReadFile(const QString& path, std::string& bytes) {
   std::ifstream in(QFile::encodeName(path).toStdString(), std::ios::binary);
   if (!in) return false;
@@ -272,15 +267,15 @@ void CQVDoc::ParseIntoView() {
 
 // Saving
 
-bool CQVDoc::DoSave(bool askPath) {
-  QString path = pathName_;
+QString CQVDoc::PathToSave(bool askPath) {
   // An imported text is saved as a document of its own.
-  if (askPath || path.isEmpty() || !path.endsWith(".qvd", Qt::CaseInsensitive)) {
-    const QString proposed = path.isEmpty() ? title_ : QFileInfo(path).completeBaseName();
-    path = AskSavePath(frame_, proposed);
-    if (path.isEmpty()) return false;
-  }
-  return OnSaveDocument(path);
+  if (!askPath && pathName_.endsWith(".qvd", Qt::CaseInsensitive)) return pathName_;
+  return AskSavePath(frame_, pathName_.isEmpty() ? title_ : QFileInfo(pathName_).completeBaseName());
+}
+
+bool CQVDoc::DoSave(bool askPath) {
+  const QString path = PathToSave(askPath);
+  return !path.isEmpty() && OnSaveDocument(path);
 }
 
 bool CQVDoc::OnSaveDocument(const QString& path) {
@@ -298,7 +293,7 @@ bool CQVDoc::SaveAfterFamilyCheck() {
   if (!controllerFamily.empty() && !machinetext::EqualsNoCase(controllerFamily, set_->GetFamily())) {
     const std::string question =
         "Controller is a " + controllerFamily + ", but document is a " + set_->GetFamily() + "\r\nChange document type?";
-    if (!Ask(question, platform::Buttons::YesNo, platform::Answer::Yes)) return WriteDocumentFile();
+    if (!programtext::AskYesNo(question)) return WriteDocumentFile();
     frame_->SelectFamily(controllerFamily);
     ChangeControllerType(controllerFamily);
     if (!set_) return WriteDocumentFile();
@@ -309,6 +304,13 @@ bool CQVDoc::SaveAfterFamilyCheck() {
   if (choice == kKeepSetup) return WriteDocumentFile();
   if (choice != kGetSetup) return EndUnwritten();
   return GetSetupAndSave();
+}
+
+CModelessProgressDlg* CQVDoc::OpenProgress(const char* message) {
+  frame_->OpenProgressWindow();
+  CModelessProgressDlg* progress = frame_->ProgressWindow();
+  progress->m_Message->setText(message);
+  return progress;
 }
 
 bool CQVDoc::EndUnwritten() {
@@ -340,11 +342,7 @@ bool CQVDoc::GetSetupAndSave() {
   retrieval_ = set_->GetParameters(0, this, false);
   if (!retrieval_) return EndUnwritten();
   retrieval_->SetEndListener([this] { retrieval_ = nullptr; });
-  frame_->OpenProgressWindow();
-  if (CModelessProgressDlg* progress = frame_->ProgressWindow()) {
-    progress->m_Message->setText("Retrieving Parameters...");
-    progress->ShowOkButton(false);
-  }
+  OpenProgress("Retrieving Parameters...")->ShowOkButton(false);
   if (!choice.xRegisters) retrieval_->ExcludeXRegisters();
   if (!choice.userRegisters) retrieval_->ExcludeUserRegisters();
   if (!choice.setup) retrieval_->ExcludeSetup();
@@ -379,11 +377,7 @@ bool CQVDoc::WriteDocumentFile() {
   }
   pathName_ = savePath_;
   title_ = QFileInfo(pathName_).fileName();
-  frame_->OpenProgressWindow();
-  if (CModelessProgressDlg* progress = frame_->ProgressWindow()) {
-    progress->m_Message->setText("Saving active document!");
-    progress->SetProgress(10);
-  }
+  OpenProgress("Saving active document!")->SetProgress(10);
   file << Serialize();
   const bool written = file.Commit();
   frame_->CloseProgressWindow();
@@ -432,11 +426,8 @@ bool CQVDoc::SaveModified() {
                                                              platform::Buttons::YesNoCancel, platform::Icon::Warning);
   if (answer == platform::Answer::No) return true;
   if (answer != platform::Answer::Yes) return EndUnwritten();
-  QString path = pathName_;
-  if (path.isEmpty() || !path.endsWith(".qvd", Qt::CaseInsensitive)) {
-    path = AskSavePath(frame_, path.isEmpty() ? title_ : QFileInfo(path).completeBaseName());
-    if (path.isEmpty()) return EndUnwritten();
-  }
+  const QString path = PathToSave(false);
+  if (path.isEmpty()) return EndUnwritten();
   closePending_ = true;
   inSaveModified_ = true;
   OnSaveDocument(path);
@@ -500,8 +491,7 @@ void CQVDoc::ChangeControllerType(const std::string& family) {
     Tell("KDV2xx does not support Binary programs");
     return;
   }
-  if (set_ && !Ask("Are you sure you wish to change controller type?\r\nParameters will be lost.",
-                   platform::Buttons::YesNo, platform::Answer::Yes))
+  if (set_ && !programtext::AskYesNo("Are you sure you wish to change controller type?\r\nParameters will be lost."))
     return;
   set_ = frame_->Bus()->CreateCommandList(family, address_);
   if (set_) Tell("Default parameters has be loaded.");
@@ -676,11 +666,12 @@ void CQVDoc::GetProgram() {
   if (!CheckControllerFamily()) return;
   const std::string family = frame_->Bus()->GetFamily(address_);
   const bool tqx3x = machinetext::EqualsNoCase(family, "TQW35x") || machinetext::EqualsNoCase(family, "TQN3x");
-  if (tqx3x && !Ask("Program will be retrieved in a non-editable binary format", platform::Buttons::OkCancel,
-                    platform::Answer::Ok))
+  const std::string binaryNotice = "Program will be retrieved in a non-editable binary format";
+  if (tqx3x && platform::Questions().Ask(binaryNotice, "Velantro32", platform::Buttons::OkCancel,
+                                         platform::Icon::Question) != platform::Answer::Ok)
     return;
   if (!view_->IsEmptyProgram() &&
-      !Ask("Document is not empty\rContinue ?", platform::Buttons::YesNo, platform::Answer::Yes))
+      !programtext::AskYesNo("Document is not empty\rContinue ?"))
     return;
   auto* get = new CMachineGetProgram(frame_->Bus(), address_, view_, set_.get());
   Track(get, [get] { get->DetachDocument(); });

@@ -15,6 +15,7 @@
 class CMachine;
 class CMachineGetParameters;
 class CMainFrame;
+class CModelessProgressDlg;
 class CParameters;
 class CQVView;
 class IDocumentSheets;
@@ -109,6 +110,9 @@ private:
   bool SaveAfterFamilyCheck();
   bool GetSetupAndSave();
   bool EndUnwritten();
+  // The path a save writes to: the document's own *.qvd, else the user's choice ("" for Cancel).
+  QString PathToSave(bool askPath);
+  CModelessProgressDlg* OpenProgress(const char* message);
   void ReportFamilyMismatch();
   void Track(CMachine* transfer, std::function<void()> detach);
   void Send();

@@ -1,0 +1,15 @@
+# qv_split_sources(<names> <core-out> <windows-out>)
+# The window classes of the current folder, listed by the names of their
+# file pairs, apart from the folder's Qt-free core.
+function(qv_split_sources names core_out windows_out)
+  file(GLOB core CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(windows "")
+  foreach(name IN LISTS names)
+    list(APPEND windows ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp)
+  endforeach()
+  if(windows)
+    list(REMOVE_ITEM core ${windows})
+  endif()
+  set(${core_out} ${core} PARENT_SCOPE)
+  set(${windows_out} ${windows} PARENT_SCOPE)
+endfunction()
