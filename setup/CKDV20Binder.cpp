@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -61,6 +63,26 @@ QWidget* CKDV20Binder::Add(const CParameterBinding& binding, const QString& text
   control->setObjectName(QString("id%1").arg(binding.Id()));
   entries_.push_back({binding, control});
   return control;
+}
+
+void CKDV20Binder::AddEditRows(QGridLayout& grid, int firstRow, const std::vector<EditRow>& rows) {
+  int r = firstRow;
+  for (const EditRow& row : rows) {
+    grid.addWidget(new QLabel(row.label, grid.parentWidget()), r, 0);
+    grid.addWidget(Add(CParameterBinding::Edit(row.edit, row.name)), r, 1);
+    grid.addWidget(AddSpinner(row.spinner, row.edit), r, 2);
+    ++r;
+  }
+}
+
+std::vector<QWidget*> CKDV20Binder::AddRadios(const std::string& name, const std::vector<RadioItem>& radios) {
+  std::vector<int> values;
+  for (std::size_t i = 0; i < radios.size(); ++i) values.push_back(static_cast<int>(i));
+  std::vector<QWidget*> buttons;
+  for (const RadioItem& radio : radios)
+    buttons.push_back(
+        Add(CParameterBinding::Radio(radio.id, name, static_cast<int>(buttons.size()), values), radio.text));
+  return buttons;
 }
 
 QWidget* CKDV20Binder::Control(int id) const {

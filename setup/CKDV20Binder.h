@@ -10,6 +10,7 @@
 class CParameter;
 class CParameters;
 class QAbstractButton;
+class QGridLayout;
 class QWidget;
 
 // The controls of a page that each show one parameter of the set, made from
@@ -28,6 +29,20 @@ public:
   // or a button with the text. The caller lays it out.
   QWidget* Add(const CParameterBinding& binding, const QString& text = {}, const QStringList& items = {});
   QWidget* Control(int id) const;
+  struct EditRow {
+    const char* label;
+    int edit;
+    int spinner;
+    const char* name;
+  };
+  // A label, an edit and its arrows per row, from firstRow down.
+  void AddEditRows(QGridLayout& grid, int firstRow, const std::vector<EditRow>& rows);
+  struct RadioItem {
+    int id;
+    const char* text;
+  };
+  // A group whose buttons stand for the values 0, 1, ... in order.
+  std::vector<QWidget*> AddRadios(const std::string& name, const std::vector<RadioItem>& radios);
   // Up and down arrows beside the bound edit editId: each steps its parameter once.
   QWidget* AddSpinner(int spinnerId, int editId);
   // Arrows for an edit the page handles itself.

@@ -52,7 +52,7 @@ void CKDV20ControlbitsPage::Build() {
     box->setObjectName(QString("id%1").arg(kFirstBox + row));
     auto* caption = new QLabel(this);
     caption->setObjectName(QString("id%1").arg(kFirstCaption + row));
-    caption->setMinimumWidth(220);
+    caption->setMinimumWidth(300);
     grid->addWidget(box, row, 0);
     grid->addWidget(caption, row, 1);
     connect(box, &QCheckBox::clicked, this, [this, row] { RowClicked(row); });
@@ -64,6 +64,8 @@ void CKDV20ControlbitsPage::Build() {
   bar_->setPageStep(CControlBitRows::kRows);
   grid->addWidget(bar_, 0, 2, CControlBitRows::kRows, 1);
   grid->setRowStretch(CControlBitRows::kRows, 1);
+  // The rows keep to the left beside their bar, as the hidden second column would stand to the right.
+  grid->setColumnStretch(3, 1);
   connect(bar_, &QAbstractSlider::actionTriggered, this, &CKDV20ControlbitsPage::Scrolled);
   EnableControls(false);
 }

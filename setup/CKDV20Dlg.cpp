@@ -268,6 +268,21 @@ void CKDV20Dlg::ShowPage(int index) {
   strip_->update();
 }
 
+CKDV20PageBase* CKDV20Dlg::ActivePage() const {
+  return stack_ ? qobject_cast<CKDV20PageBase*>(stack_->currentWidget()) : nullptr;
+}
+
+// A transfer has the line to itself: the page on show stops its live poll meanwhile.
+void CKDV20Dlg::PauseActivePage() {
+  if (mode_ != Mode::kOnline) return;
+  if (CKDV20PageBase* page = ActivePage()) page->StopPoll();
+}
+
+void CKDV20Dlg::ResumeActivePage() {
+  if (mode_ != Mode::kOnline) return;
+  if (CKDV20PageBase* page = ActivePage()) page->ResumePoll();
+}
+
 void CKDV20Dlg::SetPageProgress(int slot, int percent) { strip_->SetPercent(slot, percent); }
 
 void CKDV20Dlg::SetModified(bool modified) {

@@ -129,8 +129,9 @@ private:
   void PagesDone();
   void GetEnded();
   void SendEnded();
-  void PauseActivePage() {}
-  void ResumeActivePage() {}
+  CKDV20PageBase* ActivePage() const;
+  void PauseActivePage();
+  void ResumeActivePage();
   bool TransferRunning() const { return getPending_ || sendPending_ || saveReadPending_; }
   void EndOwnOperations();
   void WriteLastSetup();

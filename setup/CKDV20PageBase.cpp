@@ -55,6 +55,8 @@ void CKDV20PageBase::Detach() {
   }
   StopPoll();
   EndOwnOperations();
+  // Shown again as the sheet takes its pages down, a page would read a set that goes.
+  set_ = nullptr;
   sheet_ = nullptr;
 }
 
@@ -117,6 +119,10 @@ void CKDV20PageBase::StartPoll() {
   poll_ = new CMachineParameterPoll(set_->GetBus(), set_->GetAddress(), static_cast<std::uint8_t>(pollTag_), set_, this);
   poll_->SetEndListener([this] { poll_ = nullptr; });
   poll_->Start();
+}
+
+void CKDV20PageBase::ResumePoll() {
+  if (active_ && online_) StartPoll();
 }
 
 void CKDV20PageBase::StopPoll() {

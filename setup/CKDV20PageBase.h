@@ -44,6 +44,8 @@ public:
   // The live poll, at the set's address.
   void StartPoll();
   void StopPoll();
+  // After a transfer of the sheet: the poll again, while the page shows.
+  virtual void ResumePoll();
   bool IsPolling() const { return poll_ != nullptr; }
 
 protected:

@@ -20,13 +20,6 @@ using B = CParameterBinding;
 
 namespace {
 
-struct EditRow {
-  const char* label;
-  int edit;
-  int spinner;
-  const char* name;
-};
-
 constexpr int kAddressEdit = 1015;
 constexpr int kAddressSpinner = 1140;
 constexpr int kDescription = 1033;
@@ -81,14 +74,13 @@ QWidget* CKDV20Proppage1::BuildTop() {
 QWidget* CKDV20Proppage1::BuildModes() {
   auto* group = new QGroupBox("Mode", this);
   auto* column = new QVBoxLayout(group);
-  const std::vector<int> modes = {0, 1, 2, 3, 4, 5};
-  const struct {
-    int id;
-    const char* text;
-  } radios[] = {{1103, "0: Passive"},  {1102, "1: Gear"},     {1289, "2: Position"},
-                {1291, "3: Register"}, {1293, "4: Velocity"}, {1295, "5: Torque"}};
-  int index = 0;
-  for (const auto& r : radios) column->addWidget(binder_->Add(B::Radio(r.id, "MO", index++, modes), r.text));
+  for (QWidget* radio : binder_->AddRadios("MO", {{1103, "0: Passive"},
+                                                  {1102, "1: Gear"},
+                                                  {1289, "2: Position"},
+                                                  {1291, "3: Register"},
+                                                  {1293, "4: Velocity"},
+                                                  {1295, "5: Torque"}}))
+    column->addWidget(radio);
   return group;
 }
 
@@ -109,15 +101,6 @@ QWidget* CKDV20Proppage1::BuildFormats() {
 
 namespace {
 
-void AddEditRows(CKDV20Binder& binder, QGridLayout& grid, int firstRow, const std::vector<EditRow>& rows) {
-  int r = firstRow;
-  for (const EditRow& row : rows) {
-    grid.addWidget(new QLabel(row.label, grid.parentWidget()), r, 0);
-    grid.addWidget(binder.Add(B::Edit(row.edit, row.name)), r, 1);
-    grid.addWidget(binder.AddSpinner(row.spinner, row.edit), r, 2);
-    ++r;
-  }
-}
 
 }  // namespace
 
@@ -127,17 +110,17 @@ QWidget* CKDV20Proppage1::BuildGearAndLimits() {
   column->setContentsMargins(0, 0, 0, 0);
   auto* gear = new QGroupBox("Electronic Gear", box);
   auto* gearGrid = new QGridLayout(gear);
-  AddEditRows(*binder_, *gearGrid, 0, {{"Pulse/rev (Master)", 1046, 1144, "PRM"}, {"Gear Ratio", 1097, 1134, "GEAR"}});
+  binder_->AddEditRows(*gearGrid, 0, {{"Pulse/rev (Master)", 1046, 1144, "PRM"}, {"Gear Ratio", 1097, 1134, "GEAR"}});
   column->addWidget(gear);
   auto* limits = new QGroupBox("Protection Limits", box);
   auto* grid = new QGridLayout(limits);
-  AddEditRows(*binder_, *grid, 0, {{"Power (W)", 1085, 1122, "PM"}});
+  binder_->AddEditRows(*grid, 0, {{"Power (W)", 1085, 1122, "PM"}});
   grid->addWidget(new QLabel("Pos. Err (Pulse)", limits), 1, 0);
   grid->addWidget(binder_->Add(B::List(1146, "PE"), {},
                                {"2", "3", "5", "8", "12", "18", "27", "40", "60", "90", "135", "202", "303", "454",
                                 "682", "1024"}),
                   1, 1);
-  AddEditRows(*binder_, *grid, 2,
+  binder_->AddEditRows(*grid, 2,
               {{"Pos. Err (Sample)", 1056, 1137, "PES"},
                {"Flw. Err (Pulse)", 1058, 1138, "FEM"},
                {"Fnc. Err (Pulse)", 1060, 1139, "FNEM"}});
@@ -151,7 +134,7 @@ QWidget* CKDV20Proppage1::BuildProfileAndLoad() {
   row->setContentsMargins(0, 0, 0, 0);
   auto* profile = new QGroupBox("Profile", box);
   auto* profileGrid = new QGridLayout(profile);
-  AddEditRows(*binder_, *profileGrid, 0,
+  binder_->AddEditRows(*profileGrid, 0,
               {{"Velocity", 1079, 1119, "VM"},
                {"Accel. (/S)", 1083, 1117, "AC"},
                {"Torque", 1089, 1123, "TQ"},
@@ -159,7 +142,7 @@ QWidget* CKDV20Proppage1::BuildProfileAndLoad() {
   row->addWidget(profile);
   auto* load = new QGroupBox("Load", box);
   auto* loadGrid = new QGridLayout(load);
-  AddEditRows(*binder_, *loadGrid, 0, {{"Load", 1091, 1120, "LOAD"}, {"Bias", 1053, 1142, "BIAS"}});
+  binder_->AddEditRows(*loadGrid, 0, {{"Load", 1091, 1120, "LOAD"}, {"Bias", 1053, 1142, "BIAS"}});
   row->addWidget(load);
   auto* limits = new QGroupBox("Limit Switches", box);
   auto* limitGrid = new QGridLayout(limits);
@@ -192,6 +175,11 @@ QWidget* CKDV20Proppage1::BuildPort() {
     grid->addWidget(binder_->Add(B::ToggleBit(out[at], "OUT", k), QString("%1 ").arg(k + 1)), 2, k + 1);
   }
   return group;
+}
+
+void CKDV20Proppage1::ResumePoll() {
+  if (Set()) ShowAddress(Set()->GetAddress());
+  CKDV20PageBase::ResumePoll();
 }
 
 void CKDV20Proppage1::AttachParameters(CParameters* set, IKDV20Sheet* sheet) {

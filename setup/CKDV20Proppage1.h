@@ -27,6 +27,8 @@ public:
   void OnDone() override;
 
   void ShowAddress(std::uint8_t address);
+  // The address may have changed meanwhile.
+  void ResumePoll() override;
 
   // A controller address as typed: 0..255, else nothing.
   static std::optional<std::uint8_t> ParseAddress(const std::string& text);

@@ -67,6 +67,7 @@ CKDV20Proppage4::CKDV20Proppage4(QWidget* parent)
     for (int c = 0; c < kEditColumns; ++c) {
       row.edits[c] = new COnlineEdit(this);
       row.edits[c]->setObjectName(Id(editIds[c]));
+      row.edits[c]->setMaximumWidth(120);
       Watch(row.edits[c]);
       grid->addWidget(row.edits[c], r + 1, 2 + c);
     }
@@ -78,6 +79,10 @@ CKDV20Proppage4::CKDV20Proppage4(QWidget* parent)
   grid->addWidget(searchZeroNote_, 1, 6);
   auto* note = new QLabel("If Acceleration or Velocity is equal to zero,  Default values are used!", this);
   grid->addWidget(note, kRows + 1, 1, 1, 6);
+  // Room for the note beside row 0; the grid keeps to the top left.
+  searchZeroNote_->setMinimumWidth(searchZeroNote_->fontMetrics().horizontalAdvance("Used for Search Zero") + 4);
+  grid->setRowStretch(kRows + 2, 1);
+  grid->setColumnStretch(7, 1);
 }
 
 void CKDV20Proppage4::EnableControls(bool enable) {

@@ -47,6 +47,7 @@ void CKDV20SearchzeroPage::Build() {
   add(B::Radio(1187, "HML", 1, {0, 1}), 5, 3, "PNP");
   row(6, "HM", "Status");
   add(B::Lamp(1189, "HM"), 6, 2);
+  grid->setColumnStretch(4, 1);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(group);
   layout->addStretch();

@@ -1,8 +1,8 @@
 #include "setup/KDV20Pages.h"
 
 #include "setup/CKDV20ControlbitsPage.h"
-#include "setup/CKDV20PlaceholderPage.h"
 #include "setup/CKDV20Proppage1.h"
+#include "setup/CKDV20Proppage2.h"
 #include "setup/CKDV20Proppage3.h"
 #include "setup/CKDV20Proppage4.h"
 #include "setup/CKDV20SearchzeroPage.h"
@@ -11,20 +11,19 @@ namespace {
 
 struct PageOfSlot {
   int commandPage;
-  const char* title;
   const char* tab;
 };
 
 // By slot; command-list page 7 is not used.
 constexpr PageOfSlot kPages[] = {
-    {1, "Main Parameters", "Main Parameters"},
-    {2, "Basic Parameters", "Basic Parameters"},
-    {3, "User Registers", "User Registers"},
-    {4, "X Registers", "X-Registers"},
-    {5, "Auto Tuning", "Auto Tuning"},
-    {6, "Control Bits", "Control Bits"},
-    {8, "Search Zero", "Search Zero "},
-    {9, "PID Tuning", "PID tuning"},
+    {1, "Main Parameters"},
+    {2, "Basic Parameters"},
+    {3, "User Registers"},
+    {4, "X-Registers"},
+    {5, "Auto Tuning"},
+    {6, "Control Bits"},
+    {8, "Search Zero "},
+    {9, "PID tuning"},
 };
 
 bool IsSlot(int slot) { return slot >= 1 && slot <= 8; }
@@ -35,6 +34,8 @@ std::unique_ptr<CKDV20PageBase> CreateKDV20Page(int slot) {
   switch (slot) {
     case 1:
       return std::make_unique<CKDV20Proppage1>();
+    case 2:
+      return std::make_unique<CKDV20Proppage2>();
     case 3:
       return std::make_unique<CKDV20Proppage3>();
     case 4:
@@ -43,11 +44,6 @@ std::unique_ptr<CKDV20PageBase> CreateKDV20Page(int slot) {
       return std::make_unique<CKDV20ControlbitsPage>();
     case 7:
       return std::make_unique<CKDV20SearchzeroPage>();
-    case 2: {
-      // The Basic Parameters page is still to come; its slot reads like the others.
-      const PageOfSlot& page = kPages[slot - 1];
-      return std::make_unique<CKDV20PlaceholderPage>(slot, page.commandPage, page.title);
-    }
     default:
       // The tuning pages (5, 8) are still to come.
       return nullptr;

@@ -18,78 +18,14 @@
 #include "setup/CKDV20ControlbitsPage.h"
 #include "setup/CKDV20Proppage1.h"
 #include "setup/CKDV20SearchzeroPage.h"
-#include "setup/IKDV20Sheet.h"
-#include "tests/app/FrameHarness.h"
-#include "tests/sim/SimKdv2x.h"
+#include "tests/app/KDV20PageFixture.h"
 
 namespace {
 
-constexpr int kAddress = 5;
-
-// What a page asked of its sheet.
-class SheetStub : public IKDV20Sheet {
-public:
-  void SetPageProgress(int slot, int percent) override {
-    lastSlot = slot;
-    lastPercent = percent;
-  }
-  void SetModified(bool on) override { modified = modified || on; }
-  void SetAddress(std::uint8_t address) override { this->address = address; }
-  void SetBusy(bool) override { ++busy; }
-  void ClearBusy(bool) override { --busy; }
-  void PageFailed() override { ++failures; }
-
-  int lastSlot = 0;
-  int lastPercent = -1;
-  bool modified = false;
-  std::optional<std::uint8_t> address;
-  int busy = 0;
-  int failures = 0;
-};
-
-// Where a user aims: the indicator of a box or radio, wherever the layout stretches its text.
-void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2)); }
-
-// A page on its own, on a set of the simulated KDV2x, online or offline.
-class KDV20PagesTest : public ::testing::Test {
-protected:
-  KDV20PagesTest() : kdv("KDV20P", kAddress) {}
-
-  void Connect(sim::SimKdv2x* second = nullptr) {
-    h.line.Attach(kdv);
-    if (second) h.line.Attach(*second);
-    h.MakeFrame();
-    ASSERT_TRUE(h.RunUntil([&] { return !h.frame->Bus()->IsScanning(); }, 20000));
-    set = h.frame->Bus()->CopyCommandList(kAddress);
-    ASSERT_NE(set, nullptr);
-  }
-  template <class Page>
-  void Open(Page& page, bool online) {
-    page.AttachParameters(set.get(), &sheet);
-    page.SetOnline(online);
-    page.show();
-    ASSERT_TRUE(h.RunUntil([&] { return page.IsRead(); }, 5000));
-    h.RunFor(50);
-  }
-  template <class T>
-  T* Control(QWidget& page, int id) {
-    return page.findChild<T*>(QString("id%1").arg(id));
-  }
-  std::size_t Heard() const { return kdv.Commands().size(); }
-  // The commands since a point that change a value.
-  std::vector<std::string> WritesSince(std::size_t from) const {
-    std::vector<std::string> writes;
-    for (std::size_t i = from; i < kdv.Commands().size(); ++i)
-      if (kdv.Commands()[i].find('=') != std::string::npos) writes.push_back(kdv.Commands()[i]);
-    return writes;
-  }
-  void Settle() { h.RunFor(300); }
-
-  sim::SimKdv2x kdv;
-  apptest::FrameHarness h;
-  std::unique_ptr<CParameters> set;
-  SheetStub sheet;
-};
+using apptest::Click;
+using apptest::kAddress;
+using apptest::KDV20PagesTest;
+using apptest::Type;
 
 TEST_F(KDV20PagesTest, SearchZeroShownReadsItsPageFromTheController) {
   kdv.Store().Set("ZA", std::nullopt, "2500");
@@ -232,14 +168,6 @@ TEST_F(KDV20PagesTest, ControlBitsOfflineOnlyMarkTheSheet) {
   EXPECT_TRUE(sheet.modified);
   Settle();
   EXPECT_EQ(Heard(), before);
-}
-
-// Main Parameters: typing into an edit and leaving it.
-void Type(COnlineEdit* edit, const char* text) {
-  edit->setFocus();
-  edit->selectAll();
-  QTest::keyClicks(edit, text);
-  QTest::keyClick(edit, Qt::Key_Return);
 }
 
 TEST_F(KDV20PagesTest, MainShownReadsItsPageAndSendsEachChangeOnce) {

@@ -196,13 +196,16 @@ TEST_F(KDV20SheetTest, SendWritesTheWholeSetAndOffersToSaveAndReset) {
   CKDV20Dlg* sheet = Open();
   ASSERT_NE(sheet, nullptr);
   Vary(*sheet->Parameters(), 7);
+  ASSERT_TRUE(sheet->Page(0)->IsPolling());
   apptest::WhenItOpens("id6", [](QWidget& dialog) { EXPECT_EQ(dialog.windowTitle(), "Send With Parameters"); });
   ClickWhenShown("id4");
   Click(*sheet, CKDV20Dlg::kSend);
   EXPECT_NE(sheet->ProgressWindow(), nullptr);
   EXPECT_FALSE(sheet->isEnabled());
+  EXPECT_FALSE(sheet->Page(0)->IsPolling()) << "the send has the line to itself";
   ASSERT_TRUE(RunUntilIdle());
   EXPECT_EQ(sheet->ProgressWindow(), nullptr);
+  EXPECT_TRUE(sheet->Page(0)->IsPolling()) << "the page on show polls again";
   EXPECT_EQ(kdv.Store().Value("PE"), "9");
   EXPECT_EQ(kdv.Store().Value("R", 3), "-7");
   EXPECT_EQ(kdv.Store().Value("ZV"), "90");

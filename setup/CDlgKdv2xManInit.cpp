@@ -1,0 +1,55 @@
+#include "setup/CDlgKdv2xManInit.h"
+
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+struct FieldRow {
+  int edit;
+  const char* label;
+};
+
+constexpr FieldRow kRows[CDlgKdv2xManInit::kFields] = {
+    {1537, "Initialization Current (% of peak)"},
+    {1538, "Minimum Time (ms)"},
+    {1539, "Maximum Time (ms)"},
+    {1540, "Max Pulses/sample to stabilize"},
+    {1541, "Max Pos. error during test"},
+    {1543, "Proportional gain"},
+    {1544, "Dissipation"},
+    {1545, "Integration"},
+    {1546, "Initialization time (ms)"},
+};
+
+}  // namespace
+
+CDlgKdv2xManInit::CDlgKdv2xManInit(QWidget* parent) : QDialog(parent) {
+  setWindowTitle("Mixed Field Setup");
+  auto* layout = new QVBoxLayout(this);
+  auto* form = new QFormLayout;
+  for (std::size_t i = 0; i < edits_.size(); ++i) {
+    edits_[i] = new QLineEdit(this);
+    edits_[i]->setObjectName(QString("id%1").arg(kRows[i].edit));
+    edits_[i]->setMaximumWidth(80);
+    form->addRow(kRows[i].label, edits_[i]);
+  }
+  layout->addLayout(form);
+  auto* ok = new QPushButton("OK", this);
+  ok->setObjectName("IDOK");
+  ok->setDefault(true);
+  connect(ok, &QPushButton::clicked, this, &CDlgKdv2xManInit::accept);
+  layout->addWidget(ok, 0, Qt::AlignHCenter);
+}
+
+int CDlgKdv2xManInit::exec() {
+  for (std::size_t i = 0; i < edits_.size(); ++i) edits_[i]->setText(QString::fromLatin1(fields_[i].c_str()));
+  return QDialog::exec();
+}
+
+void CDlgKdv2xManInit::accept() {
+  for (std::size_t i = 0; i < edits_.size(); ++i) fields_[i] = edits_[i]->text().toLatin1().toStdString();
+  QDialog::accept();
+}

@@ -1,1 +1,0 @@
-#include "setup/CKDV20PlaceholderPage.h"

@@ -1,0 +1,68 @@
+#pragma once
+#include "setup/CKDV20PageBase.h"
+#include "tuning/ICurrentFilterWindows.h"
+
+class CKDV20Binder;
+class CMachineOptimizeCurrentFilter;
+class ICurrentFilterWindows;
+class QComboBox;
+class QPushButton;
+class QRadioButton;
+
+// The Basic Parameters page of the KDV20 sheet: commutation, Hall elements,
+// encoder, motor, current filter with its PWM frequency and optimisation,
+// and the initialisation with its mixed-field values.
+class CKDV20Proppage2 : public CKDV20PageBase, public ICurrentFilterPage {
+  Q_OBJECT
+public:
+  static constexpr int kSlot = 2;
+  static constexpr int kCommandPage = 2;
+  static constexpr int kPwm20 = 1107;
+  static constexpr int kPwm5 = 1108;
+  static constexpr int kBandwidth = 1433;
+  static constexpr int kOptimize = 1432;
+  static constexpr int kSetup = 1434;
+
+  explicit CKDV20Proppage2(QWidget* parent = nullptr);
+  ~CKDV20Proppage2() override;
+
+  // The optimisation's progress window and library call; installed by the program.
+  static void SetCurrentFilterWindows(ICurrentFilterWindows* windows);
+
+  void AttachParameters(CParameters* set, IKDV20Sheet* sheet) override;
+  void Refresh(bool skipProgramCheck) override;
+  void OnParameter(CParameter* parameter) override;
+  void OnOptimizeCurrentFilterDone() override;
+
+  bool IsOptimizing() const { return optimizing_ != nullptr; }
+
+protected:
+  void FillControls() override;
+  void EnableControls(bool enable) override;
+  void EndOwnOperations() override;
+
+private:
+  void Build();
+  QWidget* BuildCommutation();
+  QWidget* BuildHall();
+  QWidget* BuildEncoding();
+  QWidget* BuildMotor();
+  QWidget* BuildCurrentFilter();
+  QWidget* BuildInitialization();
+  QWidget* BuildWarning();
+  void Changed(CParameter* parameter);
+  void ShowPwm();
+  void PwmClicked(bool fiveKHz);
+  void RefillBandwidth();
+  void EnableSetup();
+  void Optimize();
+  void EndOptimize();
+  void EditMixedField();
+
+  CKDV20Binder* binder_;
+  QRadioButton* pwm20_ = nullptr;
+  QRadioButton* pwm5_ = nullptr;
+  QPushButton* optimize_ = nullptr;
+  QPushButton* setup_ = nullptr;
+  CMachineOptimizeCurrentFilter* optimizing_ = nullptr;  // deletes itself
+};
