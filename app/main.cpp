@@ -4,10 +4,13 @@
 #include "document/CQVDoc.h"
 #include "setup/CKDV20Proppage2.h"
 #include "setup/CSetupSheetFactory.h"
+#include "setup/KDV20Pages.h"
 #include "tuning/CCurrentFilterWindows.h"
+#include "tuning/KDV20TuningPages.h"
 
 int main(int argc, char** argv) {
   CSetupSheetFactory sheets;
+  SetKDV20TuningPageMaker(CreateKDV20TuningPage);
   std::unique_ptr<CCurrentFilterWindows> filterWindows;
   return CQVApp::Run(argc, argv, [&](CMainFrame& frame) {
     frame.SetParameterSheetFactory(&sheets);

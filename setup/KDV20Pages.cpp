@@ -28,6 +28,11 @@ constexpr PageOfSlot kPages[] = {
 
 bool IsSlot(int slot) { return slot >= 1 && slot <= 8; }
 
+KDV20TuningPageMaker& TuningPageMaker() {
+  static KDV20TuningPageMaker maker;
+  return maker;
+}
+
 }  // namespace
 
 std::unique_ptr<CKDV20PageBase> CreateKDV20Page(int slot) {
@@ -44,11 +49,15 @@ std::unique_ptr<CKDV20PageBase> CreateKDV20Page(int slot) {
       return std::make_unique<CKDV20ControlbitsPage>();
     case 7:
       return std::make_unique<CKDV20SearchzeroPage>();
+    case 5:
+    case 8:
+      return TuningPageMaker() ? TuningPageMaker()(slot) : nullptr;
     default:
-      // The tuning pages (5, 8) are still to come.
       return nullptr;
   }
 }
+
+void SetKDV20TuningPageMaker(KDV20TuningPageMaker maker) { TuningPageMaker() = std::move(maker); }
 
 int KDV20CommandPage(int slot) { return IsSlot(slot) ? kPages[slot - 1].commandPage : 0; }
 

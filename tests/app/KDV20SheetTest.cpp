@@ -22,9 +22,11 @@
 #include "setup/CKDV20ProgressStrip.h"
 #include "setup/CKDV20TabHeader.h"
 #include "setup/CSetupSheetFactory.h"
+#include "setup/KDV20Pages.h"
 #include "tests/app/FrameHarness.h"
 #include "tests/app/WhenItOpens.h"
 #include "tests/sim/SimKdv2x.h"
+#include "tuning/KDV20TuningPages.h"
 
 namespace {
 
@@ -168,6 +170,22 @@ TEST_F(KDV20SheetTest, OnlineEachPageIsReadFromTheControllerAsItIsShown) {
   EXPECT_TRUE(sheet->Page(1)->IsRead());
   EXPECT_EQ(sheet->Parameters()->Find("KPHASE")->GetText(), "77");
   EXPECT_FALSE(sheet->Page(2)->IsRead());
+}
+
+TEST_F(KDV20SheetTest, TheTuningPagesComeFromTheirMakerInTheirSlots) {
+  SetKDV20TuningPageMaker(CreateKDV20TuningPage);
+  struct Forget {
+    ~Forget() { SetKDV20TuningPageMaker(nullptr); }
+  } forget;
+  Start();
+  CKDV20Dlg* sheet = Open();
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_EQ(sheet->PageCount(), 7);
+  EXPECT_EQ(sheet->Page(6)->GetTitle(), "PID Tuning");
+  EXPECT_EQ(sheet->Tabs()->Tab(6)->text(), "PID tuning");
+  sheet->Tabs()->SetCurrentIndex(6);
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_TRUE(sheet->Page(6)->IsRead()) << "read from the controller as it is shown";
 }
 
 TEST_F(KDV20SheetTest, TheButtonRowSharesTheWidthEvenly) {
