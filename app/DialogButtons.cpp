@@ -1,5 +1,6 @@
 #include "app/DialogButtons.h"
 
+#include <QBoxLayout>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QPushButton>
@@ -11,4 +12,12 @@ QDialogButtonBox* OkCancelButtons(QDialog& dialog) {
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   return buttons;
+}
+
+QPushButton* EndButton(QDialog& dialog, QBoxLayout& row, const char* name, const QString& text, int result) {
+  auto* push = new QPushButton(text, &dialog);
+  push->setObjectName(name);
+  QObject::connect(push, &QPushButton::clicked, &dialog, [&dialog, result] { dialog.done(result); });
+  row.addWidget(push);
+  return push;
 }

@@ -2,7 +2,7 @@
 #include "app/CQVApp.h"
 #include "document/CDocumentManager.h"
 #include "document/CQVDoc.h"
-#include "setup/CKDV20Proppage2.h"
+#include "setup/CKDV20PageBase.h"
 #include "setup/CSetupSheetFactory.h"
 #include "setup/KDV20Pages.h"
 #include "tuning/CCurrentFilterWindows.h"
@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     frame.SetParameterSheetFactory(&sheets);
     CQVDoc::SetSheetMaker(&sheets);
     filterWindows = std::make_unique<CCurrentFilterWindows>(&frame);
-    CKDV20Proppage2::SetCurrentFilterWindows(filterWindows.get());
+    InstallCurrentFilterWindows(filterWindows.get());
     return std::make_unique<CDocumentManager>(&frame);
   });
 }

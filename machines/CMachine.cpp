@@ -26,7 +26,10 @@ CMachine::~CMachine() {
   if (!bus_) return;
   // Its address may have moved on since it took the lock.
   bus_->ReleaseLocks(this);
-  if (CMachineList* list = bus_->GetMachineList()) list->MarkDead(this);
+  if (CMachineList* list = bus_->GetMachineList()) {
+    list->MarkDead(this);
+    list->NotifyMachineGone(this);
+  }
   bus_->ForgetMachine(this);
 }
 

@@ -37,6 +37,8 @@ public:
   virtual void OnParametersDeleted(CParameters* parameters);
   // A window that an operation reports to goes; the operation forgets it.
   virtual void OnAnswerGone(CParmAnswer*) {}
+  // Another operation ended; one that reports to it must not.
+  virtual void OnMachineGone(CMachine*) {}
   virtual void Reserved(int argument);
 
   bool IsStopped() const { return stopped_; }

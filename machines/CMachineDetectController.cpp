@@ -44,6 +44,10 @@ void CMachineDetectController::OnAnswer(const std::string&, const std::string&) 
 
 void CMachineDetectController::OnTimeout(const std::string&) { Fail(); }
 
+void CMachineDetectController::OnMachineGone(CMachine* machine) {
+  if (machine == parent_) parent_ = nullptr;
+}
+
 void CMachineDetectController::Succeed() {
   CMachine* parent = parent_;
   CParmAnswer* starter = starter_;

@@ -15,6 +15,8 @@ public:
   bool OnPartAnswer(const std::string&) override { return true; }
   void OnTimeout(const std::string& command) override;
   void OnTick() override;
+  // A parent that ended before the answer hears nothing of it.
+  void OnMachineGone(CMachine* machine) override;
 
 private:
   void SendProbe();

@@ -52,6 +52,11 @@ void CMachineList::NotifyAnswerGone(CParmAnswer* answer) {
     if (!node.dead) node.machine->OnAnswerGone(answer);
 }
 
+void CMachineList::NotifyMachineGone(CMachine* machine) {
+  for (Node& node : nodes_)
+    if (!node.dead) node.machine->OnMachineGone(machine);
+}
+
 std::size_t CMachineList::LiveCount() const {
   std::size_t live = 0;
   for (const Node& node : nodes_) live += node.dead ? 0 : 1;

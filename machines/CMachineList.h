@@ -22,6 +22,7 @@ public:
   void Tick();
   void NotifyParametersDeleted(CParameters* parameters);
   void NotifyAnswerGone(CParmAnswer* answer);
+  void NotifyMachineGone(CMachine* machine);
   std::size_t LiveCount() const;
   // The live operations that want their tick.
   std::size_t TickingCount() const;

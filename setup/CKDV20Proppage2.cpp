@@ -22,8 +22,6 @@ using B = CParameterBinding;
 
 namespace {
 
-ICurrentFilterWindows* g_filterWindows = nullptr;
-
 constexpr int kPwmElement = 2;
 constexpr int kMixedField = 1;
 
@@ -41,8 +39,6 @@ QPushButton* Button(int id, const char* text, QWidget* parent) {
 }
 
 }  // namespace
-
-void CKDV20Proppage2::SetCurrentFilterWindows(ICurrentFilterWindows* windows) { g_filterWindows = windows; }
 
 CKDV20Proppage2::CKDV20Proppage2(QWidget* parent)
     : CKDV20PageBase(kSlot, kCommandPage, "Basic Parameters", 0, parent),
@@ -207,7 +203,7 @@ void CKDV20Proppage2::EnableControls(bool enable) {
   binder_->Enable(enable, IsOnline());
   pwm20_->setEnabled(enable);
   pwm5_->setEnabled(enable);
-  optimize_->setEnabled(enable && IsOnline() && g_filterWindows);
+  optimize_->setEnabled(enable && IsOnline() && InstalledCurrentFilterWindows());
   EnableSetup();
 }
 
@@ -260,13 +256,14 @@ void CKDV20Proppage2::RefillBandwidth() {
 
 void CKDV20Proppage2::Optimize() {
   CParameters* set = Set();
-  if (optimizing_ || !set || !IsOnline() || !IsRead() || !g_filterWindows) return;
+  ICurrentFilterWindows* windows = InstalledCurrentFilterWindows();
+  if (optimizing_ || !set || !IsOnline() || !IsRead() || !windows) return;
   window()->setEnabled(false);
   if (Sheet()) Sheet()->SetBusy(false);
   setEnabled(false);
   const int bandwidth = qobject_cast<QComboBox*>(binder_->Control(kBandwidth))->currentIndex();
   optimizing_ = new CMachineOptimizeCurrentFilter(set->GetBus(), set->GetAddress(), bandwidth,
-                                                  pwm5_->isChecked() ? 1 : 0, set, this, *g_filterWindows);
+                                                  pwm5_->isChecked() ? 1 : 0, set, this, *windows);
   optimizing_->SetEndListener([this] { optimizing_ = nullptr; });
   optimizing_->Start();
 }

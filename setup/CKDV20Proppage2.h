@@ -4,7 +4,6 @@
 
 class CKDV20Binder;
 class CMachineOptimizeCurrentFilter;
-class ICurrentFilterWindows;
 class QComboBox;
 class QPushButton;
 class QRadioButton;
@@ -25,9 +24,6 @@ public:
 
   explicit CKDV20Proppage2(QWidget* parent = nullptr);
   ~CKDV20Proppage2() override;
-
-  // The optimisation's progress window and library call; installed by the program.
-  static void SetCurrentFilterWindows(ICurrentFilterWindows* windows);
 
   void AttachParameters(CParameters* set, IKDV20Sheet* sheet) override;
   void Refresh(bool skipProgramCheck) override;

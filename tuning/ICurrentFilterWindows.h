@@ -24,6 +24,10 @@ public:
   virtual std::uint16_t RunITune(std::int32_t intDiv) = 0;
 };
 
+// The windows the program installed for the optimisations its pages start; null for none.
+ICurrentFilterWindows* InstalledCurrentFilterWindows();
+void InstallCurrentFilterWindows(ICurrentFilterWindows* windows);
+
 // The KDV20 Basic page when it started the optimisation itself.
 class ICurrentFilterPage {
 public:

@@ -1,8 +1,10 @@
 #include "tuning/KDV20TuningPages.h"
 
 #include "tuning/CManualPIDPage.h"
+#include "tuning/CTuneProppage.h"
 
 std::unique_ptr<CKDV20PageBase> CreateKDV20TuningPage(int slot) {
+  if (slot == CTuneProppage::kSlot) return std::make_unique<CTuneProppage>();
   if (slot == CManualPIDPage::kSlot) return std::make_unique<CManualPIDPage>();
   return nullptr;
 }

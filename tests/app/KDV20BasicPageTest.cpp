@@ -243,7 +243,7 @@ protected:
     fs::create_directories(fs::path(h.settings.AppFolder()) / "Kaldren2");
     std::ofstream(fs::path(h.settings.AppFolder()) / "Kaldren2" / "RCPI1000.RCP") << "recipe";
     platform::SetProgramFolder(h.settings.AppFolder());
-    CKDV20Proppage2::SetCurrentFilterWindows(&windows);
+    InstallCurrentFilterWindows(&windows);
     page.SetOnline(true);
     page.MarkUnread();
     page.hide();
@@ -251,7 +251,7 @@ protected:
     ASSERT_TRUE(h.RunUntil([&] { return page.IsRead(); }, 5000));
   }
   void TearDown() override {
-    CKDV20Proppage2::SetCurrentFilterWindows(nullptr);
+    InstallCurrentFilterWindows(nullptr);
     platform::SetProgramFolder(oldFolder_);
   }
   FilterWindows windows;

@@ -52,22 +52,6 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// Clicks the button of the next modal window that has it, however many
-// modal windows open before it.
-void ClickWhenShown(const char* button) {
-  auto* timer = new QTimer(qApp);
-  timer->setInterval(0);
-  QObject::connect(timer, &QTimer::timeout, [timer, button] {
-    QWidget* window = QApplication::activeModalWidget();
-    auto* push = window ? window->findChild<QPushButton*>(button) : nullptr;
-    if (!push) return;
-    timer->stop();
-    timer->deleteLater();
-    QTest::mouseClick(push, Qt::LeftButton);
-  });
-  timer->start();
-}
-
 // The file dialog that opens next takes this path.
 void ChooseFile(const std::string& path) {
   auto* timer = new QTimer(qApp);
@@ -180,12 +164,14 @@ TEST_F(KDV20SheetTest, TheTuningPagesComeFromTheirMakerInTheirSlots) {
   Start();
   CKDV20Dlg* sheet = Open();
   ASSERT_NE(sheet, nullptr);
-  ASSERT_EQ(sheet->PageCount(), 7);
-  EXPECT_EQ(sheet->Page(6)->GetTitle(), "PID Tuning");
-  EXPECT_EQ(sheet->Tabs()->Tab(6)->text(), "PID tuning");
-  sheet->Tabs()->SetCurrentIndex(6);
-  ASSERT_TRUE(RunUntilIdle());
-  EXPECT_TRUE(sheet->Page(6)->IsRead()) << "read from the controller as it is shown";
+  ASSERT_EQ(sheet->PageCount(), 8);
+  const std::pair<int, const char*> tuning[] = {{4, "Auto Tuning"}, {7, "PID tuning"}};
+  for (const auto& [at, tab] : tuning) {
+    EXPECT_EQ(sheet->Tabs()->Tab(at)->text(), tab);
+    sheet->Tabs()->SetCurrentIndex(at);
+    ASSERT_TRUE(RunUntilIdle());
+    EXPECT_TRUE(sheet->Page(at)->IsRead()) << tab << " is read from the controller as it is shown";
+  }
 }
 
 TEST_F(KDV20SheetTest, TheButtonRowSharesTheWidthEvenly) {
@@ -216,7 +202,7 @@ TEST_F(KDV20SheetTest, SendWritesTheWholeSetAndOffersToSaveAndReset) {
   Vary(*sheet->Parameters(), 7);
   ASSERT_TRUE(sheet->Page(0)->IsPolling());
   apptest::WhenItOpens("id6", [](QWidget& dialog) { EXPECT_EQ(dialog.windowTitle(), "Send With Parameters"); });
-  ClickWhenShown("id4");
+  apptest::ClickWhenShown("id4");
   Click(*sheet, CKDV20Dlg::kSend);
   EXPECT_NE(sheet->ProgressWindow(), nullptr);
   EXPECT_FALSE(sheet->isEnabled());
@@ -236,7 +222,7 @@ TEST_F(KDV20SheetTest, APageFailingDuringASendLeavesTheSendAlone) {
   ASSERT_NE(sheet, nullptr);
   Vary(*sheet->Parameters(), 3);
   apptest::WhenItOpens("id6", [](QWidget&) {});
-  ClickWhenShown("id4");
+  apptest::ClickWhenShown("id4");
   Click(*sheet, CKDV20Dlg::kSend);
   h.RunFor(20);
   sheet->Page(0)->OnFailed();

@@ -6,6 +6,7 @@
 #include "machines/CMachineCheckProgStat.h"
 #include "machines/CMachineHalt.h"
 #include "machines/CMachineIdle.h"
+#include "machines/CMachineDetectController.h"
 #include "machines/CMachineList.h"
 #include "machines/CMachineSingleCommand.h"
 #include "machines/CMachineStarter.h"
@@ -86,6 +87,28 @@ protected:
   CMachineIdle idle;
   CMachineStarter starter;
 };
+
+// Starts the detection at its address and counts what it hears back.
+class ProbingParent : public CMachine {
+public:
+  ProbingParent(CControllerBus* bus, int& heard) : CMachine(bus, 0), heard_(heard) {}
+  void Start() override { (new CMachineDetectController(Bus(), GetAddress(), this, true))->Start(); }
+  void OnAnswer(const std::string&, const std::string&) override { ++heard_; }
+  bool OnPartAnswer(const std::string&) override { return false; }
+  void OnTimeout(const std::string&) override { ++heard_; }
+
+private:
+  int& heard_;
+};
+
+TEST_F(GuardTest, AnOperationThatEndsBeforeItsDetectionAnswersHearsNothingOfIt) {
+  int heard = 0;
+  auto* parent = new ProbingParent(h.bus.get(), heard);
+  parent->Start();
+  delete parent;
+  ASSERT_TRUE(Settled());
+  EXPECT_EQ(heard, 0);
+}
 
 TEST_F(GuardTest, ProgramStateZeroGoesOnWithoutAQuestion) {
   controller.Reply("PROGSTAT", {"PROGSTAT=0"});

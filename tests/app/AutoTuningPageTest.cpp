@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+
+#include "app/CRegistry.h"
+#include "parameters/CParameter.h"
+#include "platform/Files.h"
+#include "tests/app/KDV20PageFixture.h"
+#include "tests/app/WhenItOpens.h"
+#include "tuning/AutoTuneValues.h"
+#include "tuning/CAdvancedTuneDlg.h"
+#include "tuning/CTuneProppage.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using apptest::Click;
+using apptest::KDV20PagesTest;
+using apptest::Type;
+using P = CTuneProppage;
+
+std::vector<std::string> DataAnswer(int t) {
+  const int samples[] = {1, 8, 28, 49, 70, 88};
+  std::vector<std::string> lines;
+  for (int i = 0; i < 6; ++i) lines.push_back("DATA" + std::to_string(i + 1) + "=" + std::to_string(samples[i] + 2 * t));
+  return lines;
+}
+
+// The page on a set of the simulated KDV2x, in a folder of its own for the
+// tune's result file, with the tune's remembered values put back afterwards.
+class AutoTuningPageTest : public KDV20PagesTest {
+protected:
+  AutoTuningPageTest() : vital_(VitalValues()), directory_(platform::CurrentDirectory()) {
+    platform::SetCurrentDirectory(h.settings.AppFolder());
+  }
+  ~AutoTuningPageTest() override {
+    platform::SetCurrentDirectory(directory_);
+    VitalValues() = vital_;
+  }
+  template <class T>
+  T* At(int id) {
+    return Control<T>(*page, id);
+  }
+  void Make() { page = std::make_unique<CTuneProppage>(); }
+  void Show(bool online) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    Make();
+    ASSERT_NO_FATAL_FAILURE(Open(*page, online));
+  }
+  void AnswerTheController() {
+    kdv.Store().Set("MO", std::nullopt, "0");
+    kdv.Store().Set("PR", std::nullopt, "4000");
+    kdv.Reply("TUNE2", {"OK"});
+    kdv.Reply("TUNE3=", {"TUNE3=0"});
+    kdv.Reply("DATA", DataAnswer(0));
+  }
+  int Sent(const std::string& line) const {
+    return static_cast<int>(std::count(kdv.Commands().begin(), kdv.Commands().end(), line));
+  }
+  int Starting(const std::string& prefix) const {
+    return static_cast<int>(std::count_if(kdv.Commands().begin(), kdv.Commands().end(),
+                                          [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
+  }
+  // Always at the first prompt of a tune, then Continue without saving.
+  void RunTune(int button) {
+    const auto goOn = [] { apptest::ClickWhenShown("IDCANCEL"); };
+    if (button == P::kTune) {
+      apptest::ClickWhenShown("id1189", goOn);
+    } else {
+      goOn();
+    }
+    QTest::mouseClick(At<QPushButton>(button), Qt::LeftButton);
+    ASSERT_TRUE(h.RunUntil([&] { return !page->IsTuning(); }, 60000));
+    Settle();
+  }
+  std::unique_ptr<CTuneProppage> page;
+
+private:
+  AutoTuneValues vital_;
+  std::string directory_;
+};
+
+TEST_F(AutoTuningPageTest, SettingsOutOfRangeTakeTheirDefaultsAndGoBackAsThePageGoes) {
+  {
+    CRegistry tune;
+    tune.Create("TUNE");
+    tune.SetValue("FILTER", 11);
+    tune.SetValue("PREFILTER", 20);
+    tune.SetValue("MAXTORQUE", 50);
+    tune.SetValue("CURRENTFILTER", 1);
+    tune.Flush();
+  }
+  Make();
+  EXPECT_TRUE(At<QRadioButton>(1073)->isChecked()) << "speed 5";
+  EXPECT_EQ(At<QSlider>(P::kSlider)->value(), 50);
+  EXPECT_EQ(At<QLabel>(P::kLevelText)->text(), "50");
+  EXPECT_EQ(At<COnlineEdit>(P::kMaxTorque)->text(), "50");
+  EXPECT_EQ(At<COnlineEdit>(P::kMaxVelocity)->text(), "4500");
+  EXPECT_TRUE(At<QCheckBox>(P::kCurrentFilter)->isChecked());
+  EXPECT_FALSE(At<QPushButton>(P::kRecalculate)->isEnabled());
+  EXPECT_EQ(At<QPlainTextEdit>(P::kStatus)->toPlainText(),
+            "Press the 'Tune' button to calculate filter coefficients.\n");
+
+  At<QRadioButton>(1077)->setChecked(true);
+  At<QSlider>(P::kSlider)->setValue(75);
+  At<COnlineEdit>(P::kMaxVelocity)->setText("3000");
+  page.reset();
+  CRegistry tune;
+  ASSERT_TRUE(tune.Open("TUNE"));
+  EXPECT_EQ(tune.GetDWORD("FILTER", 0, 0, 100), 8u);
+  EXPECT_EQ(tune.GetDWORD("PREFILTER", 0, 0, 100), 75u);
+  EXPECT_EQ(tune.GetDWORD("MAXVELOCITY", 0, 0, 40000), 3000u);
+  EXPECT_EQ(tune.GetDWORD("MAXTORQUE", 0, 0, 100), 50u);
+}
+
+TEST_F(AutoTuningPageTest, TheStatusBoxShowsTheLastTwoLinesWithoutTheirEnds) {
+  Make();
+  page->ShowStatus("Reading motor data.\r\n");
+  page->ShowStatus("Calculating filter coefficients.\r\n");
+  EXPECT_EQ(At<QPlainTextEdit>(P::kStatus)->toPlainText(), "Reading motor data.\nCalculating filter coefficients.");
+}
+
+TEST_F(AutoTuningPageTest, ATuneRunsWithTheShownValuesAndOffersARecalculationForThem) {
+  AnswerTheController();
+  kdv.Store().Set("CP", std::nullopt, "9.0");
+  ASSERT_NO_FATAL_FAILURE(Show(true));
+  Type(At<COnlineEdit>(P::kMaxTorque), "50");
+  ASSERT_NO_FATAL_FAILURE(RunTune(P::kTune));
+  EXPECT_EQ(Sent("TTQ=512"), 1) << "50 % of 1023, rounded half up";
+  EXPECT_GE(Sent("TUNE2"), 1);
+  EXPECT_TRUE(h.questions.Saw("Filter Succesfully tuned"));
+  QPushButton* recalculate = At<QPushButton>(P::kRecalculate);
+  EXPECT_TRUE(recalculate->isEnabled()) << "the samples are kept";
+  EXPECT_TRUE(At<QPushButton>(P::kTune)->isEnabled()) << "the tune gives the controls back";
+  EXPECT_NE(At<QPlainTextEdit>(P::kStatus)->toPlainText().indexOf("Test Torque was"), -1);
+
+  Type(At<COnlineEdit>(P::kPeakCurrent), "8.5");
+  EXPECT_FALSE(recalculate->isEnabled()) << "other motor data than the samples were taken with";
+  Type(At<COnlineEdit>(P::kPeakCurrent), "9.0");
+  EXPECT_TRUE(recalculate->isEnabled());
+
+  const int tests = Sent("TUNE2");
+  const int filters = Starting("VFACTOR=");
+  ASSERT_NO_FATAL_FAILURE(RunTune(P::kRecalculate));
+  EXPECT_EQ(Sent("TUNE2"), tests) << "a recalculation runs no test";
+  EXPECT_EQ(Starting("VFACTOR="), filters + 1) << "the filter is sent again";
+}
+
+class OutOfRangeTorque : public AutoTuningPageTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(OutOfRangeTorque, IsRefusedBeforeAnythingIsSent) {
+  ASSERT_NO_FATAL_FAILURE(Show(true));
+  At<COnlineEdit>(P::kMaxTorque)->setText(GetParam());
+  const std::size_t before = Heard();
+  QTest::mouseClick(At<QPushButton>(P::kTune), Qt::LeftButton);
+  Settle();
+  EXPECT_TRUE(h.questions.Saw("Max test torque must be between 1 and 100"));
+  EXPECT_FALSE(page->IsTuning());
+  EXPECT_EQ(Heard(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Torques, OutOfRangeTorque, ::testing::Values("0", "101", "-5", "x"));
+
+TEST_F(AutoTuningPageTest, RecalculateWithoutAKeptTuneAsksForATune) {
+  ASSERT_NO_FATAL_FAILURE(Show(true));
+  At<QPushButton>(P::kRecalculate)->setEnabled(true);
+  QTest::mouseClick(At<QPushButton>(P::kRecalculate), Qt::LeftButton);
+  EXPECT_TRUE(h.questions.Saw("You have to Retune with these settings!"));
+  EXPECT_FALSE(page->IsTuning());
+}
+
+TEST_F(AutoTuningPageTest, OfflineOnlyTheMotorDataAndTheDirectionCanBeChanged) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  const std::size_t before = Heard();
+  Make();
+  ASSERT_NO_FATAL_FAILURE(Open(*page, false));
+  for (int id : {P::kTune, P::kAdvanced}) EXPECT_FALSE(At<QPushButton>(id)->isEnabled()) << id;
+  for (int id : {P::kUsePrefilter, P::kCurrentFilter}) EXPECT_FALSE(At<QCheckBox>(id)->isEnabled()) << id;
+  EXPECT_FALSE(At<QRadioButton>(1069)->isEnabled());
+  EXPECT_FALSE(At<QSlider>(P::kSlider)->isEnabled());
+  EXPECT_TRUE(At<COnlineEdit>(P::kPeakCurrent)->isEnabled());
+  EXPECT_TRUE(At<QRadioButton>(1144)->isEnabled());
+
+  Type(At<COnlineEdit>(P::kPeakCurrent), "7.5");
+  EXPECT_EQ(set->Find("CP")->GetText(), "7.5");
+  Click(At<QRadioButton>(1144));
+  EXPECT_EQ(set->Find("TDIR")->GetInt(), 2);
+  EXPECT_TRUE(At<QRadioButton>(1144)->isChecked());
+  EXPECT_FALSE(At<QRadioButton>(1124)->isChecked());
+  EXPECT_TRUE(sheet.modified);
+  Settle();
+  EXPECT_EQ(Heard(), before);
+}
+
+TEST_F(AutoTuningPageTest, ASheetThatGoesEndsTheTuneWithoutHearingFromIt) {
+  AnswerTheController();
+  ASSERT_NO_FATAL_FAILURE(Show(true));
+  QTest::mouseClick(At<QPushButton>(P::kTune), Qt::LeftButton);
+  ASSERT_TRUE(page->IsTuning());
+  page->Detach();
+  EXPECT_FALSE(page->IsTuning());
+  const std::size_t after = Heard();
+  Settle();
+  EXPECT_EQ(WritesSince(after), std::vector<std::string>{}) << "the tune went with the sheet";
+  EXPECT_EQ(Sent("TUNE2"), 0);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no prompt for a tune that went";
+  EXPECT_FALSE(At<QPushButton>(P::kRecalculate)->isEnabled());
+}
+
+TEST(CAdvancedTuneDlg, ShowsTheFactorAsItsRadioAndTakesTheChosenOne) {
+  const std::pair<int, int> indices[] = {{256, 4}, {128, 3}, {64, 2}, {16, 0}, {0, 0}};
+  for (const auto& [vfactor, index] : indices) EXPECT_EQ(CAdvancedTuneDlg::IndexOf(vfactor), index) << vfactor;
+
+  CAdvancedTuneDlg automatic(0, true);
+  EXPECT_TRUE(automatic.findChild<QRadioButton*>("id1135")->isChecked()) << "an automatic factor opens at 16";
+  EXPECT_FALSE(automatic.findChild<QRadioButton*>("id1135")->isEnabled());
+
+  CAdvancedTuneDlg byHand(256, true);
+  QTest::mouseClick(byHand.findChild<QCheckBox*>("id1133"), Qt::LeftButton, {}, QPoint(6, 6));
+  EXPECT_TRUE(byHand.findChild<QRadioButton*>("id1005")->isEnabled());
+  byHand.findChild<QRadioButton*>("id1005")->setChecked(true);
+  byHand.accept();
+  EXPECT_EQ(byHand.Vfactor(), 64);
+  EXPECT_FALSE(byHand.Automatic());
+}
+
+}  // namespace

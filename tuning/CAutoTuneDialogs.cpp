@@ -1,0 +1,12 @@
+#include "tuning/CAutoTuneDialogs.h"
+
+#include "tuning/COkCancelAlwaysDlg.h"
+#include "tuning/CSaveResetTuneDLG.h"
+
+int CAutoTuneDialogs::AskNextTest(const std::string& text) {
+  COkCancelAlwaysDlg dialog(parent_);
+  dialog.SetText(QString::fromStdString(text));
+  return dialog.exec();
+}
+
+int CAutoTuneDialogs::AskSaveReset() { return CSaveResetTuneDLG(parent_).exec(); }

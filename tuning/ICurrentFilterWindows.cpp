@@ -1,0 +1,11 @@
+#include "tuning/ICurrentFilterWindows.h"
+
+namespace {
+
+ICurrentFilterWindows* g_installed = nullptr;
+
+}  // namespace
+
+ICurrentFilterWindows* InstalledCurrentFilterWindows() { return g_installed; }
+
+void InstallCurrentFilterWindows(ICurrentFilterWindows* windows) { g_installed = windows; }
