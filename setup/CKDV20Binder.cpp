@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -91,6 +93,16 @@ QWidget* CKDV20Binder::AddSpinner(int spinnerId, std::function<void(bool up)> st
   });
   spinners_.push_back(spinner);
   return spinner;
+}
+
+void CKDV20Binder::AddEditRows(QGridLayout& grid, int firstRow, const std::vector<EditRow>& rows) {
+  int r = firstRow;
+  for (const EditRow& row : rows) {
+    grid.addWidget(new QLabel(row.label, grid.parentWidget()), r, 0);
+    grid.addWidget(Add(CParameterBinding::Edit(row.edit, row.name)), r, 1);
+    grid.addWidget(AddSpinner(row.spinner, row.edit), r, 2);
+    ++r;
+  }
 }
 
 CParameter* CKDV20Binder::Find(const Entry& entry) const { return set_ ? set_->Find(entry.binding.Name()) : nullptr; }

@@ -10,6 +10,7 @@
 class CParameter;
 class CParameters;
 class QAbstractButton;
+class QGridLayout;
 class QWidget;
 
 // The controls of a page that each show one parameter of the set, made from
@@ -32,6 +33,15 @@ public:
   QWidget* AddSpinner(int spinnerId, int editId);
   // Arrows for an edit the page handles itself.
   QWidget* AddSpinner(int spinnerId, std::function<void(bool up)> stepped);
+
+  // A label, a bound edit and its arrows per row of the grid, from firstRow down.
+  struct EditRow {
+    const char* label;
+    int edit;
+    int spinner;
+    const char* name;
+  };
+  void AddEditRows(QGridLayout& grid, int firstRow, const std::vector<EditRow>& rows);
 
   // False when no control shows this parameter.
   bool Show(const CParameter& parameter);

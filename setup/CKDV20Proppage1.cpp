@@ -20,13 +20,6 @@ using B = CParameterBinding;
 
 namespace {
 
-struct EditRow {
-  const char* label;
-  int edit;
-  int spinner;
-  const char* name;
-};
-
 constexpr int kAddressEdit = 1015;
 constexpr int kAddressSpinner = 1140;
 constexpr int kDescription = 1033;
@@ -36,7 +29,7 @@ constexpr int kDescription = 1033;
 CKDV20Proppage1::CKDV20Proppage1(QWidget* parent)
     : CKDV20PageBase(kSlot, kCommandPage, "Main Parameters", kPollTag, parent),
       binder_(new CKDV20Binder(
-          this, [this] { return IsRead(); }, [this](CParameter* p) { Changed(p); })) {
+          this, [this] { return IsRead(); }, [this](CParameter* p) { ValueChanged(p); })) {
   Build();
 }
 
@@ -107,37 +100,23 @@ QWidget* CKDV20Proppage1::BuildFormats() {
   return group;
 }
 
-namespace {
-
-void AddEditRows(CKDV20Binder& binder, QGridLayout& grid, int firstRow, const std::vector<EditRow>& rows) {
-  int r = firstRow;
-  for (const EditRow& row : rows) {
-    grid.addWidget(new QLabel(row.label, grid.parentWidget()), r, 0);
-    grid.addWidget(binder.Add(B::Edit(row.edit, row.name)), r, 1);
-    grid.addWidget(binder.AddSpinner(row.spinner, row.edit), r, 2);
-    ++r;
-  }
-}
-
-}  // namespace
-
 QWidget* CKDV20Proppage1::BuildGearAndLimits() {
   auto* box = new QWidget(this);
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(0, 0, 0, 0);
   auto* gear = new QGroupBox("Electronic Gear", box);
   auto* gearGrid = new QGridLayout(gear);
-  AddEditRows(*binder_, *gearGrid, 0, {{"Pulse/rev (Master)", 1046, 1144, "PRM"}, {"Gear Ratio", 1097, 1134, "GEAR"}});
+  binder_->AddEditRows(*gearGrid, 0, {{"Pulse/rev (Master)", 1046, 1144, "PRM"}, {"Gear Ratio", 1097, 1134, "GEAR"}});
   column->addWidget(gear);
   auto* limits = new QGroupBox("Protection Limits", box);
   auto* grid = new QGridLayout(limits);
-  AddEditRows(*binder_, *grid, 0, {{"Power (W)", 1085, 1122, "PM"}});
+  binder_->AddEditRows(*grid, 0, {{"Power (W)", 1085, 1122, "PM"}});
   grid->addWidget(new QLabel("Pos. Err (Pulse)", limits), 1, 0);
   grid->addWidget(binder_->Add(B::List(1146, "PE"), {},
                                {"2", "3", "5", "8", "12", "18", "27", "40", "60", "90", "135", "202", "303", "454",
                                 "682", "1024"}),
                   1, 1);
-  AddEditRows(*binder_, *grid, 2,
+  binder_->AddEditRows(*grid, 2,
               {{"Pos. Err (Sample)", 1056, 1137, "PES"},
                {"Flw. Err (Pulse)", 1058, 1138, "FEM"},
                {"Fnc. Err (Pulse)", 1060, 1139, "FNEM"}});
@@ -151,7 +130,7 @@ QWidget* CKDV20Proppage1::BuildProfileAndLoad() {
   row->setContentsMargins(0, 0, 0, 0);
   auto* profile = new QGroupBox("Profile", box);
   auto* profileGrid = new QGridLayout(profile);
-  AddEditRows(*binder_, *profileGrid, 0,
+  binder_->AddEditRows(*profileGrid, 0,
               {{"Velocity", 1079, 1119, "VM"},
                {"Accel. (/S)", 1083, 1117, "AC"},
                {"Torque", 1089, 1123, "TQ"},
@@ -159,7 +138,7 @@ QWidget* CKDV20Proppage1::BuildProfileAndLoad() {
   row->addWidget(profile);
   auto* load = new QGroupBox("Load", box);
   auto* loadGrid = new QGridLayout(load);
-  AddEditRows(*binder_, *loadGrid, 0, {{"Load", 1091, 1120, "LOAD"}, {"Bias", 1053, 1142, "BIAS"}});
+  binder_->AddEditRows(*loadGrid, 0, {{"Load", 1091, 1120, "LOAD"}, {"Bias", 1053, 1142, "BIAS"}});
   row->addWidget(load);
   auto* limits = new QGroupBox("Limit Switches", box);
   auto* limitGrid = new QGridLayout(limits);
@@ -274,16 +253,6 @@ void CKDV20Proppage1::ChangeAddress(int address) {
   set->SetAddress(to);
   StopPoll();
   StartPoll();
-}
-
-// A send reads its value text only after it has found the controller, by
-// when the live poll may have put the old value back: a polled value goes at once.
-void CKDV20Proppage1::Changed(CParameter* parameter) {
-  if (IsOnline() && Set() && parameter->HasTag(kPollTag)) {
-    Set()->SendValue(parameter, nullptr);
-    return;
-  }
-  ValueChanged(parameter);
 }
 
 void CKDV20Proppage1::DescriptionEdited() {

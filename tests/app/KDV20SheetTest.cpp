@@ -50,22 +50,6 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// Clicks the button of the next modal window that has it, however many
-// modal windows open before it.
-void ClickWhenShown(const char* button) {
-  auto* timer = new QTimer(qApp);
-  timer->setInterval(0);
-  QObject::connect(timer, &QTimer::timeout, [timer, button] {
-    QWidget* window = QApplication::activeModalWidget();
-    auto* push = window ? window->findChild<QPushButton*>(button) : nullptr;
-    if (!push) return;
-    timer->stop();
-    timer->deleteLater();
-    QTest::mouseClick(push, Qt::LeftButton);
-  });
-  timer->start();
-}
-
 // The file dialog that opens next takes this path.
 void ChooseFile(const std::string& path) {
   auto* timer = new QTimer(qApp);
@@ -197,7 +181,7 @@ TEST_F(KDV20SheetTest, SendWritesTheWholeSetAndOffersToSaveAndReset) {
   ASSERT_NE(sheet, nullptr);
   Vary(*sheet->Parameters(), 7);
   apptest::WhenItOpens("id6", [](QWidget& dialog) { EXPECT_EQ(dialog.windowTitle(), "Send With Parameters"); });
-  ClickWhenShown("id4");
+  apptest::ClickWhenShown("id4");
   Click(*sheet, CKDV20Dlg::kSend);
   EXPECT_NE(sheet->ProgressWindow(), nullptr);
   EXPECT_FALSE(sheet->isEnabled());
@@ -215,7 +199,7 @@ TEST_F(KDV20SheetTest, APageFailingDuringASendLeavesTheSendAlone) {
   ASSERT_NE(sheet, nullptr);
   Vary(*sheet->Parameters(), 3);
   apptest::WhenItOpens("id6", [](QWidget&) {});
-  ClickWhenShown("id4");
+  apptest::ClickWhenShown("id4");
   Click(*sheet, CKDV20Dlg::kSend);
   h.RunFor(20);
   sheet->Page(0)->OnFailed();

@@ -22,4 +22,20 @@ inline void WhenItOpens(const char* button, std::function<void(QWidget&)> act) {
   });
 }
 
+// Clicks the button of the next modal window that has it, however many
+// modal windows open before it.
+inline void ClickWhenShown(const char* button) {
+  auto* timer = new QTimer(qApp);
+  timer->setInterval(0);
+  QObject::connect(timer, &QTimer::timeout, [timer, button] {
+    QWidget* window = QApplication::activeModalWidget();
+    auto* push = window ? window->findChild<QPushButton*>(button) : nullptr;
+    if (!push) return;
+    timer->stop();
+    timer->deleteLater();
+    QTest::mouseClick(push, Qt::LeftButton);
+  });
+  timer->start();
+}
+
 }  // namespace apptest
