@@ -177,7 +177,8 @@ void CDlgTQx3xMainPage::Refresh(bool) {
 
 void CDlgTQx3xMainPage::SetFirmwareText(const std::string& text) {
   firmware_ = nullptr;
-  firmwareText_->setText(QString::fromStdString(text));
+  // The answer keeps the controller's line end.
+  firmwareText_->setText(QString::fromLatin1(text.c_str()).trimmed());
 }
 
 void CDlgTQx3xMainPage::OnParameter(CParameter* parameter) {

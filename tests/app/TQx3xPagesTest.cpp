@@ -115,7 +115,7 @@ TEST_F(TQx3xPagesTest, MainOnlineShowsFirmwareAndValuesThenPollsWhileShown) {
   tqx.Store().Set("IN", std::nullopt, "129");
   ASSERT_NO_FATAL_FAILURE(Open(std::make_unique<CDlgTQx3xMainPage>(), true));
   auto* main = static_cast<CDlgTQx3xMainPage*>(page.get());
-  EXPECT_EQ(Control<QLabel>(CDlgTQx3xMainPage::kFirmware)->text().trimmed(), "TQN31 V2.10");
+  EXPECT_EQ(Control<QLabel>(CDlgTQx3xMainPage::kFirmware)->text(), "TQN31 V2.10");
   EXPECT_EQ(Control(1212)->text(), "2500");
   EXPECT_EQ(Control(1215)->text(), "77") << "counter 2";
   EXPECT_EQ(sheet.busy, 0) << "the busy cursor came and went";
@@ -214,6 +214,19 @@ TEST_F(TQx3xPagesTest, MainSetDefaultsAsksFirstAndResetsTheLineAsTheDriverSays) 
   EXPECT_EQ(h.line.QvFormat(), sim::LineFormat::k7O1);
   EXPECT_EQ(tqx.Store().Value("VM"), "3000") << "the controller took its defaults";
   EXPECT_FALSE(h.questions.Saw("No response"));
+}
+
+TEST_F(TQx3xPagesTest, MainReadThatFailsEmptiesItsSegmentAndReleasesTheBusyCursor) {
+  ASSERT_NO_FATAL_FAILURE(Open(std::make_unique<CDlgTQx3xMainPage>(), true));
+  tqx.SetSilent(true);
+  sheet.progress.clear();
+  page->Refresh(false);
+  EXPECT_EQ(sheet.busy, 1);
+  ASSERT_TRUE(h.RunUntil([&] { return !page->IsReading() && sheet.busy == 0; }, 30000));
+  EXPECT_FALSE(page->IsRead()) << "the next showing reads again";
+  ASSERT_FALSE(sheet.progress.empty());
+  EXPECT_EQ(sheet.progress.back(), std::make_pair(1, 100)) << "nothing stays drawn";
+  EXPECT_FALSE(Control(1212)->isEnabled());
 }
 
 // ---- Control Bits ------------------------------------------------------------

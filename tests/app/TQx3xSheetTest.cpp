@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "app/CMainFrame.h"
+#include "app/COnlineEdit.h"
 #include "link/CControllerBus.h"
 #include "machines/CMachineList.h"
 #include "parameters/CParameter.h"
@@ -162,6 +163,9 @@ TEST_F(TQx3xSheetTest, ErrorsAreReadShownAndTheHistoryCleared) {
             std::vector<std::string>(CDlgTQx3xErrors::kClearedLines, "E0: No errors"));
   ASSERT_TRUE(RunUntilIdle());
   EXPECT_EQ(tqx.Count("CB22=1"), 1);
+  Click(*sheet, CDlgTQx3x::kRefresh);
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_EQ(tqx.Count("ESTG"), 2) << "Refresh reads the errors page again";
 
   // The read's steps in the errors segment.
   const CProgressStripModel& strip = sheet->Strip()->Model();
@@ -272,6 +276,16 @@ TEST_F(TQx3xDocumentSheetTest, HoldsTheUserRegistersAloneAndGetsThemIntoTheDocum
   EXPECT_EQ(d.Doc()->Parameters()->Find("VM")->GetText(), "3000") << "only the user registers";
   EXPECT_EQ(sheet->findChild<QWidget*>("id1494")->property("text").toString(), "77") << "the page shows them";
   EXPECT_TRUE(d.Doc()->IsModified());
+
+  d.Doc()->SetModifiedFlag(false);
+  QApplication::setActiveWindow(sheet);
+  auto* field = sheet->findChild<COnlineEdit*>("id1482");
+  field->setFocus();
+  field->selectAll();
+  QTest::keyClicks(field, "5");
+  sheet->findChild<COnlineEdit*>("id1483")->setFocus();
+  EXPECT_EQ(d.Doc()->Parameters()->Find("R")->GetIntAt(0), 5);
+  EXPECT_TRUE(d.Doc()->IsModified()) << "a typed register marks the document";
 }
 
 TEST_F(TQx3xDocumentSheetTest, SendWritesTheUserRegistersAndSavesThem) {
@@ -288,6 +302,19 @@ TEST_F(TQx3xDocumentSheetTest, SendWritesTheUserRegistersAndSavesThem) {
                           [](const std::string& c) { return c.rfind("MS", 0) == 0; }))
       << "saved in the controller";
   EXPECT_FALSE(d.h.questions.Saw("Error sending"));
+}
+
+TEST_F(TQx3xDocumentSheetTest, ClosedDuringItsGetStopsTheGetWithoutAMessage) {
+  CDlgTQx3x* sheet = OpenSheet();
+  ASSERT_NE(sheet, nullptr);
+  QTest::mouseClick(sheet->Button(CDlgTQx3x::kGet), Qt::LeftButton);
+  d.h.RunFor(20);
+  sheet->OnCloseButton();  // the sheet is disabled while it gets
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(d.h.frame->findChild<CDlgTQx3x*>(), nullptr);
+  EXPECT_FALSE(d.Doc()->HasSheet());
+  EXPECT_TRUE(d.RunUntilIdle());
+  EXPECT_EQ(d.h.questions.Texts().size(), 1u) << "only the new document's notice";
 }
 
 }  // namespace
