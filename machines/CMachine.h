@@ -65,3 +65,14 @@ private:
   std::string messages_;
   std::function<void()> endListener_;
 };
+
+// An operation that a window keeps stops without telling the window, which
+// forgets it; nothing when none is kept.
+template <class Operation>
+void AbortKept(Operation*& kept) {
+  Operation* operation = kept;
+  kept = nullptr;
+  if (!operation) return;
+  operation->SetEndListener(nullptr);
+  operation->Abort();
+}

@@ -174,7 +174,9 @@ void CMachineSendParameters::Step(const std::string& answer) {
       return;
     case kSaveSetup:
       if (save_) {
-        Sent(Bus()->SaveSetup(address, this), kSaveRegisters);
+        // A family that keeps its setup by itself answers within the call.
+        state_ = kSaveRegisters;
+        if (!Bus()->SaveSetup(address, this)) SendFailed();
         return;
       }
       state_ = kDone;

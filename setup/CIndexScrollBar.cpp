@@ -20,8 +20,9 @@ CIndexWindow::Scroll ScrollOf(int action) {
 
 }  // namespace
 
-CIndexScrollBar::CIndexScrollBar(int rows, int pageStep, int firstEditable, QWidget* parent)
-    : QScrollBar(Qt::Vertical, parent), window_(rows, pageStep, firstEditable) {
+CIndexScrollBar::CIndexScrollBar(int rows, int pageStep, int firstEditable, QWidget* parent,
+                                 Qt::Orientation orientation)
+    : QScrollBar(orientation, parent), window_(rows, pageStep, firstEditable) {
   // The edit being typed in keeps the focus, so a scroll can commit it.
   setFocusPolicy(Qt::NoFocus);
   setSingleStep(1);

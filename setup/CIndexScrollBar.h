@@ -5,12 +5,13 @@
 
 #include "setup/CIndexWindow.h"
 
-// The vertical bar of a register grid: it moves its window of rows by the
-// window's own steps and says when the rows must be shown again.
+// The bar of a register grid: it moves its window of rows by the window's
+// own steps and says when the rows must be shown again.
 class CIndexScrollBar : public QScrollBar {
   Q_OBJECT
 public:
-  CIndexScrollBar(int rows, int pageStep, int firstEditable, QWidget* parent = nullptr);
+  CIndexScrollBar(int rows, int pageStep, int firstEditable, QWidget* parent = nullptr,
+                  Qt::Orientation orientation = Qt::Vertical);
 
   const CIndexWindow& Window() const { return window_; }
   // The list's length: the bar's extent follows it.

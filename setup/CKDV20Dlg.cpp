@@ -40,12 +40,7 @@ constexpr char kOffline[] = " (Offline)";
 constexpr char kFilter[] = "KDV20 setup (*.set);;All (*.*)";
 constexpr char kLastSetup[] = "KDV20/lastKDV20Setup";
 
-struct ButtonText {
-  int id;
-  const char* text;
-};
-
-std::vector<ButtonText> ButtonsOf(CKDV20Dlg::Mode mode) {
+std::vector<CSheetButtons::Text> ButtonsOf(CKDV20Dlg::Mode mode) {
   using D = CKDV20Dlg;
   switch (mode) {
     case D::Mode::kOnline:
@@ -78,34 +73,6 @@ void RememberSetupFolder(const QString& path) {
 
 }  // namespace
 
-// Hears one operation for the sheet; outlives a sheet that goes first.
-class CKDV20Dlg::Relay : public CParmAnswer {
-public:
-  explicit Relay(CKDV20Dlg* sheet) : sheet_(sheet) {}
-  void Orphan() { sheet_ = nullptr; }
-  void OnDone() override {
-    if (CKDV20Dlg* sheet = Release()) sheet->OnDone();
-  }
-  void OnFailed() override {
-    if (CKDV20Dlg* sheet = Release()) sheet->OnFailed();
-  }
-  void OnProgress(unsigned done) override {
-    if (sheet_) sheet_->OnProgress(done);
-  }
-  void AddStep() override {
-    if (sheet_) sheet_->AddStep();
-  }
-
-private:
-  CKDV20Dlg* Release() {
-    CKDV20Dlg* sheet = sheet_;
-    if (sheet) sheet->Forget(this);
-    delete this;
-    return sheet;
-  }
-  CKDV20Dlg* sheet_;
-};
-
 CKDV20Dlg::CKDV20Dlg(std::unique_ptr<CParameters> set)
     : QDialog(CMainFrame::Instance()),
       CBusy(this),
@@ -128,7 +95,7 @@ void CKDV20Dlg::Build(const std::string& title) {
   setWindowFlag(Qt::WindowMinimizeButtonHint);
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, kButtonMargin + kButtonHeight + 4);
+  layout->setContentsMargins(0, 0, 0, CSheetButtons::kMargin + CSheetButtons::kHeight + 4);
   layout->setSpacing(2);
   tabs_ = new CKDV20TabHeader(this);
   strip_ = new CKDV20ProgressStrip([this] { return tabs_->CurrentIndex(); }, this);
@@ -152,7 +119,7 @@ CKDV20Dlg::~CKDV20Dlg() {
   if (mode_ != Mode::kDocument && set_ && set_->GetBus() && set_->GetBus()->GetMachineList()) {
     set_->GetBus()->GetMachineList()->NotifyParametersDeleted(set_);
   }
-  DestroyProgress();
+  buttons_.DestroyProgress();
   for (CKDV20PageBase* page : pages_) delete page;
   pages_.clear();
   CMainFrame* frame = CMainFrame::Instance();
@@ -163,31 +130,14 @@ CKDV20Dlg::~CKDV20Dlg() {
 
 // The pages and the sheet's own operations end before anything they use goes.
 void CKDV20Dlg::EndOwnOperations() {
-  for (Relay* relay : relays_) relay->Orphan();
-  relays_.clear();
+  relays_.OrphanAll();
   for (CKDV20PageBase* page : pages_) page->Detach();
-  if (getMachine_) {
-    getMachine_->SetEndListener(nullptr);
-    getMachine_->Abort();
-    getMachine_ = nullptr;
-  }
-  if (sendMachine_) {
-    sendMachine_->SetEndListener(nullptr);
-    sendMachine_->Abort();
-    sendMachine_ = nullptr;
-  }
+  AbortKept(getMachine_);
+  AbortKept(sendMachine_);
   getPending_ = sendPending_ = saveReadPending_ = refreshAllPending_ = false;
 }
 
-CKDV20Dlg::Relay* CKDV20Dlg::NewRelay() {
-  auto* relay = new Relay(this);
-  relays_.push_back(relay);
-  return relay;
-}
-
-void CKDV20Dlg::Forget(Relay* relay) { std::erase(relays_, relay); }
-
-CParmAnswer* CKDV20Dlg::DetectionAnswer() { return NewRelay(); }
+CParmAnswer* CKDV20Dlg::DetectionAnswer() { return relays_.NewAnswer(); }
 
 void CKDV20Dlg::DestroyWindow() {
   frameForgot_ = true;
@@ -201,29 +151,22 @@ void CKDV20Dlg::Create() {
   tabs_->SetCurrentIndex(std::clamp(requestedPage_, 0, std::max(PageCount() - 1, 0)));
   stack_->setCurrentIndex(tabs_->CurrentIndex());
   show();
-  PlaceButtons();
+  buttons_.Place(width(), height());
 }
 
 void CKDV20Dlg::MakeButtons() {
-  for (const ButtonText& b : ButtonsOf(mode_)) {
-    auto* button = new QPushButton(QString::fromLatin1(b.text), this);
-    button->setObjectName(QStringLiteral("id%1").arg(b.id));
-    button->setAutoDefault(false);
-    buttons_[b.id] = button;
-    const int id = b.id;
-    connect(button, &QPushButton::clicked, this, [this, id] {
-      switch (id) {
-        case kRefresh: OnRefresh(); break;
-        case kRefreshAll: OnRefreshAll(); break;
-        case kGet: OnGet(); break;
-        case kSend: OnSend(); break;
-        case kOpen: OnOpen(); break;
-        case kSave: OnSave(shiftOnSave_ || (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier)); break;
-        default: OnCloseButton(); break;
-      }
-    });
-  }
-  buttons_[kSave]->installEventFilter(this);
+  buttons_.Make(this, ButtonsOf(mode_), [this](int id) {
+    switch (id) {
+      case kRefresh: OnRefresh(); break;
+      case kRefreshAll: OnRefreshAll(); break;
+      case kGet: OnGet(); break;
+      case kSend: OnSend(); break;
+      case kOpen: OnOpen(); break;
+      case kSave: OnSave(shiftOnSave_ || (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier)); break;
+      default: OnCloseButton(); break;
+    }
+  });
+  buttons_.Button(kSave)->installEventFilter(this);
 }
 
 // Shift as the click or key press that pressed Save had it.
@@ -236,31 +179,14 @@ bool CKDV20Dlg::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-QPushButton* CKDV20Dlg::Button(int id) const {
-  auto it = buttons_.find(id);
-  return it == buttons_.end() ? nullptr : it->second;
-}
-
 void CKDV20Dlg::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
-  PlaceButtons();
-}
-
-void CKDV20Dlg::PlaceButtons() {
-  const int n = static_cast<int>(buttons_.size());
-  if (n == 0) return;
-  const int w = (width() - 2 * kButtonMargin - (n - 1) * kButtonGap) / n;
-  const int top = height() - kButtonMargin - kButtonHeight;
-  int x = kButtonMargin;
-  for (const ButtonText& b : ButtonsOf(mode_)) {
-    buttons_[b.id]->setGeometry(x, top, w, kButtonHeight);
-    x += w + kButtonGap;
-  }
+  buttons_.Place(width(), height());
 }
 
 void CKDV20Dlg::ActivatePage(int page) {
   requestedPage_ = page;
-  if (!buttons_.empty()) tabs_->SetCurrentIndex(page);
+  if (!buttons_.Empty()) tabs_->SetCurrentIndex(page);
 }
 
 void CKDV20Dlg::ShowPage(int index) {
@@ -295,7 +221,7 @@ void CKDV20Dlg::SetAddress(std::uint8_t address) {
 
 // A page's own read failing ends none of the sheet's transfers.
 void CKDV20Dlg::PageFailed() {
-  if (TransferRunning() || progress_) return;
+  if (TransferRunning() || buttons_.Progress()) return;
   OnFailed();
 }
 
@@ -328,8 +254,8 @@ void CKDV20Dlg::OnFailed() {
     Create();
     return;
   }
-  if (progress_) {
-    DestroyProgress();
+  if (buttons_.Progress()) {
+    buttons_.DestroyProgress();
     setEnabled(true);
     CBusy::ClearBusy(false);
   }
@@ -362,11 +288,11 @@ void CKDV20Dlg::SendEnded() {
 }
 
 void CKDV20Dlg::OnProgress(unsigned done) {
-  if (progress_) progress_->SetProgress(CProgressStripModel::PercentOf(done, expected_));
+  if (buttons_.Progress()) buttons_.Progress()->SetProgress(CProgressStripModel::PercentOf(done, expected_));
 }
 
 void CKDV20Dlg::Cleanup() {
-  DestroyProgress();
+  buttons_.DestroyProgress();
   CBusy::ClearBusy(false);
   setEnabled(true);
   if (isVisible()) activateWindow();
@@ -374,20 +300,6 @@ void CKDV20Dlg::Cleanup() {
 
 void CKDV20Dlg::PagesDone() {
   for (CKDV20PageBase* page : pages_) page->OnDone();
-}
-
-void CKDV20Dlg::OpenProgress(const char* caption) {
-  DestroyProgress();
-  progress_ = new CModelessProgressDlg();
-  progress_->Create(this);
-  progress_->m_Message->setText(QString::fromLatin1(caption));
-  progress_->ShowOkButton(false);
-  progress_->SetProgress(0);
-}
-
-void CKDV20Dlg::DestroyProgress() {
-  if (progress_) progress_->Destroy();
-  progress_ = nullptr;
 }
 
 void CKDV20Dlg::GoOffline() {
@@ -410,7 +322,7 @@ void CKDV20Dlg::OnRefresh() {
 void CKDV20Dlg::OnRefreshAll() {
   if (mode_ != Mode::kOnline) return;
   refreshAllPending_ = true;
-  (new CMachineCheckProgStat(set_->GetBus(), set_->GetAddress(), NewRelay()))->Start();
+  (new CMachineCheckProgStat(set_->GetBus(), set_->GetAddress(), relays_.NewAnswer()))->Start();
 }
 
 bool CKDV20Dlg::AskTransfer(bool sending, Choice& choice) {
@@ -433,7 +345,7 @@ void CKDV20Dlg::StartGet(const Choice& choice) {
   setEnabled(false);
   CBusy::SetBusy(false);
   getMachine_ = set_->GetParameters(0, this, false);
-  OpenProgress("Retrieving Parameters...");
+  buttons_.OpenProgress(this, "Retrieving Parameters...");
   if (!choice.xRegisters) getMachine_->ExcludeXRegisters();
   if (!choice.userRegisters) getMachine_->ExcludeUserRegisters();
   if (!choice.setup) getMachine_->ExcludeSetup();
@@ -478,7 +390,7 @@ void CKDV20Dlg::StartSend(const Choice& choice) {
   setEnabled(false);
   CBusy::SetBusy(false);
   sendMachine_ = new CMachineSendParameters(set_, this, true);
-  OpenProgress("Sending Parameters...");
+  buttons_.OpenProgress(this, "Sending Parameters...");
   if (!choice.xRegisters) sendMachine_->ExcludeXRegisters();
   if (!choice.userRegisters) sendMachine_->ExcludeUserRegisters();
   if (!choice.setup) sendMachine_->ExcludeSetup();
@@ -548,7 +460,7 @@ void CKDV20Dlg::SaveOnline() {
   }
   getMachine_ = set_->GetParameters(KDV20CommandPage(unread.front()->Slot()), this, false);
   for (std::size_t i = 1; i < unread.size(); ++i) getMachine_->AddPage(KDV20CommandPage(unread[i]->Slot()));
-  OpenProgress("Retrieving Parameters...");
+  buttons_.OpenProgress(this, "Retrieving Parameters...");
   saveReadPending_ = true;
   expected_ = static_cast<unsigned>(std::max(getMachine_->CountParameters(), 0));
   PauseActivePage();

@@ -12,6 +12,8 @@
 #include "app/CBusy.h"
 #include "app/IParameterSheet.h"
 #include "machines/CParmAnswer.h"
+#include "setup/CAnswerRelays.h"
+#include "setup/CSheetButtons.h"
 #include "setup/IKDV20Sheet.h"
 
 class CKDV20PageBase;
@@ -43,9 +45,6 @@ public:
     kSave = 1098,
     kClose = 1139,
   };
-  static constexpr int kButtonHeight = 24;
-  static constexpr int kButtonMargin = 6;
-  static constexpr int kButtonGap = 10;
 
   // Online: the copy of the controller's set, owned; the window comes once
   // the opening check has told whether the controller answers.
@@ -63,10 +62,10 @@ public:
   CParameters* Parameters() const { return set_; }
   int PageCount() const { return static_cast<int>(pages_.size()); }
   CKDV20PageBase* Page(int index) const { return pages_.at(static_cast<std::size_t>(index)); }
-  QPushButton* Button(int id) const;
+  QPushButton* Button(int id) const { return buttons_.Button(id); }
   CKDV20TabHeader* Tabs() const { return tabs_; }
   CKDV20ProgressStrip* Strip() const { return strip_; }
-  CModelessProgressDlg* ProgressWindow() const { return progress_; }
+  CModelessProgressDlg* ProgressWindow() const { return buttons_.Progress(); }
 
   // IParameterSheet
   void ActivatePage(int page) override;
@@ -104,7 +103,6 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-  class Relay;
   struct Choice {
     bool setup = true;
     bool userRegisters = true;
@@ -113,7 +111,6 @@ private:
 
   void Build(const std::string& title);
   void MakeButtons();
-  void PlaceButtons();
   void ShowPage(int index);
   void GoOffline();
   bool AskTransfer(bool sending, Choice& choice);
@@ -123,8 +120,6 @@ private:
   void SaveOnline();
   void SaveForDocument();
   void SaveFile();
-  void OpenProgress(const char* caption);
-  void DestroyProgress();
   void Cleanup();
   void PagesDone();
   void GetEnded();
@@ -135,18 +130,15 @@ private:
   bool TransferRunning() const { return getPending_ || sendPending_ || saveReadPending_; }
   void EndOwnOperations();
   void WriteLastSetup();
-  void Forget(Relay* relay);
-  Relay* NewRelay();
 
   Mode mode_;
-  std::map<int, QPushButton*> buttons_;
+  CSheetButtons buttons_;
   std::unique_ptr<CParameters> owned_;
   CParameters* set_ = nullptr;
   CQVDoc* document_ = nullptr;
   unsigned expected_ = 0;
   CMachineGetParameters* getMachine_ = nullptr;
   CMachineSendParameters* sendMachine_ = nullptr;
-  QPointer<CModelessProgressDlg> progress_;
   bool shortForm_ = false;
   bool saveReadPending_ = false;
   bool getPending_ = false;
@@ -158,7 +150,7 @@ private:
   bool shiftOnSave_ = false;
   int requestedPage_ = 0;
   std::vector<CKDV20PageBase*> pages_;  // owned
-  std::vector<Relay*> relays_;          // each deletes itself at its operation's end
+  CAnswerRelays relays_{this};
   CKDV20ProgressStrip* strip_ = nullptr;
   CKDV20TabHeader* tabs_ = nullptr;
   QStackedWidget* stack_ = nullptr;

@@ -6,6 +6,7 @@
 #include "machines/CMachineGetParameters.h"
 #include "machines/CMachineList.h"
 #include "machines/CMachineParameterPoll.h"
+#include "parameters/CParameter.h"
 #include "parameters/CParameters.h"
 #include "setup/IKDV20Sheet.h"
 
@@ -48,11 +49,7 @@ void CKDV20PageBase::Refresh(bool skipProgramCheck) {
 void CKDV20PageBase::Detach() {
   // One-value sends report their read-back to the page.
   if (set_ && set_->GetBus() && set_->GetBus()->GetMachineList()) set_->GetBus()->GetMachineList()->NotifyAnswerGone(this);
-  if (reading_) {
-    reading_->SetEndListener(nullptr);
-    reading_->Abort();
-    reading_ = nullptr;
-  }
+  AbortKept(reading_);
   StopPoll();
   EndOwnOperations();
   // Shown again as the sheet takes its pages down, a page would read a set that goes.
@@ -89,12 +86,18 @@ void CKDV20PageBase::ChangedOffline() {
   if (!online_ && sheet_) sheet_->SetModified(true);
 }
 
+// A send reads its value text only after it has found the controller, by
+// when the live poll may have put the old value back: a polled value goes at once.
 void CKDV20PageBase::ValueChanged(CParameter* parameter) {
-  if (online_ && set_) {
-    set_->SendParameter(parameter, this);
+  if (!online_ || !set_) {
+    ChangedOffline();
     return;
   }
-  ChangedOffline();
+  if (pollTag_ != 0 && parameter->HasTag(pollTag_)) {
+    set_->SendValue(parameter, nullptr);
+    return;
+  }
+  set_->SendParameter(parameter, this);
 }
 
 void CKDV20PageBase::showEvent(QShowEvent* event) {
@@ -125,10 +128,4 @@ void CKDV20PageBase::ResumePoll() {
   if (active_ && online_) StartPoll();
 }
 
-void CKDV20PageBase::StopPoll() {
-  if (!poll_) return;
-  CMachineParameterPoll* poll = poll_;
-  poll_ = nullptr;
-  poll->SetEndListener(nullptr);
-  poll->Abort();
-}
+void CKDV20PageBase::StopPoll() { AbortKept(poll_); }

@@ -29,7 +29,7 @@ constexpr int kDescription = 1033;
 CKDV20Proppage1::CKDV20Proppage1(QWidget* parent)
     : CKDV20PageBase(kSlot, kCommandPage, "Main Parameters", kPollTag, parent),
       binder_(new CKDV20Binder(
-          this, [this] { return IsRead(); }, [this](CParameter* p) { Changed(p); })) {
+          this, [this] { return IsRead(); }, [this](CParameter* p) { ValueChanged(p); })) {
   Build();
 }
 
@@ -98,11 +98,6 @@ QWidget* CKDV20Proppage1::BuildFormats() {
   grid->addWidget(binder_->Add(B::List(1223, "POF"), {}, {"Disabled", "Pulse", "Encoder"}), 2, 1);
   return group;
 }
-
-namespace {
-
-
-}  // namespace
 
 QWidget* CKDV20Proppage1::BuildGearAndLimits() {
   auto* box = new QWidget(this);
@@ -262,16 +257,6 @@ void CKDV20Proppage1::ChangeAddress(int address) {
   set->SetAddress(to);
   StopPoll();
   StartPoll();
-}
-
-// A send reads its value text only after it has found the controller, by
-// when the live poll may have put the old value back: a polled value goes at once.
-void CKDV20Proppage1::Changed(CParameter* parameter) {
-  if (IsOnline() && Set() && parameter->HasTag(kPollTag)) {
-    Set()->SendValue(parameter, nullptr);
-    return;
-  }
-  ValueChanged(parameter);
 }
 
 void CKDV20Proppage1::DescriptionEdited() {

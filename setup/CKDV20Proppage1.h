@@ -49,7 +49,6 @@ private:
   void AddressStepped(bool up);
   void ChangeAddress(int address);
   void DescriptionEdited();
-  void Changed(CParameter* parameter);
 
   CKDV20Binder* binder_;
   COnlineEdit* address_ = nullptr;

@@ -270,6 +270,25 @@ TEST_F(SendParametersTest, ATQx3xSetHasNeitherModeNorPpar) {
             0);
 }
 
+// The family keeps its setup by itself and answers the save at once.
+TEST_F(SendParametersTest, SavingOnATQx3xSavesOnlyTheRegisters) {
+  optest::OperationHarness fresh;
+  optest::InstalledTransfers installed;
+  RecordingDialogs asked;
+  asked.choice = IParameterWriteDialogs::kSave;
+  fresh.Tqx(0, "TQN31");
+  auto copy = fresh.Bus()->CopyCommandList(0);
+  optest::RecordingAnswer told;
+  auto* write = new CMachineSendParameters(copy.get(), &told, true);
+  write->ExcludeXRegisters();
+  write->ExcludeSetup();
+  write->Start();
+  ASSERT_TRUE(fresh.RunUntil([&] { return told.Ended(); }, 60000));
+  EXPECT_EQ(told.events, std::vector<std::string>{"done"});
+  ASSERT_FALSE(fresh.Wire().empty());
+  EXPECT_EQ(fresh.Wire().back(), "MS2");
+}
+
 TEST_F(SendParametersTest, AnAddressInTheSetReaddressesTheValuesAfterIt) {
   CParameter* addr = set->Find("ADDR");
   addr->AddTag(0);
