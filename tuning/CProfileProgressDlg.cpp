@@ -20,13 +20,13 @@ CProfileProgressDlg::CProfileProgressDlg(QWidget* parent)
 QProgressBar* CProfileProgressDlg::AddRow(const QString& text, int top, int maximum, const char* name) {
   auto* label = new QLabel(text, this);
   label->setGeometry(QRect(QPoint(DialogUnits(*this, 7, top).width(), DialogUnits(*this, 7, top).height()),
-                           DialogUnits(*this, 80, 14)));
+                           DialogUnits(*this, 84, 14)));
   auto* bar = new QProgressBar(this);
   bar->setObjectName(QString::fromLatin1(name));
   bar->setRange(0, maximum);
   bar->setValue(0);
   bar->setTextVisible(false);
-  const QSize at = DialogUnits(*this, 90, top);
+  const QSize at = DialogUnits(*this, 92, top);
   bar->setGeometry(QRect(QPoint(at.width(), at.height()), DialogUnits(*this, 94, 14)));
   return bar;
 }
