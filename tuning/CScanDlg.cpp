@@ -5,12 +5,14 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
 #include <QVBoxLayout>
@@ -66,6 +68,7 @@ CScanDlg::CScanDlg() : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::W
     commandList_ = frame->Bus()->CopyCommandList(static_cast<std::uint8_t>(address_));
   }
   Build();
+  if (QScreen* screen = QGuiApplication::primaryScreen()) move(screen->availableGeometry().center() - rect().center());
   AttachParameters();
   LoadSettings();
   OnRelative();

@@ -21,6 +21,7 @@
 
 #include "app/CMainFrame.h"
 #include "app/COnlineEdit.h"
+#include "app/COnlineEditor.h"
 #include "link/CControllerBus.h"
 #include "tests/app/FrameHarness.h"
 #include "tests/app/WhenItOpens.h"
@@ -388,6 +389,30 @@ TEST_F(ProfileWindowTest, WithoutAFollowingErrorLimitTheUserGivesOne) {
   EXPECT_NE(std::find(sent.begin(), sent.end(), "FEM=500"), sent.end());
   EXPECT_EQ(offered, "Enter a value between 1 and 32767");
   Click(2);
+  EXPECT_TRUE(Ended());
+}
+
+TEST_F(ProfileWindowTest, TheCommandButtonsReachTheControllerAndTheFrame) {
+  Start();
+  ASSERT_NE(Open(), nullptr);
+  ASSERT_TRUE(Polled());
+  struct Case {
+    int button;
+    const char* line;
+  } cases[] = {{1350, "SP=0"}, {1351, "SZ"}};
+  for (const Case& c : cases) {
+    h.line.ClearReceived();
+    Click(c.button);
+    EXPECT_TRUE(h.RunUntil([&] {
+      const auto& sent = h.line.Received();
+      return std::find(sent.begin(), sent.end(), c.line) != sent.end();
+    })) << c.line;
+  }
+  ASSERT_FALSE(h.frame->OnlineEditor()->isVisible());
+  Click(1176);
+  EXPECT_TRUE(h.frame->OnlineEditor()->isVisible());
+  h.frame->Command(16392)->trigger();
+  EXPECT_FALSE(Window()->isVisible()) << "the frame's command ends the profile too";
   EXPECT_TRUE(Ended());
 }
 
