@@ -62,6 +62,8 @@ CScanDlg::CScanDlg() : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::W
                        CBusy(this) {
   setWindowTitle(QStringLiteral("Profile Dialog"));
   setModal(false);
+  // Without a parent it would keep QV running after the main window closed.
+  setAttribute(Qt::WA_QuitOnClose, false);
   CMainFrame* frame = CMainFrame::Instance();
   if (frame) {
     address_ = frame->Settings().GetControllerAddress();

@@ -416,6 +416,25 @@ TEST_F(ProfileWindowTest, TheCommandButtonsReachTheControllerAndTheFrame) {
   EXPECT_TRUE(Ended());
 }
 
+// QV's loop ends when its main window closes, the profile window open or not.
+TEST_F(ProfileWindowTest, AnOpenProfileWindowDoesNotKeepQVRunning) {
+  Start(false);
+  h.frame->show();
+  ASSERT_NE(Open(), nullptr);
+  int turns = 0;
+  QTimer guard;
+  guard.setInterval(0);
+  QObject::connect(&guard, &QTimer::timeout, [&] {
+    if (++turns > 1000) QCoreApplication::exit(1);
+  });
+  guard.start();
+  QTimer::singleShot(0, h.frame.get(), [&] { h.frame->close(); });
+  EXPECT_EQ(QApplication::exec(), 0) << "the loop went on";
+  h.frame->SetProfileWindowMaker(nullptr);
+  h.frame.reset();
+  EXPECT_EQ(Window(), nullptr) << "the window goes with the frame";
+}
+
 TEST(FlwErrDlg, TakesAValueWithinItsLimitOnly) {
   testing_support::ScriptedQuestions questions;
   CFlwErrDlg dialog(32767);
