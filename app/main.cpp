@@ -6,14 +6,17 @@
 #include "setup/CSetupSheetFactory.h"
 #include "setup/KDV20Pages.h"
 #include "tuning/CCurrentFilterWindows.h"
+#include "tuning/CProfileWindowMaker.h"
 #include "tuning/KDV20TuningPages.h"
 
 int main(int argc, char** argv) {
   CSetupSheetFactory sheets;
+  CProfileWindowMaker profileWindows;
   SetKDV20TuningPageMaker(CreateKDV20TuningPage);
   std::unique_ptr<CCurrentFilterWindows> filterWindows;
   return CQVApp::Run(argc, argv, [&](CMainFrame& frame) {
     frame.SetParameterSheetFactory(&sheets);
+    frame.SetProfileWindowMaker(&profileWindows);
     CQVDoc::SetSheetMaker(&sheets);
     filterWindows = std::make_unique<CCurrentFilterWindows>(&frame);
     InstallCurrentFilterWindows(filterWindows.get());

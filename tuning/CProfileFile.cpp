@@ -96,10 +96,13 @@ bool CProfileFile::Write(const std::string& path, const ProfileBlock& block) {
   return platform::AtomicFileWriter::Write(path, w.Bytes());
 }
 
-CProfileFile::ReadResult CProfileFile::Read(const std::string& path, ProfileBlock& block) {
+CProfileFile::ReadResult CProfileFile::Read(const std::string& path, ProfileBlock& shown) {
   std::ifstream file(path, std::ios::binary);
   if (!file) return ReadResult::CannotOpen;
   const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  // A file of the wrong length must leave the capture on screen whole.
+  if (bytes.size() != kFileBytes) return ReadResult::WrongLength;
+  ProfileBlock block;
   Reader r(bytes);
   block.m_nCb2Flag = r.Int();
   r.Skip(4);
@@ -118,5 +121,6 @@ CProfileFile::ReadResult CProfileFile::Read(const std::string& path, ProfileBloc
   for (auto& v : block.m_anExtra) v = r.Int();
   r.Skip(kArrayBytes);
   for (auto& v : block.m_afTime) v = r.Float();
-  return bytes.size() == kFileBytes ? ReadResult::Ok : ReadResult::WrongLength;
+  shown = block;
+  return ReadResult::Ok;
 }

@@ -15,6 +15,6 @@ public:
 
   // False, with an existing file left as it was, when it cannot be written.
   static bool Write(const std::string& path, const ProfileBlock& block);
-  // The block is filled as far as the file goes; only Ok means it holds a capture.
+  // The block changes only when the result is Ok.
   static ReadResult Read(const std::string& path, ProfileBlock& block);
 };

@@ -54,17 +54,10 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 
 // The file dialog that opens next takes this path.
 void ChooseFile(const std::string& path) {
-  auto* timer = new QTimer(qApp);
-  timer->setInterval(0);
-  QObject::connect(timer, &QTimer::timeout, [timer, path] {
-    auto* dialog = qobject_cast<CMyFileOpen95Dlg*>(QApplication::activeModalWidget());
-    if (!dialog) return;
-    timer->stop();
-    timer->deleteLater();
-    dialog->selectFile(QString::fromStdString(path));
-    dialog->accept();
+  apptest::WhenModalOpens<CMyFileOpen95Dlg>([path](CMyFileOpen95Dlg& dialog) {
+    dialog.selectFile(QString::fromStdString(path));
+    dialog.accept();
   });
-  timer->start();
 }
 
 class KDV20SheetTest : public ::testing::Test {

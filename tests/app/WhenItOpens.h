@@ -39,4 +39,20 @@ inline void ClickWhenShown(const char* button, std::function<void()> then = {}) 
   timer->start();
 }
 
+// Runs act on the first modal window of type Dialog to open, waiting for it
+// through any event loops that come before.
+template <typename Dialog>
+void WhenModalOpens(std::function<void(Dialog&)> act) {
+  auto* timer = new QTimer(qApp);
+  timer->setInterval(0);
+  QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    timer->stop();
+    timer->deleteLater();
+    act(*dialog);
+  });
+  timer->start();
+}
+
 }  // namespace apptest

@@ -114,6 +114,20 @@ TEST_F(ProfileFileTest, AFileOfAnotherLengthIsRefused) {
   EXPECT_FALSE(CProfileFile::Write(testing::TempDir() + "/no/such/folder/LastProfile", b));
 }
 
+// The capture on screen stays whole when the next file is refused.
+TEST_F(ProfileFileTest, ARefusedFileLeavesTheBlockAsItWas) {
+  ProfileBlock other = Capture(ProfileBlock::kTorque, 3);
+  other.m_anGraph1 = {7, 8, 9};
+  ASSERT_TRUE(CProfileFile::Write(path, other));
+  std::filesystem::resize_file(path, CProfileFile::kFileBytes - 1);
+  ProfileBlock shown = Capture(ProfileBlock::kVelocity | ProfileBlock::kPositionError, 2);
+  shown.m_anGraph1 = {1, 2};
+  EXPECT_EQ(CProfileFile::Read(path, shown), CProfileFile::ReadResult::WrongLength);
+  EXPECT_EQ(shown.m_nChannelMask, ProfileBlock::kVelocity | ProfileBlock::kPositionError);
+  EXPECT_EQ(shown.m_nSampleCount, 2);
+  EXPECT_EQ(shown.m_anGraph1[0], 1);
+}
+
 // As on a full disk: the capture is not saved, and the one saved before
 // loads as it was.
 TEST_F(ProfileFileTest, AWriteThatFailsKeepsTheSavedCapture) {
