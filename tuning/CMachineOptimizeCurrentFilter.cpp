@@ -355,6 +355,10 @@ void CMachineOptimizeCurrentFilter::OnParametersDeleted(CParameters* parameters)
   End();
 }
 
+void CMachineOptimizeCurrentFilter::OnMachineGone(CMachine* machine) {
+  if (machine == m_pParent) m_pParent = nullptr;
+}
+
 void CMachineOptimizeCurrentFilter::Succeed() {
   m_pDialog.reset();
   CMachine* parent = m_pParent;

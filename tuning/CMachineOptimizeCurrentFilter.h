@@ -27,6 +27,8 @@ public:
   bool OnPartAnswer(const std::string& line) override;
   void OnTimeout(const std::string& command) override;
   void OnParametersDeleted(CParameters* parameters) override;
+  // A parent that goes first hears nothing more.
+  void OnMachineGone(CMachine* machine) override;
 
   // The recipe for a bandwidth index 0..4 and IntDiv 1 or 4; empty outside.
   static std::string RecipeName(int bandwidthIndex, int intDiv);

@@ -13,6 +13,7 @@
 #include "parameters/CParameters.h"
 #include "platform/Files.h"
 #include "tests/machines/OperationTestKit.h"
+#include "tests/tuning/CurrentFilterKit.h"
 #include "tests/machines/ParameterTestKit.h"
 #include "tuning/CCurrentFilterStarter.h"
 #include "tuning/CMachineAutoTune.h"
@@ -22,72 +23,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteAll(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
-struct FilterRecord {
-  int steps = 0;
-  int stepRange = 0;
-  int timeBarStarts = 0;
-  int timeBarStops = 0;
-  bool windowAlive = false;
-  std::vector<int> iTuneCalls;
-  std::string directoryAtITune;
-  std::string measurement;
-  std::string project;
-  std::string recipe;
-  std::uint16_t flags = 0;
-  bool writeParams = true;
-  std::vector<std::int32_t> words{0, 8192, 2048, 6144, 7, -3, 100, 12};
-};
-
-class RecordingProgress : public ICurrentFilterProgress {
-public:
-  explicit RecordingProgress(FilterRecord& r) : r_(r) { r_.windowAlive = true; }
-  ~RecordingProgress() override { r_.windowAlive = false; }
-  void SetStepRange(int maximum) override { r_.stepRange = maximum; }
-  void StartTimeBar() override { ++r_.timeBarStarts; }
-  void StopTimeBar() override { ++r_.timeBarStops; }
-  void StepBar() override { ++r_.steps; }
-  void Show() override {}
-
-private:
-  FilterRecord& r_;
-};
-
-// The library's place: records what it was given and writes the words.
-class RecordingFilterWindows : public ICurrentFilterWindows {
-public:
-  explicit RecordingFilterWindows(FilterRecord& r) : r_(r) {}
-  std::unique_ptr<ICurrentFilterProgress> CreateProgressWindow() override {
-    return std::make_unique<RecordingProgress>(r_);
-  }
-  std::uint16_t RunITune(std::int32_t intDiv) override {
-    r_.iTuneCalls.push_back(intDiv);
-    r_.directoryAtITune = platform::CurrentDirectory();
-    r_.measurement = ReadAll("MEASDATA.TXT");
-    r_.project = ReadAll("PROJNAME.TXT");
-    r_.recipe = ReadAll("RECIPE.RCP");
-    if (r_.writeParams) {
-      std::string bytes;
-      for (const std::int32_t w : r_.words)
-        for (int b = 0; b < 4; ++b) bytes += static_cast<char>((static_cast<std::uint32_t>(w) >> (8 * b)) & 0xFF);
-      WriteAll("PARAMS.BIN", bytes);
-    }
-    return r_.flags;
-  }
-
-private:
-  FilterRecord& r_;
-};
+using filtertest::FilterRecord;
+using filtertest::ReadAll;
+using filtertest::RecordingFilterWindows;
+using filtertest::WriteAll;
 
 // A parent operation that only records how its child ended.
 class RecordingParent : public CMachine {
@@ -106,8 +45,6 @@ struct RecordingPage : ICurrentFilterPage {
   int done = 0;
 };
 
-const std::vector<std::string> kData{"DATA1=230.5", "DATA2=3",    "DATA3=4096.7", "DATA4=1",
-                                     "DATA5=0.25",  "DATA6=0.5", "DATA7=0.75",   "DATA8=1.0"};
 
 class CurrentFilterOperationTest : public ::testing::Test {
 protected:
@@ -115,7 +52,7 @@ protected:
     kdv_ = &o.Kdv(0);
     kdv_->Store().Set("MO", std::nullopt, "0");
     kdv_->Reply("TUNE4", {"OK"});
-    kdv_->Reply("DATA", kData);
+    kdv_->Reply("DATA", filtertest::kData);
     parameters_ = o.Bus()->CopyCommandList(0);
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     root_ = fs::temp_directory_path() / ("qv_currentfilter_" + std::string(test->name()));
@@ -264,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CurrentFilterOperationTest, ALineWithIndexNineEndsTheDataAtOnce) {
-  std::vector<std::string> lines = kData;
+  std::vector<std::string> lines = filtertest::kData;
   lines.insert(lines.begin() + 2, "DATA9=0");
   kdv_->Reply("DATA", lines);
   Run();

@@ -1,0 +1,243 @@
+#include "tuning/CMachineMotorSetupWizard.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "link/CControllerBus.h"
+#include "parameters/CParameters.h"
+#include "platform/IQuestions.h"
+#include "tuning/CMachineOptimizeCurrentFilter.h"
+#include "tuning/ICurrentFilterWindows.h"
+#include "tuning/IMotorSetupWizardSheet.h"
+
+namespace {
+
+enum State {
+  kIdle = 0,
+  kPoles = 1,
+  kMeanCurrent = 3,
+  kPeakCurrent = 5,
+  kPulses = 7,
+  kMotorTest = 9,
+  kMotorTestAnswer = 10,
+  kCorrection = 11,
+  kCorrectionAnswer = 12,
+  kBandwidth = 13,
+  kBandwidthAnswer = 14,
+  kPwm = 15,
+  kPwmAnswer = 16,
+  kOptimize = 17,
+  kOptimized = 18,
+};
+
+std::string Formatted(const char* format, int value) {
+  char text[48];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+std::string Formatted(const char* format, float value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, static_cast<double>(value));
+  return text;
+}
+
+bool Contains(const std::string& line, const char* part) { return line.find(part) != std::string::npos; }
+
+// The set value and the found one of "NAME a b".
+struct TestedValue {
+  int set;
+  int found;
+};
+
+TestedValue ValuesOf(const std::string& line) {
+  const std::size_t blank = line.find(' ');
+  std::size_t at = blank == std::string::npos ? line.size() : blank;
+  while (at < line.size() && line[at] == ' ') ++at;
+  const char* text = line.c_str() + at;
+  char* end = nullptr;
+  const long set = std::strtol(text, &end, 10);
+  const long found = std::strtol(end, nullptr, 10);
+  return {static_cast<int>(set), static_cast<int>(found)};
+}
+
+int RoundedPulses(int found) {
+  if (found > 1000) return (found + 512) / 1024 * 1024;
+  return (found + 50) / 100 * 100;
+}
+
+void ExamineDifference(const std::string& line, const char* name, std::string& corrections) {
+  if (!Contains(line, name)) return;
+  const TestedValue v = ValuesOf(line);
+  if (v.set != v.found) corrections += Formatted((std::string(name) + "=%i\r").c_str(), v.found);
+}
+
+void ExaminePulses(const std::string& line, std::string& corrections) {
+  if (!Contains(line, "PR") || Contains(line, "Motor")) return;
+  const TestedValue v = ValuesOf(line);
+  // A found 0 against a set value counts as far off; both 0 as equal.
+  const bool off = v.found == 0 ? v.set != 0 : std::abs(v.set - v.found) / static_cast<double>(v.found) > 0.01;
+  if (off) corrections += Formatted("PR=%i\r", RoundedPulses(v.found));
+}
+
+void ExamineSettings(const std::string& line, std::string& corrections) {
+  ExaminePulses(line, corrections);
+  ExamineDifference(line, "CB11", corrections);
+  ExamineDifference(line, "CB12", corrections);
+}
+
+int IntAfterEquals(const std::string& answer, const std::string& value) {
+  const std::size_t equals = answer.find('=');
+  const std::string& text = equals == std::string::npos ? value : answer.substr(equals + 1);
+  return static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
+}
+
+}  // namespace
+
+CMachineMotorSetupWizard::CMachineMotorSetupWizard(CControllerBus* bus, std::uint8_t address,
+                                                   IMotorSetupWizardSheet* sheet)
+    : CMachine(bus, address), m_pSheet(sheet) {}
+
+CMachineMotorSetupWizard::~CMachineMotorSetupWizard() { StopOptimization(); }
+
+void CMachineMotorSetupWizard::StopOptimization() {
+  CMachineOptimizeCurrentFilter* child = std::exchange(m_pOptimization, nullptr);
+  if (child) {
+    // It must neither report to this operation nor keep working on the copy.
+    child->OnMachineGone(this);
+    child->OnParametersDeleted(m_pCopy.get());
+  }
+  m_pCopy.reset();
+}
+
+std::string CMachineMotorSetupWizard::Corrections(const std::string& answer) {
+  std::string corrections;
+  std::size_t cr = answer.find('\r');
+  if (cr == std::string::npos) return corrections;
+  ExamineSettings(answer.substr(0, cr), corrections);
+  std::size_t from = cr + 1;
+  while ((cr = answer.find('\r', from)) != std::string::npos && cr > from) {
+    const std::string line = answer.substr(from, cr - from);
+    ExamineDifference(line, "INDEX", corrections);
+    ExamineSettings(line, corrections);
+    from = cr + 1;
+  }
+  return corrections;
+}
+
+void CMachineMotorSetupWizard::Start() { m_nState = kIdle; }
+
+void CMachineMotorSetupWizard::SetBasics(std::uint8_t poles, float meanCurrent, float peakCurrent, int pulses) {
+  m_nPoles = poles;
+  m_fMeanCurrent = meanCurrent;
+  m_fPeakCurrent = peakCurrent;
+  m_nPulses = pulses;
+  m_nPasses = 0;
+  Go(kPoles);
+}
+
+void CMachineMotorSetupWizard::StartCurrentFilterStep() { Go(kBandwidth); }
+
+void CMachineMotorSetupWizard::OnAnswer(const std::string& answer, const std::string& value) {
+  switch (m_nState) {
+    case kPoles: Send(Formatted("POL=%i", static_cast<int>(m_nPoles)), kPoles + 1); return;
+    case kMeanCurrent: Send(Formatted("CA=%.2f", m_fMeanCurrent), kMeanCurrent + 1); return;
+    case kPeakCurrent: Send(Formatted("CP=%.2f", m_fPeakCurrent), kPeakCurrent + 1); return;
+    case kPulses:
+      if (m_nPulses == 0) {
+        Go(kMotorTest);
+        return;
+      }
+      Send(Formatted("PR=%i", m_nPulses), kPulses + 1);
+      return;
+    case kPoles + 1:
+    case kMeanCurrent + 1:
+    case kPeakCurrent + 1:
+    case kPulses + 1: Go(m_nState + 1); return;
+    case kMotorTest: Send("MTEST", kMotorTestAnswer); return;
+    case kMotorTestAnswer: ParseMotorTest(answer); return;
+    case kCorrection: SendNextCorrection(); return;
+    case kCorrectionAnswer: Go(m_sCorrections.empty() ? kMotorTest : kCorrection); return;
+    case kBandwidth: Send("MAXFREQ", kBandwidthAnswer); return;
+    case kBandwidthAnswer:
+      m_nBandwidthIndex = static_cast<std::uint8_t>(IntAfterEquals(answer, value));
+      Go(kPwm);
+      return;
+    case kPwm: Send("CB2", kPwmAnswer); return;
+    case kPwmAnswer:
+      m_nPwm = static_cast<std::uint8_t>(IntAfterEquals(answer, value));
+      Go(kOptimize);
+      return;
+    case kOptimize: StartOptimization(); return;
+    case kOptimized: Finish(); return;
+    default: return;
+  }
+}
+
+void CMachineMotorSetupWizard::ParseMotorTest(const std::string& answer) {
+  m_sCorrections = Corrections(answer);
+  ++m_nPasses;
+  if (m_nPasses == kMaxPasses) {
+    platform::ShowMessage("Error: Unable to detect motor settings!");
+    m_nState = kIdle;
+    if (m_pSheet) m_pSheet->BackToBasics();
+    return;
+  }
+  if (m_sCorrections.empty()) {
+    m_nState = kIdle;
+    if (m_pSheet) m_pSheet->StartCurrentFilterStep();
+    return;
+  }
+  Go(kCorrection);
+}
+
+void CMachineMotorSetupWizard::SendNextCorrection() {
+  const std::size_t cr = m_sCorrections.find('\r');
+  const std::string command = m_sCorrections.substr(0, cr);
+  m_sCorrections.erase(0, cr == std::string::npos ? cr : cr + 1);
+  Send(command, kCorrectionAnswer);
+}
+
+void CMachineMotorSetupWizard::StartOptimization() {
+  ICurrentFilterWindows* windows = InstalledCurrentFilterWindows();
+  m_pCopy = Bus()->CopyCommandList(GetAddress());
+  if (!windows || !m_pCopy) return;
+  m_nState = kOptimized;
+  m_pOptimization = new CMachineOptimizeCurrentFilter(Bus(), GetAddress(), m_nBandwidthIndex, m_nPwm, m_pCopy.get(),
+                                                      this, *windows);
+  m_pOptimization->Start();
+}
+
+void CMachineMotorSetupWizard::Finish() {
+  // The child reported success and ends itself.
+  m_pOptimization = nullptr;
+  m_pCopy.reset();
+  m_nState = kIdle;
+  const platform::Answer answer = platform::Questions().Ask(
+      "All Done...\r\nWould you like to use could use AutoTune in Parameter Setup to improve performance",
+      "Velantro32", platform::Buttons::OkCancel, platform::Icon::None);
+  if (!m_pSheet) return;
+  IMotorSetupWizardSheet* sheet = m_pSheet;
+  if (answer == platform::Answer::Ok) sheet->OpenAutoTuning(GetAddress());
+  sheet->CloseWizard();
+}
+
+void CMachineMotorSetupWizard::OnMachineGone(CMachine* machine) {
+  if (machine != m_pOptimization) return;
+  // It failed: the wizard waits for Cancel, the copy is no longer needed.
+  m_pOptimization = nullptr;
+  m_pCopy.reset();
+}
+
+void CMachineMotorSetupWizard::Send(const std::string& text, int next) {
+  m_nState = next;
+  // A refused command leaves the wizard waiting, as an error reply does.
+  Bus()->SendCommand(GetAddress(), text, this);
+}
+
+void CMachineMotorSetupWizard::Go(int next) {
+  m_nState = next;
+  OnAnswer("", "");
+}
