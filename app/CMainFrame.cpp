@@ -1,5 +1,7 @@
 #include "app/CMainFrame.h"
 
+#include <utility>
+
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
@@ -141,6 +143,7 @@ CMainFrame::~CMainFrame() {
   CloseProgressWindow();
   if (sheet_) sheet_->DestroyWindow();
   delete pollList_;  // its poll operation is aborted while the bus stands
+  delete wizard_.data();  // its operation too
   pollList_ = nullptr;
   statusWindow_.reset();
   onlineEditor_.reset();  // its terminal's operation leaves the bus
@@ -249,6 +252,8 @@ void CMainFrame::CreateCommands() {
   status->setIcon(ThemeIcon("dialog-information", QStyle::SP_MessageBoxInformation));
   status->setCheckable(true);
   connect(status, &QAction::triggered, this, &CMainFrame::ToggleStatusWindow);
+  connect(AddCommand(kMotorWizard, "&Motor setup wizard", false), &QAction::triggered, this,
+          &CMainFrame::ToggleMotorSetupWizard);
   auto* poll = AddCommand(kPollList, "Poll List");
   poll->setCheckable(true);
   connect(poll, &QAction::triggered, this, &CMainFrame::TogglePollList);
@@ -629,6 +634,28 @@ void CMainFrame::TogglePollList() {
   UpdateCommands();
 }
 
+void CMainFrame::SetMotorSetupWizardMaker(MotorSetupWizardMaker maker) {
+  wizardMaker_ = std::move(maker);
+  UpdateCommands();
+}
+
+void CMainFrame::ToggleMotorSetupWizard() {
+  if (wizard_) {
+    CloseMotorSetupWizard();
+    return;
+  }
+  if (!wizardMaker_) return;
+  wizard_ = wizardMaker_(*this);
+  if (wizard_) wizard_->show();
+}
+
+void CMainFrame::CloseMotorSetupWizard() {
+  QPointer<QWidget> wizard = std::exchange(wizard_, nullptr);
+  if (wizard) wizard->close();
+}
+
+void CMainFrame::MotorSetupWizardEnded() { wizard_ = nullptr; }
+
 void CMainFrame::ClearPollListFlag() {
   pollList_ = nullptr;
   UpdateCommands();
@@ -735,6 +762,7 @@ void CMainFrame::UpdateCommands() {
   Command(kOnlineEditor)->setChecked(onlineEditor_->isVisible());
   Command(kControllerStatus)->setChecked(statusWindow_->isVisible());
   Command(kPollList)->setChecked(pollList_ != nullptr);
+  Command(kMotorWizard)->setEnabled(static_cast<bool>(wizardMaker_));
   Command(kStatusBar)->setChecked(statusBar_->isVisible());
   UpdateDocumentCommands();
 }

@@ -1,11 +1,13 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include "app/CFrameSettings.h"
 #include "app/CRecentFileList.h"
@@ -90,6 +92,12 @@ public:
   void ToggleStatusWindow();
   CStatusDlg* StatusWindow() const { return statusWindow_.get(); }
   void TogglePollList();
+  // Closes an open motor setup wizard, else opens one; no menu offers it.
+  void ToggleMotorSetupWizard();
+  void CloseMotorSetupWizard();
+  // The wizard's window closed by itself.
+  void MotorSetupWizardEnded();
+  QWidget* MotorSetupWizard() const { return wizard_; }
   // The poll list closed itself.
   void ClearPollListFlag();
   CDlgPollList* PollList() const { return pollList_; }
@@ -109,6 +117,8 @@ public:
   void SetParameterSheetFactory(IParameterSheetFactory* factory);
   bool HasParameterSheetFactory() const { return sheetFactory_ != nullptr; }
   void SetProfileWindowMaker(IProfileWindows* maker);
+  using MotorSetupWizardMaker = std::function<QWidget*(CMainFrame&)>;
+  void SetMotorSetupWizardMaker(MotorSetupWizardMaker maker);
   void SetDocumentManager(IDocumentManager* documents);
   IDocumentManager* Documents() const { return documents_; }
   QMdiArea* MdiArea() const { return mdi_; }
@@ -181,6 +191,8 @@ private:
   std::unique_ptr<COnlineEditor> onlineEditor_;  // before the bus goes
   std::unique_ptr<CStatusDlg> statusWindow_;     // before the online editor goes
   CDlgPollList* pollList_ = nullptr;             // deletes itself when it closes
+  MotorSetupWizardMaker wizardMaker_;
+  QPointer<QWidget> wizard_;  // deletes itself when it closes
 
   CModelessProgressDlg* progress_ = nullptr;  // deletes itself
   IParameterSheetFactory* sheetFactory_ = nullptr;

@@ -3,6 +3,7 @@
 #include "document/CDocumentManager.h"
 #include "document/CQVDoc.h"
 #include "setup/CKDV20PageBase.h"
+#include "setup/CMotorSetupWizardSheet.h"
 #include "setup/CSetupSheetFactory.h"
 #include "setup/KDV20Pages.h"
 #include "tuning/CCurrentFilterWindows.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     frame.SetParameterSheetFactory(&sheets);
     frame.SetProfileWindowMaker(&profileWindows);
     CQVDoc::SetSheetMaker(&sheets);
+    frame.SetMotorSetupWizardMaker([](CMainFrame& f) { return new CMotorSetupWizardSheet("Hello", &f, 0); });
     filterWindows = std::make_unique<CCurrentFilterWindows>(&frame);
     InstallCurrentFilterWindows(filterWindows.get());
     return std::make_unique<CDocumentManager>(&frame);

@@ -1,0 +1,102 @@
+#include "setup/CMotorSetupWizardSheet.h"
+
+#include <QCloseEvent>
+#include <QPushButton>
+#include <QStackedWidget>
+
+#include "app/CMainFrame.h"
+#include "setup/CDlgMotorSetupProp1.h"
+#include "setup/CDlgMotorSetupProp2.h"
+#include "tuning/CMachineMotorSetupWizard.h"
+
+namespace {
+
+constexpr int kWidth = 360;
+constexpr int kHeight = 240;
+constexpr int kAutoTuningPage = 4;
+
+}  // namespace
+
+CMotorSetupWizardSheet::CMotorSetupWizardSheet(const QString& caption, CMainFrame* frame, int selectPage)
+    : QDialog(frame),
+      CBusy(this),
+      frame_(frame),
+      pages_(new QStackedWidget(this)),
+      basics_(new CDlgMotorSetupProp1(this)),
+      tests_(new CDlgMotorSetupProp2) {
+  setWindowTitle(caption);
+  setAttribute(Qt::WA_DeleteOnClose);
+  operation_ = std::make_unique<CMachineMotorSetupWizard>(frame->Bus(), CMainFrame::GetCurrentAddress(), this);
+  operation_->Start();
+  pages_->addWidget(basics_);
+  pages_->addWidget(tests_);
+  buttons_.Make(this, {{kBack, "< &Back"}, {kNext, "&Next >"}, {kFinish, "&Finish"}, {kCancel, "Cancel"}},
+                [this](int id) { OnButton(id); });
+  setFixedSize(kWidth, kHeight);
+  pages_->setGeometry(0, 0, kWidth, kHeight - CSheetButtons::kHeight - 2 * CSheetButtons::kMargin);
+  buttons_.Place(kWidth, kHeight);
+  ShowPage(selectPage);
+}
+
+CMotorSetupWizardSheet::~CMotorSetupWizardSheet() {
+  operation_.reset();
+  if (!closed_) frame_->MotorSetupWizardEnded();
+}
+
+int CMotorSetupWizardSheet::CurrentPage() const { return pages_->currentIndex(); }
+
+void CMotorSetupWizardSheet::ShowPage(int page) {
+  pages_->setCurrentIndex(page);
+  if (page == 0) {
+    basics_->OnSetActive();
+  } else {
+    tests_->OnSetActive();
+  }
+}
+
+void CMotorSetupWizardSheet::SetWizardButtons(Button shown, bool enabled) {
+  for (const Button b : {kBack, kNext, kFinish}) {
+    QPushButton* button = buttons_.Button(b);
+    button->setVisible(b == shown);
+    button->setEnabled(b != shown || enabled);
+  }
+}
+
+void CMotorSetupWizardSheet::OnButton(int id) {
+  if (id == kCancel || id == kFinish) {
+    frame_->CloseMotorSetupWizard();
+    return;
+  }
+  if (id == kNext && CurrentPage() == 0 && basics_->OnKillActive()) ShowPage(1);
+}
+
+void CMotorSetupWizardSheet::SetBasics(std::uint8_t poles, float meanCurrent, float peakCurrent, int pulses) {
+  SetBusy(true);
+  SetWizardButtons(kFinish, false);
+  operation_->SetBasics(poles, meanCurrent, peakCurrent, pulses);
+}
+
+void CMotorSetupWizardSheet::StartCurrentFilterStep() {
+  tests_->SetStatus("Tuning Current Filter...");
+  operation_->StartCurrentFilterStep();
+}
+
+void CMotorSetupWizardSheet::BackToBasics() {
+  ShowPage(0);
+  ClearBusy(true);
+}
+
+void CMotorSetupWizardSheet::OpenAutoTuning(std::uint8_t address) { frame_->ToggleParameterSheet(address, kAutoTuningPage); }
+
+void CMotorSetupWizardSheet::CloseWizard() { frame_->CloseMotorSetupWizard(); }
+
+void CMotorSetupWizardSheet::reject() { frame_->CloseMotorSetupWizard(); }
+
+void CMotorSetupWizardSheet::closeEvent(QCloseEvent* event) {
+  // Nothing may reach the controller once the window is going.
+  operation_.reset();
+  // The frame may be gone by the time the deferred delete runs.
+  closed_ = true;
+  frame_->MotorSetupWizardEnded();
+  event->accept();
+}
