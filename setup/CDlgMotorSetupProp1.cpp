@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr int kHintWidth = 80;
+
 // As the C library reads it: an empty or wordy field is 0.
 double RealOf(const QString& text) { return std::atof(text.toStdString().c_str()); }
 int IntOf(const QString& text) { return std::atoi(text.toStdString().c_str()); }
@@ -27,6 +29,7 @@ CDlgMotorSetupProp1::CDlgMotorSetupProp1(CMotorSetupWizardSheet* sheet) : sheet_
   pulses_ = AddEdit(kPulses);
   hint_ = new QLabel(this);
   hint_->setObjectName(QStringLiteral("id%1").arg(kPeakHint));
+  hint_->setMinimumWidth(kHintWidth);
   auto* peakRow = new QHBoxLayout;
   peakRow->addWidget(peak_);
   peakRow->addWidget(hint_);

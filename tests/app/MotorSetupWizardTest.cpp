@@ -141,6 +141,7 @@ TEST_F(MotorSetupWizardTest, ThePeakHintIsThreeTimesTheMeanCurrent) {
                                      std::pair{"abc", ""}, std::pair{"1", "3.00"}}) {
     At<QLineEdit>(wizard, CDlgMotorSetupProp1::kMeanCurrent)->setText(typed);
     EXPECT_EQ(hint->text(), shown) << typed;
+    EXPECT_GE(hint->width(), hint->sizeHint().width()) << "shown whole: " << typed;
   }
 }
 
