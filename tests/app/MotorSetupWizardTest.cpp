@@ -215,4 +215,17 @@ TEST_F(MotorSetupWizardTest, CancelDuringTheTestsStopsTheOperation) {
   EXPECT_FALSE(Heard("MTEST"));
 }
 
+TEST_F(MotorSetupWizardTest, EscapeClosesTheWizardAndAnOpenOneGoesWithTheFrame) {
+  CMotorSetupWizardSheet* wizard = Open();
+  QTest::keyClick(wizard, Qt::Key_Escape);
+  EXPECT_EQ(h.frame->MotorSetupWizard(), nullptr);
+  Gone();
+
+  wizard = Open();
+  Fill(wizard, "2.5", "", "8", "0");
+  Click(wizard, CMotorSetupWizardSheet::kNext);
+  ASSERT_TRUE(h.RunUntil([&] { return Heard("CA=2.50"); }, 5000));
+  h.frame.reset();  // its operation leaves while the bus stands
+}
+
 }  // namespace
