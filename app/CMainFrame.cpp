@@ -663,6 +663,18 @@ void CMainFrame::ClearPollListFlag() {
 
 void CMainFrame::InitOnlineEditorAddress() { onlineEditor_->SetAddress(currentAddress); }
 
+void CMainFrame::ShowParameterSheet(std::uint8_t address, int page) {
+  if (!sheet_) {
+    ToggleParameterSheet(address, page);
+    return;
+  }
+  sheet_->ActivatePage(page);
+  if (auto* window = dynamic_cast<QWidget*>(sheet_)) {
+    window->raise();
+    window->activateWindow();
+  }
+}
+
 void CMainFrame::ToggleParameterSheet(std::uint8_t address, int page) {
   if (sheet_) {
     IParameterSheet* sheet = sheet_;

@@ -81,6 +81,8 @@ public:
   ProgramFlowOptions GetProgramFlowOptions() const { return flowOptions_; }
   void SetProgramFlowOptions(const ProgramFlowOptions& options) { flowOptions_ = options; }
   void ToggleParameterSheet(std::uint8_t address, int page);
+  // Opens the sheet at a page, or brings the open one forward at it.
+  void ShowParameterSheet(std::uint8_t address, int page);
   void ParameterSheetEnded();
   void ToggleProfile();
   // Hides a shown online editor, else restores it and gives it the focus.

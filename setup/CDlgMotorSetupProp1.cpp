@@ -58,9 +58,11 @@ void CDlgMotorSetupProp1::OnSetActive() { sheet_->SetWizardButtons(CMotorSetupWi
 bool CDlgMotorSetupProp1::OnKillActive() {
   const double mean = RealOf(mean_->text());
   const double poles = RealOf(poles_->text());
-  if (mean == 0 || poles == 0) {
+  // POL is sent as a whole number of one byte; a current or count below zero means nothing.
+  const bool polesOk = poles >= 1 && poles <= 255 && IntOf(poles_->text()) >= 1;
+  if (!polesOk || !(mean > 0) || RealOf(peak_->text()) < 0 || IntOf(pulses_->text()) < 0) {
     platform::ShowMessage("Please fill out the required fields!");
-    (poles == 0 ? poles_ : mean_)->setFocus();
+    (!polesOk ? poles_ : mean_)->setFocus();
     return false;
   }
   double peak = RealOf(peak_->text());

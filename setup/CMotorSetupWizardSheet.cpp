@@ -86,7 +86,7 @@ void CMotorSetupWizardSheet::BackToBasics() {
   ClearBusy(true);
 }
 
-void CMotorSetupWizardSheet::OpenAutoTuning(std::uint8_t address) { frame_->ToggleParameterSheet(address, kAutoTuningPage); }
+void CMotorSetupWizardSheet::OpenAutoTuning(std::uint8_t address) { frame_->ShowParameterSheet(address, kAutoTuningPage); }
 
 void CMotorSetupWizardSheet::CloseWizard() { frame_->CloseMotorSetupWizard(); }
 

@@ -324,7 +324,8 @@ void CTuneProppage::RecalcCheck() {
 
 void CTuneProppage::Tune() {
   const double torque = Number(maxTorque_);
-  if (!(torque > 0 && torque <= 100)) {
+  // The test torque is taken from the integer part: "0.5" would tune with none.
+  if (!(torque > 0 && torque <= 100) || Integer(maxTorque_) < 1) {
     platform::ShowMessage("Max test torque must be between 1 and 100");
     return;
   }

@@ -169,7 +169,7 @@ TEST_P(OutOfRangeTorque, IsRefusedBeforeAnythingIsSent) {
   EXPECT_EQ(Heard(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Torques, OutOfRangeTorque, ::testing::Values("0", "101", "-5", "x"));
+INSTANTIATE_TEST_SUITE_P(Torques, OutOfRangeTorque, ::testing::Values("0", "0.5", "101", "-5", "x"));
 
 TEST_F(AutoTuningPageTest, RecalculateWithoutAKeptTuneAsksForATune) {
   ASSERT_NO_FATAL_FAILURE(Show(true));

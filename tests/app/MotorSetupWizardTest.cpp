@@ -147,11 +147,20 @@ TEST_F(MotorSetupWizardTest, ThePeakHintIsThreeTimesTheMeanCurrent) {
 
 TEST_F(MotorSetupWizardTest, NextWithoutTheRequiredFieldsSaysSoAndStays) {
   CMotorSetupWizardSheet* wizard = Open();
-  for (const auto& [mean, poles] : {std::pair{"", "8"}, std::pair{"2.5", ""}, std::pair{"0", "0"}}) {
-    Fill(wizard, mean, "", poles, "");
+  struct Basics {
+    const char* mean;
+    const char* peak;
+    const char* poles;
+    const char* pulses;
+  };
+  const Basics refused[] = {{"", "", "8", ""},      {"2.5", "", "", ""},     {"0", "", "0", ""},
+                            {"2.5", "", "300", ""}, {"2.5", "", "0.5", ""},  {"-1", "", "8", ""},
+                            {"2.5", "-1", "8", ""}, {"2.5", "", "8", "-4"}};
+  for (const Basics& b : refused) {
+    Fill(wizard, b.mean, b.peak, b.poles, b.pulses);
     h.questions.Expect("Please fill out the required fields!", platform::Answer::Ok);
     Click(wizard, CMotorSetupWizardSheet::kNext);
-    EXPECT_EQ(wizard->CurrentPage(), 0) << mean << "/" << poles;
+    EXPECT_EQ(wizard->CurrentPage(), 0) << b.mean << "/" << b.peak << "/" << b.poles << "/" << b.pulses;
   }
   EXPECT_EQ(wizard->Operation()->GetState(), 0);
 }
@@ -183,6 +192,25 @@ TEST_F(MotorSetupWizardTest, ACleanPassEndsInTheParameterSheetOnItsAutoTuningPag
   ASSERT_TRUE(h.RunUntil([&] { return sheet->isVisible(); }, 8000)) << "once the controller answers";
   EXPECT_TRUE(sheet->Page(4)->isVisible()) << "the Auto Tuning page";
   h.RunFor(300);
+  h.frame->ToggleParameterSheet(0, 0);
+  h.RunFor(50);
+  Gone();
+}
+
+TEST_F(MotorSetupWizardTest, AnOpenSheetIsBroughtToItsAutoTuningPageRatherThanClosed) {
+  h.frame->ToggleParameterSheet(0, 0);
+  const auto* sheet = h.frame->findChild<CKDV20Dlg*>();
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(h.RunUntil([&] { return sheet->isVisible(); }, 8000));
+  CMotorSetupWizardSheet* wizard = Open();
+  Fill(wizard, "2.5", "", "8", "0");
+  Click(wizard, CMotorSetupWizardSheet::kNext);
+  h.questions.Expect("All Done...", platform::Answer::Ok);
+  ASSERT_TRUE(h.RunUntil([&] { return h.frame->MotorSetupWizard() == nullptr; }, 60000));
+  ASSERT_TRUE(h.frame->IsParameterSheetOpen()) << "the sheet stays open";
+  EXPECT_EQ(h.frame->findChild<CKDV20Dlg*>(), sheet);
+  h.RunFor(50);
+  EXPECT_TRUE(sheet->Page(4)->isVisible()) << "at the Auto Tuning page";
   h.frame->ToggleParameterSheet(0, 0);
   h.RunFor(50);
   Gone();
