@@ -226,15 +226,30 @@ void CMachineMotorSetupWizard::Finish() {
 
 void CMachineMotorSetupWizard::OnMachineGone(CMachine* machine) {
   if (machine != m_pOptimization) return;
-  // It failed: the wizard waits for Cancel, the copy is no longer needed.
+  // It failed and said why: the copy is no longer needed, the user may start again.
   m_pOptimization = nullptr;
   m_pCopy.reset();
+  m_nState = kIdle;
+  if (m_pSheet) m_pSheet->BackToBasics();
+}
+
+void CMachineMotorSetupWizard::OnTimeout(const std::string&) {
+  std::string text = MessageCollector();
+  MessageCollector().clear();
+  Fail(text.empty() ? "Timeout while setting up the motor..." : text);
+}
+
+// Waiting on would keep the busy cursor for ever.
+void CMachineMotorSetupWizard::Fail(const std::string& text) {
+  platform::ShowMessage(text);
+  StopOptimization();
+  m_nState = kIdle;
+  if (m_pSheet) m_pSheet->BackToBasics();
 }
 
 void CMachineMotorSetupWizard::Send(const std::string& text, int next) {
   m_nState = next;
-  // A refused command leaves the wizard waiting, as an error reply does.
-  Bus()->SendCommand(GetAddress(), text, this);
+  if (!Bus()->SendCommand(GetAddress(), text, this)) OnTimeout(text);
 }
 
 void CMachineMotorSetupWizard::Go(int next) {

@@ -20,7 +20,8 @@ public:
   void Start() override;
   void OnAnswer(const std::string& answer, const std::string& value) override;
   bool OnPartAnswer(const std::string&) override { return false; }
-  void OnTimeout(const std::string&) override {}
+  // An error reply, a time-out or a refused command: said, and the basics again.
+  void OnTimeout(const std::string&) override;
   void OnMachineGone(CMachine* machine) override;
 
   // pulses 0: PR is not sent.
@@ -42,6 +43,7 @@ private:
   void StartOptimization();
   void Finish();
   void StopOptimization();
+  void Fail(const std::string& text);
 
   int m_nState = 0;
   std::uint8_t m_nPoles = 0;

@@ -170,20 +170,29 @@ TEST_F(MotorSetupWizardOperationTest, TheFifthPassGivesUpAndNextStartsAfresh) {
   EXPECT_EQ(sheet.events, (std::vector<std::string>{"basics", "filter step", "close"}));
 }
 
-TEST_F(MotorSetupWizardOperationTest, AnErrorReplyLeavesTheWizardWaiting) {
+TEST_F(MotorSetupWizardOperationTest, AnErrorReplyIsSaidAndTheBasicsComeBack) {
   kdv_->ErrorOnce(3, "Value out of range");
   Run(8, 2.5f, 7.5f, 0);
-  EXPECT_EQ(sheet.op->GetState(), 2);
+  EXPECT_EQ(sheet.op->GetState(), 0);
   EXPECT_EQ(kdv_->Count("CA=2.50"), 0);
-  EXPECT_TRUE(sheet.events.empty());
+  EXPECT_EQ(sheet.events, (std::vector<std::string>{"basics"}));
+  EXPECT_TRUE(o.h.questions.Saw("Value out of range")) << "the collected message";
 }
 
-TEST_F(MotorSetupWizardOperationTest, AFailedOptimisationLeavesTheWizardWaitingForCancel) {
+TEST_F(MotorSetupWizardOperationTest, ASilentControllerIsSaidAndTheBasicsComeBack) {
+  kdv_->Reply("MTEST", {});
+  Run(8, 2.5f, 7.5f, 0);
+  EXPECT_EQ(sheet.op->GetState(), 0);
+  EXPECT_EQ(sheet.events, (std::vector<std::string>{"basics"}));
+  EXPECT_TRUE(o.h.questions.Saw("Timeout while setting up the motor..."));
+}
+
+TEST_F(MotorSetupWizardOperationTest, AFailedOptimisationReleasesItsCopyAndBringsTheBasicsBack) {
   record.flags = 0x010;
   o.h.questions.Expect("ITune results:", platform::Answer::Ok);
   Run(8, 2.5f, 7.5f, 0);
-  EXPECT_EQ(sheet.op->GetState(), 18);
-  EXPECT_EQ(sheet.events, (std::vector<std::string>{"filter step"}));
+  EXPECT_EQ(sheet.op->GetState(), 0);
+  EXPECT_EQ(sheet.events, (std::vector<std::string>{"filter step", "basics"}));
   EXPECT_EQ(o.machines.LiveCount(), 2u) << "the idle operation and the wizard";
 }
 
