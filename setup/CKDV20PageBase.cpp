@@ -30,8 +30,14 @@ void CKDV20PageBase::SetOnline(bool online) {
   read_ = !online;
 }
 
+void CKDV20PageBase::ReadElementFirst(std::string name, int index) {
+  firstName_ = std::move(name);
+  firstIndex_ = index;
+}
+
 void CKDV20PageBase::Refresh(bool skipProgramCheck) {
   if (reading_ || !set_) return;
+  if (CParameter* first = firstName_.empty() ? nullptr : set_->Find(firstName_)) set_->GetParameterAt(first, firstIndex_);
   if (sheet_) sheet_->SetBusy(true);
   OnProgress(0);
   read_ = false;

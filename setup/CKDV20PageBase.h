@@ -66,11 +66,24 @@ protected:
   void ChangedOffline();
   // A value the user changed is in the set: online it goes to the controller at once.
   void ValueChanged(CParameter* parameter);
+  // One element that every read of the page fetches first, so that it is current when the page is in.
+  void ReadElementFirst(std::string name, int index);
+  // A page's own operation that works on the set: it forgets the set and this page and ends unheard.
+  template <class Operation>
+  void EndWithTheSet(Operation*& kept) {
+    Operation* running = kept;
+    kept = nullptr;
+    if (!running) return;
+    running->SetEndListener(nullptr);
+    running->OnParametersDeleted(set_);
+  }
 
 private:
   int slot_;
   int commandPage_;
   int pollTag_;
+  std::string firstName_;
+  int firstIndex_ = 0;
   CMachineParameterPoll* poll_ = nullptr;
   std::string title_;
   CParameters* set_ = nullptr;

@@ -44,6 +44,8 @@ CKDV20Proppage2::CKDV20Proppage2(QWidget* parent)
     : CKDV20PageBase(kSlot, kCommandPage, "Basic Parameters", 0, parent),
       binder_(new CKDV20Binder(
           this, [this] { return IsRead(); }, [this](CParameter* p) { Changed(p); })) {
+  // The bandwidth list fits the PWM bit once the page is in.
+  ReadElementFirst("CB", kPwmElement);
   Build();
 }
 
@@ -166,13 +168,6 @@ void CKDV20Proppage2::AttachParameters(CParameters* set, IKDV20Sheet* sheet) {
   binder_->SetParameters(set);
 }
 
-// The PWM bit is read before the page, so the bandwidth list fits it once the page is in.
-void CKDV20Proppage2::Refresh(bool skipProgramCheck) {
-  if (IsReading() || !Set()) return;
-  if (CParameter* cb = Set()->Find("CB")) Set()->GetParameterAt(cb, kPwmElement);
-  CKDV20PageBase::Refresh(skipProgramCheck);
-}
-
 void CKDV20Proppage2::OnParameter(CParameter* parameter) {
   if (!parameter) return;
   const std::string& name = parameter->GetName();
@@ -278,14 +273,7 @@ void CKDV20Proppage2::OnOptimizeCurrentFilterDone() {
 
 void CKDV20Proppage2::EndOwnOperations() { EndOptimize(); }
 
-// The optimisation forgets the set and this page and ends without reporting.
-void CKDV20Proppage2::EndOptimize() {
-  if (!optimizing_) return;
-  CMachineOptimizeCurrentFilter* running = optimizing_;
-  optimizing_ = nullptr;
-  running->SetEndListener(nullptr);
-  running->OnParametersDeleted(Set());
-}
+void CKDV20Proppage2::EndOptimize() { EndWithTheSet(optimizing_); }
 
 void CKDV20Proppage2::EditMixedField() {
   CParameters* set = Set();

@@ -26,7 +26,6 @@ public:
   ~CKDV20Proppage2() override;
 
   void AttachParameters(CParameters* set, IKDV20Sheet* sheet) override;
-  void Refresh(bool skipProgramCheck) override;
   void OnParameter(CParameter* parameter) override;
   void OnOptimizeCurrentFilterDone() override;
 

@@ -32,6 +32,8 @@ CManualPIDPage::CManualPIDPage(QWidget* parent)
               {"KI", 1198, 1197, 0, 1000, 0.0f},
               {"KF", 1201, 1200, 0, 1000, 0.0f},
               {"STIME", 1204, 1203, 2, 300, 2.0f}}} {
+  // The box is current when the page is in.
+  ReadElementFirst("CB", kPidElement);
   Build();
 }
 
@@ -103,13 +105,6 @@ QWidget* CManualPIDPage::BuildGains() {
     ++row;
   }
   return box;
-}
-
-// The element that switches the filter is read before the page, so the box is current when the page is in.
-void CManualPIDPage::Refresh(bool skipProgramCheck) {
-  if (IsReading() || !Set()) return;
-  if (CParameter* cb = Set()->Find("CB")) Set()->GetParameterAt(cb, kPidElement);
-  CKDV20PageBase::Refresh(skipProgramCheck);
 }
 
 void CManualPIDPage::ShowValues() {

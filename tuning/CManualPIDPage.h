@@ -21,7 +21,6 @@ public:
 
   explicit CManualPIDPage(QWidget* parent = nullptr);
 
-  void Refresh(bool skipProgramCheck) override;
   void OnParameter(CParameter* parameter) override;
 
 protected:

@@ -364,11 +364,4 @@ void CTuneProppage::Advanced() {
 
 void CTuneProppage::EndOwnOperations() { EndTune(); }
 
-// The tune forgets the set and this page and ends without reporting.
-void CTuneProppage::EndTune() {
-  if (!tuning_) return;
-  CMachineAutoTune* running = tuning_;
-  tuning_ = nullptr;
-  running->SetEndListener(nullptr);
-  running->OnParametersDeleted(Set());
-}
+void CTuneProppage::EndTune() { EndWithTheSet(tuning_); }

@@ -20,6 +20,7 @@
 #include "setup/CKDV20Proppage2.h"
 #include "tests/app/KDV20PageFixture.h"
 #include "tests/app/WhenItOpens.h"
+#include "tests/tuning/CurrentFilterKit.h"
 #include "tuning/COptimizeCurrentFilterDlg.h"
 
 namespace {
@@ -35,24 +36,21 @@ QStringList Items(QComboBox* list) {
   return items;
 }
 
-// The real progress window; the library's place writes the eight words it would.
-class FilterWindows : public ICurrentFilterWindows {
+// The real progress window over the recording library's place.
+class FilterWindows : public filtertest::RecordingFilterWindows {
 public:
+  FilterWindows() : RecordingFilterWindows(record) {}
   std::unique_ptr<ICurrentFilterProgress> CreateProgressWindow() override {
     auto window = std::make_unique<COptimizeCurrentFilterDlg>(nullptr);
     shown = window.get();
     return window;
   }
   std::uint16_t RunITune(std::int32_t intDiv) override {
-    intDivs.push_back(intDiv);
     timeBarAtTune = shown ? shown->findChild<QProgressBar*>("id1435")->value() : -1;
-    std::ofstream out("PARAMS.BIN", std::ios::binary);
-    for (std::int32_t word : {0, 8192, 2048, 6144, 7, -3, 100, 12})
-      for (int b = 0; b < 4; ++b) out.put(static_cast<char>((static_cast<std::uint32_t>(word) >> (8 * b)) & 0xFF));
-    return 0;
+    return RecordingFilterWindows::RunITune(intDiv);
   }
+  filtertest::FilterRecord record;
   COptimizeCurrentFilterDlg* shown = nullptr;
-  std::vector<int> intDivs;
   int timeBarAtTune = -1;
 };
 
@@ -236,8 +234,7 @@ protected:
   void SetUp() override {
     kdv.Store().Set("MO", std::nullopt, "0");
     kdv.Reply("TUNE4", {"OK"});
-    kdv.Reply("DATA", {"DATA1=230.5", "DATA2=3", "DATA3=4096.7", "DATA4=1", "DATA5=0.25", "DATA6=0.5", "DATA7=0.75",
-                       "DATA8=1.0"});
+    kdv.Reply("DATA", filtertest::kData);
     ASSERT_NO_FATAL_FAILURE(Show());
     oldFolder_ = platform::ProgramFolder();
     fs::create_directories(fs::path(h.settings.AppFolder()) / "Kaldren2");
@@ -272,7 +269,7 @@ TEST_F(KDV20OptimizeTest, SendsTheNewFilterThenReadsThePageAgain) {
   QMetaObject::invokeMethod(timer, "timeout");
   QMetaObject::invokeMethod(timer, "timeout");
   ASSERT_TRUE(h.RunUntil([&] { return !page.IsOptimizing() && page.IsRead(); }, 20000));
-  EXPECT_EQ(windows.intDivs, std::vector<int>{1}) << "20 kHz";
+  EXPECT_EQ(windows.record.iTuneCalls, std::vector<int>{1}) << "20 kHz";
   EXPECT_EQ(windows.timeBarAtTune, COptimizeCurrentFilterDlg::kTimeBarEnd) << "stopped before the library runs";
   const std::vector<std::string> writes = WritesSince(before);
   ASSERT_FALSE(writes.empty());
