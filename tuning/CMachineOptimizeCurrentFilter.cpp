@@ -13,6 +13,7 @@
 #include "parameters/CParameter.h"
 #include "parameters/CParameters.h"
 #include "platform/AtomicFileWriter.h"
+#include "platform/CurrentFolderGuard.h"
 #include "platform/Files.h"
 #include "platform/IQuestions.h"
 
@@ -57,16 +58,6 @@ std::string Fixed(float value) {
 std::string InCurrent(const std::string& name) {
   return platform::PathForWriting(platform::CurrentDirectory(), name);
 }
-
-// Remembers the current directory and puts it back when it goes.
-class DirectoryKeeper {
-public:
-  DirectoryKeeper() : previous_(platform::CurrentDirectory()) {}
-  void Restore() const { platform::SetCurrentDirectory(previous_); }
-
-private:
-  std::string previous_;
-};
 
 }  // namespace
 
@@ -249,47 +240,40 @@ void CMachineOptimizeCurrentFilter::RunTune() {
     return;
   }
   SetWantsPartAnswers(false);
-  const DirectoryKeeper directory;
-  const std::string work = WorkFolder();
-  if (!platform::SetCurrentDirectory(work)) {
-    platform::CreateFolder(work);
-    platform::SetCurrentDirectory(work);
+  if (!TuneInWorkFolder()) {
+    End();
+    return;
   }
+  Go(kFirstWordState);
+}
+
+bool CMachineOptimizeCurrentFilter::TuneInWorkFolder() {
+  const std::string work = WorkFolder();
+  if (!platform::FolderExists(work)) platform::CreateFolder(work);
+  const platform::CurrentFolderGuard folder(work);
   // A file left as it was would tune with the last measurement.
   if (!WriteProjectFiles()) {
     platform::ShowMessage("Could NOT write project files!");
-    directory.Restore();
-    End();
-    return;
+    return false;
   }
   const std::string recipe = RecipeName(m_nBandwidthIndex, m_nIntDiv);
-  if (recipe.empty()) {
-    // No recipe for that bandwidth: ending beats waiting for ever.
-    directory.Restore();
-    End();
-    return;
-  }
+  // No recipe for that bandwidth: ending beats waiting for ever.
+  if (recipe.empty()) return false;
   const std::string source = platform::FindNoCase(platform::CurrentDirectory(), recipe);
   if (source.empty() || !platform::CopyFile(source, InCurrent("RECIPE.RCP"), true)) {
     platform::ShowMessage("Could NOT copy recipe!");
-    End();
-    return;
+    return false;
   }
   const auto flags = static_cast<std::uint16_t>(m_windows.RunITune(m_nIntDiv) & 0xFFFF);
   if (flags != 0) {
     platform::ShowMessage(ITuneResultText(flags));
-    directory.Restore();
-    End();
-    return;
+    return false;
   }
   if (!ReadParams()) {
     platform::ShowMessage("Failed to open PARAMS.BIN");
-    directory.Restore();
-    End();
-    return;
+    return false;
   }
-  directory.Restore();
-  Go(kFirstWordState);
+  return true;
 }
 
 bool CMachineOptimizeCurrentFilter::WriteProjectFiles() {

@@ -45,6 +45,8 @@ private:
   void CheckMode(const std::string& value);
   void SendWord(int state);
   void RunTune();
+  // The library run in the work folder, which is current only meanwhile.
+  bool TuneInWorkFolder();
   bool WriteProjectFiles();
   bool ReadParams();
   void Bar(int next);

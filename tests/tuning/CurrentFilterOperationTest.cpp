@@ -175,6 +175,8 @@ TEST_P(CurrentFilterFailureTest, EndsWithItsMessageSendingNothingAndTheParentHea
   EXPECT_EQ(Sent("KPHASE=1"), 0);
   EXPECT_EQ(parent.events, (std::vector<std::string>{"abort"}));
   EXPECT_FALSE(record.windowAlive);
+  // The library's folder is current only for the call, whatever failed.
+  EXPECT_EQ(fs::path(platform::CurrentDirectory()), root_);
 }
 
 INSTANTIATE_TEST_SUITE_P(
