@@ -65,7 +65,12 @@ CKDV20DolvimarPage4::CKDV20DolvimarPage4(CKDV20DolvimarSheet& sheet)
   prefilterValue_->setEnabled(false);
   slider_->setEnabled(false);
   advanced_->hide();
-  for (QLabel* text : {zeros_, poles_, info_}) text->setWordWrap(true);
+  for (QLabel* text : {zeros_, poles_, info_}) {
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  }
+  // The design's flags take a few lines.
+  info_->setMinimumHeight(3 * info_->fontMetrics().lineSpacing());
   diagram_->setFixedSize(kDiagramWidth, kDiagramHeight);
 
   auto* factorGroup = new QButtonGroup(this);
@@ -281,8 +286,7 @@ void CKDV20DolvimarPage4::OnSetActive() {
   longestSampleTime_->SetText(QString::asprintf("%f", static_cast<double>(sheet_.GetLongestSampleTime())).toStdString());
   Design();
   sheet_.Design().SweepSampleFactors();
-  EnableRecipeRule();
-  ShowData();
+  OnEnableRecipe();
   ApplyUserAccess();
   ShowData();
 }

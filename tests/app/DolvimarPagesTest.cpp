@@ -230,12 +230,17 @@ TEST_F(DolvimarPagesTest, StepFourDesignsInItsFixedOrderThenSweeps) {
   GoTo(2);
   design->calls.clear();
   Click(Sheet::kNextButton);
-  std::vector<std::string> expected = Runs(3);  // first display: slider, prefilter rule; then the activation
+  // First display: the slider's new position, the prefilter rule; then the activation, whose
+  // recipe rule designs at the chosen factor and shows the flags once more.
+  std::vector<std::string> expected = Runs(3);
   expected.push_back("SweepSampleFactors");
+  for (const std::string& call : Runs(1)) expected.push_back(call);
+  expected.push_back("ShowDesignFlags");
   EXPECT_EQ(design->calls, expected);
   EXPECT_EQ(operation.steps.back(), 4);
   EXPECT_TRUE(Offered(Sheet::kNextButton));
   EXPECT_EQ(In<QLineEdit>(sheet->Page4(), Page4::kLongestSampleTime)->text(), "1.000000");
+  EXPECT_EQ(In<QLineEdit>(sheet->Page4(), Page4::kSampleFrequency)->text(), "1000.0000");
 }
 
 TEST_F(DolvimarPagesTest, AFailedDesignOffersBackAlone) {
@@ -285,6 +290,14 @@ TEST_F(DolvimarPagesTest, ASampleFactorSetsTheFrequencyAndWithoutTheRecipeOnlyId
   EXPECT_FALSE(In<QWidget>(page, Page4::kFirstOrder)->isEnabled());
   EXPECT_TRUE(In<QRadioButton>(page, Page4::kFirstOrder + 3)->isChecked());
   EXPECT_TRUE(Offered(Sheet::kNextButton));
+}
+
+// Fault: a longest sample time of 0 divided by zero.
+TEST_F(DolvimarPagesTest, NoLongestSampleTimeGivesNoSampleFrequency) {
+  PutSetting("LONGESTSAMPLETIME", 0);
+  Open();
+  GoTo(3);
+  EXPECT_EQ(In<QLineEdit>(sheet->Page4(), Page4::kSampleFrequency)->text(), "0.0000");
 }
 
 struct DesignAccessCase {
