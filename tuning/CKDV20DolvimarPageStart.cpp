@@ -73,7 +73,7 @@ CKDV20DolvimarPageStart::CKDV20DolvimarPageStart(CKDV20DolvimarSheet& sheet)
   connect(open, &QPushButton::clicked, this, &CKDV20DolvimarPageStart::OnOpenProject);
   connect(newProject, &QPushButton::clicked, this, &CKDV20DolvimarPageStart::OnNewProject);
   connect(newRecipe, &QPushButton::clicked, this, &CKDV20DolvimarPageStart::OnNewRecipe);
-  connect(projectField_, &QLineEdit::textEdited, this, &CKDV20DolvimarPageStart::ButtonsFor);
+  connect(projectField_, &QLineEdit::textChanged, this, &CKDV20DolvimarPageStart::ButtonsFor);
 }
 
 void CKDV20DolvimarPageStart::Show() {
