@@ -1,0 +1,7 @@
+#include "tuning/RecipeLibrary.h"
+
+#include "libs/kaldren/kaldren.h"
+
+RecipeLibrary RecipeLibrary::Kaldren() {
+  return RecipeLibrary{&SysIdent, &UserMeasParm, &Exec_Recipe};
+}
