@@ -165,6 +165,20 @@ TEST_F(RecipeEditorTest, AScriptThatCannotBeSavedIsSaidAndStillCompiles) {
   EXPECT_EQ(Read(InProject("recipe.rcp")), Read(InProject("recipe.tmp")));
 }
 
+TEST_F(RecipeEditorTest, TheProjectFilesAreFoundWhateverTheirCase) {
+  Write(InProject("RECIPE.TXT"), kGoodScript);
+  Write(InProject("RECIPE.RCP"), "old recipe");
+  CEditRecipeDlg& dialog = OpenOn(nullptr);
+  EXPECT_TRUE(questions.Texts().empty());
+
+  Click(dialog, "id1261");
+
+  // The library would go on reading a stale RECIPE.RCP beside a new recipe.rcp.
+  EXPECT_EQ(Read(InProject("RECIPE.RCP")), Read(InProject("recipe.tmp")));
+  EXPECT_FALSE(std::filesystem::exists(InProject("recipe.rcp")));
+  EXPECT_FALSE(std::filesystem::exists(InProject("recipe.txt")));
+}
+
 TEST_F(RecipeEditorTest, ACompiledRecipeThatCannotBeCopiedLeavesAddOff) {
   std::filesystem::create_directory(InProject("recipe.rcp"));
   CEditRecipeDlg& dialog = OpenOn(kGoodScript);
@@ -191,6 +205,19 @@ TEST_F(RecipeEditorTest, AddToTheLibraryWritesTheScriptAndACopyOfTheProjectRecip
   EXPECT_EQ(Read(Library() + "Fast.rcp"), Read(InProject("recipe.rcp")));
   EXPECT_EQ(platform::CurrentDirectory(), current);
   EXPECT_EQ(questions.Texts(), std::vector<std::string>{"Success!"});
+}
+
+TEST_F(RecipeEditorTest, ALibraryScriptThatCannotBeCreatedIsSaidAndNoRecipeIsCopied) {
+  CEditRecipeDlg& dialog = OpenOn(kGoodScript);
+  Click(dialog, "id1261");
+  // Leads into a folder that is not there, whoever runs the test.
+  std::filesystem::create_symlink(Root() + "/missing/Fast.txt", Library() + "Fast.txt");
+
+  ChooseFile(Library() + "Fast.txt");
+  Click(dialog, "id1263");
+
+  EXPECT_EQ(questions.Texts(), (std::vector<std::string>{"Success!", "Failed to open file"}));
+  EXPECT_FALSE(std::filesystem::exists(Library() + "Fast.rcp"));
 }
 
 TEST_F(RecipeEditorTest, TheWizardLearnsWhetherACompileSucceeded) {
