@@ -1,5 +1,7 @@
 #include "tuning/CKDV20NewRCPProjectPage0.h"
 
+#include <algorithm>
+
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>

@@ -1,5 +1,7 @@
 #include "tuning/CReportViewDlg.h"
 
+#include <utility>
+
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
