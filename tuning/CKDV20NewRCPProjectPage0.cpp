@@ -1,0 +1,111 @@
+#include "tuning/CKDV20NewRCPProjectPage0.h"
+
+#include <algorithm>
+
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include "platform/Files.h"
+#include "tuning/CKDV20NewRCPProjectSheet.h"
+#include "tuning/DolvimarHeading.h"
+
+namespace {
+
+std::string DefaultLocation() { return platform::ProgramFolder() + "/KDV20/"; }
+
+bool EndsWithNoCase(const std::string& text, const std::string& end) {
+  if (text.size() < end.size()) return false;
+  return QString::fromLatin1(text.substr(text.size() - end.size())).compare(QString::fromLatin1(end),
+                                                                              Qt::CaseInsensitive) == 0;
+}
+
+// The folder that holds folder, ending in '/'; empty when there is none.
+std::string ParentOf(std::string folder) {
+  if (!folder.empty() && folder.back() == '/') folder.pop_back();
+  const std::size_t slash = folder.rfind('/');
+  return slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
+}
+
+std::string Bytes(const QString& text) { return QFile::encodeName(text).toStdString(); }
+QString Shown(const std::string& bytes) { return QFile::decodeName(bytes.c_str()); }
+
+}  // namespace
+
+CKDV20NewRCPProjectPage0::CKDV20NewRCPProjectPage0(CKDV20NewRCPProjectSheet* sheet)
+    : sheet_(sheet), name_(new QLineEdit(this)), location_(new QLineEdit(this)) {
+  setWindowTitle("New Varnelo Tune Project - Step 1");
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(DolvimarHeading("Select project-name and location", this));
+  auto* grid = new QGridLayout;
+  name_->setObjectName(QStringLiteral("id%1").arg(kName));
+  location_->setObjectName(QStringLiteral("id%1").arg(kLocation));
+  location_->setReadOnly(true);
+  auto* browse = new QPushButton("&...", this);
+  browse->setObjectName(QStringLiteral("id%1").arg(kBrowse));
+  browse->setFixedWidth(30);
+  grid->addWidget(new QLabel("Project name:", this), 0, 0);
+  grid->addWidget(name_, 0, 1, 1, 2);
+  grid->addWidget(new QLabel("Location:", this), 1, 0);
+  grid->addWidget(location_, 1, 1);
+  grid->addWidget(browse, 1, 2);
+  layout->addLayout(grid);
+  layout->addStretch();
+  connect(name_, &QLineEdit::textChanged, this, &CKDV20NewRCPProjectPage0::OnNameChanged);
+  connect(location_, &QLineEdit::textChanged, this, [this] { locationText_ = Bytes(location_->text()); });
+  connect(browse, &QPushButton::clicked, this, &CKDV20NewRCPProjectPage0::OnBrowse);
+}
+
+void CKDV20NewRCPProjectPage0::Init(const std::string& folder, const std::string& fileName) {
+  projectName_ = EndsWithNoCase(fileName, ".pro") ? fileName.substr(0, fileName.size() - 4) : fileName;
+  const std::string parent = folder.find('/') == std::string::npos ? std::string() : ParentOf(folder);
+  locationFolder_ = !parent.empty() && platform::FolderExists(parent) ? parent : DefaultLocation();
+  {
+    const QSignalBlocker quiet(name_);
+    name_->setText(Shown(projectName_));
+  }
+  ShowLocation();
+}
+
+std::string CKDV20NewRCPProjectPage0::GetProjectFile() const { return locationText_ + "/" + projectName_ + ".pro"; }
+
+void CKDV20NewRCPProjectPage0::OnSetActive() { OfferNext(); }
+
+void CKDV20NewRCPProjectPage0::OfferNext() {
+  projectName_ = Bytes(name_->text().trimmed());
+  sheet_->SetWizardButtons(this, projectName_.empty() ? 0U : unsigned{CKDV20NewRCPProjectSheet::kNextFlag});
+}
+
+void CKDV20NewRCPProjectPage0::ShowLocation() {
+  OfferNext();
+  location_->setText(Shown(locationFolder_ + projectName_));
+}
+
+void CKDV20NewRCPProjectPage0::OnNameChanged() {
+  // A separator in the name would put the project file into another folder.
+  QString text = name_->text();
+  const qsizetype before = text.size();
+  text.remove('\\').remove('/');
+  if (text.size() != before) {
+    const int caret = std::max(0, name_->cursorPosition() - static_cast<int>(before - text.size()));
+    const QSignalBlocker quiet(name_);
+    name_->setText(text);
+    name_->setCursorPosition(caret);
+  }
+  ShowLocation();
+}
+
+void CKDV20NewRCPProjectPage0::OnBrowse() {
+  // Starts in the location rather than making it the current folder.
+  QFileDialog dialog(this, QStringLiteral("Select a Starting Directory"), Shown(locationFolder_));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  locationFolder_ = Bytes(dialog.selectedFiles().first()) + "/";
+  ShowLocation();
+}

@@ -1,0 +1,55 @@
+#include "tuning/CKDV20NewRCPProjectPage1.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "platform/Files.h"
+#include "tuning/CKDV20NewRCPProjectSheet.h"
+#include "tuning/DolvimarHeading.h"
+
+CKDV20NewRCPProjectPage1::CKDV20NewRCPProjectPage1(CKDV20NewRCPProjectSheet* sheet)
+    : sheet_(sheet), name_(new QLineEdit(this)) {
+  setWindowTitle("New Varnelo Tune Project - Step 2");
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(DolvimarHeading("Type the name of a Varnelo or use the Browse button", this));
+  name_->setObjectName(QStringLiteral("id%1").arg(kRecipeName));
+  name_->setReadOnly(true);
+  auto* browse = new QPushButton("&...", this);
+  browse->setObjectName(QStringLiteral("id%1").arg(kBrowse));
+  browse->setFixedWidth(30);
+  auto* row = new QHBoxLayout;
+  row->addWidget(new QLabel("Varnelo:", this));
+  row->addWidget(name_);
+  row->addWidget(browse);
+  layout->addLayout(row);
+  layout->addStretch();
+  connect(name_, &QLineEdit::textChanged, this, &CKDV20NewRCPProjectPage1::OnSetActive);
+  connect(browse, &QPushButton::clicked, this, &CKDV20NewRCPProjectPage1::OnBrowse);
+}
+
+void CKDV20NewRCPProjectPage1::Init(const std::string& recipePath) {
+  recipePath_ = recipePath;
+  name_->setText(QFile::decodeName(recipePath.substr(recipePath.rfind('/') + 1).c_str()));
+}
+
+void CKDV20NewRCPProjectPage1::OnSetActive() {
+  using Sheet = CKDV20NewRCPProjectSheet;
+  sheet_->SetWizardButtons(this, name_->text().trimmed().isEmpty() ? Sheet::kDisabledFinishFlag
+                                                                   : Sheet::kBackFlag | Sheet::kFinishFlag);
+}
+
+void CKDV20NewRCPProjectPage1::OnBrowse() {
+  QFileDialog dialog(this, QStringLiteral("Open"), QFile::decodeName((platform::ProgramFolder() + "/RCPLIB/").c_str()),
+                     QStringLiteral("Varnelo (*.rcp);;All (*)"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setDefaultSuffix(QStringLiteral("rcp"));
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  recipePath_ = QFile::encodeName(dialog.selectedFiles().first()).toStdString();
+  name_->setText(QFile::decodeName(recipePath_.substr(recipePath_.rfind('/') + 1).c_str()));
+  OnSetActive();
+}

@@ -1,0 +1,25 @@
+#include "tuning/RecipeTextFile.h"
+
+#include <fstream>
+
+namespace recipe_text {
+
+std::optional<std::string> ReadLines(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string text;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    text += line + '\n';
+  }
+  return text;
+}
+
+bool Write(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  out << text;
+  return static_cast<bool>(out.flush());
+}
+
+}  // namespace recipe_text

@@ -1,0 +1,15 @@
+#pragma once
+#include <optional>
+#include <string>
+
+// The recipe editor's and the report viewer's text files: read line by line,
+// written as the editor holds the text, without conversion.
+namespace recipe_text {
+
+// The file's lines, each followed by one "\n" (a "\r" before it dropped, a
+// last line without its end given one); nothing when it cannot be opened.
+std::optional<std::string> ReadLines(const std::string& path);
+// False when the file cannot be created.
+bool Write(const std::string& path, const std::string& text);
+
+}  // namespace recipe_text
