@@ -12,7 +12,7 @@
 
 #include "platform/Files.h"
 #include "tuning/CKDV20NewRCPProjectSheet.h"
-#include "tuning/DolvimarHeading.h"
+#include "tuning/DolvimarLook.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ CKDV20NewRCPProjectPage0::CKDV20NewRCPProjectPage0(CKDV20NewRCPProjectSheet* she
     : sheet_(sheet), name_(new QLineEdit(this)), location_(new QLineEdit(this)) {
   setWindowTitle("New Varnelo Tune Project - Step 1");
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(DolvimarHeading("Select project-name and location", this));
+  layout->addWidget(dolvimar::MakeHeading(this, QStringLiteral("Select project-name and location")));
   auto* grid = new QGridLayout;
   name_->setObjectName(QStringLiteral("id%1").arg(kName));
   location_->setObjectName(QStringLiteral("id%1").arg(kLocation));

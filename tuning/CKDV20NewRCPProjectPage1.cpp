@@ -9,13 +9,13 @@
 
 #include "platform/Files.h"
 #include "tuning/CKDV20NewRCPProjectSheet.h"
-#include "tuning/DolvimarHeading.h"
+#include "tuning/DolvimarLook.h"
 
 CKDV20NewRCPProjectPage1::CKDV20NewRCPProjectPage1(CKDV20NewRCPProjectSheet* sheet)
     : sheet_(sheet), name_(new QLineEdit(this)) {
   setWindowTitle("New Varnelo Tune Project - Step 2");
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(DolvimarHeading("Type the name of a Varnelo or use the Browse button", this));
+  layout->addWidget(dolvimar::MakeHeading(this, QStringLiteral("Type the name of a Varnelo or use the Browse button")));
   name_->setObjectName(QStringLiteral("id%1").arg(kRecipeName));
   name_->setReadOnly(true);
   auto* browse = new QPushButton("&...", this);

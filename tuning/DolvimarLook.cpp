@@ -13,6 +13,7 @@ namespace dolvimar {
 QLabel* MakeHeading(QWidget* page, const QString& text) {
   auto* heading = Named(new QLabel(text, page), 1319);
   QFont font(QStringLiteral("Courrier New"));
+  font.setStyleHint(QFont::TypeWriter);
   font.setPointSize(15);
   heading->setFont(font);
   heading->setWordWrap(true);
