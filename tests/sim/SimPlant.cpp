@@ -25,7 +25,8 @@ std::string SimPlant::StepTest(int torque, int n, double sampleTimeMs) {
     last_.clear();
     return "TUNE3=-1";
   }
-  last_ = Samples(torque, n, sampleTimeMs);
+  last_ = Samples(torque, n - 1, sampleTimeMs);
+  last_.insert(last_.begin(), torque);
   return "TUNE3=0";
 }
 

@@ -22,14 +22,15 @@ public:
   // The velocity at the end of n samples passes the limit.
   bool Overflows(int torque, int n, double sampleTimeMs) const;
 
-  // The answer to "TUNE3=<n>": -1 on overflow, else 0, and the samples for DATA.
+  // The answer to "TUNE3=<n>": -1 on overflow, else 0, and the n values for DATA.
   std::string StepTest(int torque, int n, double sampleTimeMs);
-  // "DATA<i>=<counts>" for i = 1..n of the last step test; none before one.
+  // The n lines "DATA<i>=<value>" of the last step test: DATA1 the test torque (its readers
+  // put their own there or skip it), DATA2..DATAn the first n - 1 samples; none before one.
   std::vector<std::string> DataLines() const;
 
 private:
   Motor motor_;
-  std::vector<long long> last_;
+  std::vector<long long> last_;  // the torque, then the samples
 };
 
 }  // namespace sim

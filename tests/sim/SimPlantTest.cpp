@@ -11,10 +11,11 @@ namespace {
 
 constexpr SimPlant::Motor kMotor{0.5, 20.0, 150.0};
 
-std::string Lines(const std::vector<long long>& samples) {
-  std::string text;
+// The torque, then the samples.
+std::string Lines(int torque, const std::vector<long long>& samples) {
+  std::string text = "DATA1=" + std::to_string(torque) + "\r";
   for (std::size_t i = 0; i < samples.size(); ++i)
-    text += "DATA" + std::to_string(i + 1) + "=" + std::to_string(samples[i]) + "\r";
+    text += "DATA" + std::to_string(i + 2) + "=" + std::to_string(samples[i]) + "\r";
   return text;
 }
 
@@ -54,14 +55,14 @@ TEST_F(SimPlantOnKdv2x, AStepTestAnswersTheSamplesAtTheHeldTorqueAndSampleTime) 
   const SimPlant plant(kMotor);
   Talk(kdv, {{"DATA", ""}, {"STIME=2.0", "OK\r"}, {"TTQ=1023", "OK\r"}, {"TUNE3=6", "TUNE3=-1\r"}, {"DATA", ""}});
   Talk(kdv, {{"TTQ=511", "OK\r"}, {"TUNE3=6", "TUNE3=0\r"}});
-  EXPECT_EQ(Said(kdv, "DATA"), Lines(plant.Samples(511, 6, 2.0)));
-  EXPECT_EQ(Said(kdv, "DATA3"), "DATA3=" + std::to_string(plant.Samples(511, 6, 2.0)[2]) + "\r");
+  EXPECT_EQ(Said(kdv, "DATA"), Lines(511, plant.Samples(511, 5, 2.0)));
+  EXPECT_EQ(Said(kdv, "DATA3"), "DATA3=" + std::to_string(plant.Samples(511, 5, 2.0)[1]) + "\r");
   Talk(kdv, {{"DATA7", "E11:Index out of range\r"}, {"TUNE3=0", "E12:Value out of range\r"},
              {"TUNE3=202", "E12:Value out of range\r"}, {"TTQ=1024", "E12:Value out of range\r"},
              {"TTQ", "TTQ=511\r"}});
 
   Talk(kdv, {{"TTQ=100", "OK\r"}, {"STIME=1.0", "OK\r"}, {"TUNE3=201", "TUNE3=0\r"}});
-  EXPECT_EQ(Said(kdv, "DATA"), Lines(plant.Samples(100, 201, 1.0)));
+  EXPECT_EQ(Said(kdv, "DATA"), Lines(100, plant.Samples(100, 200, 1.0)));
 }
 
 TEST_F(SimPlantOnKdv2x, TheTestsOwnAnswerStillComesFirst) {
