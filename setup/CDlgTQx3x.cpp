@@ -41,82 +41,39 @@ std::vector<CSheetButtons::Text> ButtonsOf(CDlgTQx3x::Mode mode) {
 }  // namespace
 
 CDlgTQx3x::CDlgTQx3x(std::unique_ptr<CParameters> set)
-    : QDialog(CMainFrame::Instance()),
-      CBusy(this),
-      mode_(Mode::kOnline),
-      owned_(std::move(set)),
-      detectPending_(true) {
+    : CSetupSheetBase(CMainFrame::Instance(), Mode::kOnline, std::move(set), nullptr), detectPending_(true) {
   Build(kCaption);
   AttachParameters(owned_.get());
 }
 
 CDlgTQx3x::CDlgTQx3x(const std::string& documentName, CQVDoc* document, QWidget* parent)
-    : QDialog(parent), CBusy(this), mode_(Mode::kDocument), document_(document) {
+    : CSetupSheetBase(parent, Mode::kDocument, nullptr, document) {
   Build(std::string(kCaption) + " for " + documentName);
 }
 
 void CDlgTQx3x::Build(const std::string& title) {
-  setWindowTitle(QString::fromStdString(title));
-  setModal(false);
-  setWindowFlag(Qt::WindowMinimizeButtonHint);
-  setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, CSheetButtons::kMargin + CSheetButtons::kHeight + 4);
-  layout->setSpacing(2);
-  tabs_ = new CKDV20TabHeader(this);
   // One row of segments, whichever tab is selected.
-  strip_ = new CKDV20ProgressStrip([] { return -1; }, this, kSegments);
-  stack_ = new QStackedWidget(this);
-  layout->addWidget(strip_);
-  layout->addWidget(tabs_);
-  layout->addWidget(stack_, 1);
+  BuildFrame(title, new CKDV20ProgressStrip([] { return -1; }, this, kSegments));
   if (mode_ != Mode::kDocument) {
     main_ = new CDlgTQx3xMainPage();
-    AddPage(main_, "Main");
+    AddPage(main_, "Main", true);
     controlBits_ = new CDlgTQx3xControlBits();
-    AddPage(controlBits_, "Control Bits");
+    AddPage(controlBits_, "Control Bits", true);
   }
   registers_ = new CDlgTQx3xUserRegisters();
-  AddPage(registers_, "User Registers");
+  AddPage(registers_, "User Registers", true);
   if (mode_ != Mode::kDocument) {
     errors_ = new CDlgTQx3xErrors();
-    stack_->addWidget(errors_);
-    tabs_->AddTab("Errors");
-    shown_.push_back(errors_);
+    AddPage(errors_, "Errors", false);
   }
   connect(tabs_, &CKDV20TabHeader::currentChanged, this, &CDlgTQx3x::ShowPage);
   resize(kSegments * 123 + 20, 460);
 }
 
-void CDlgTQx3x::AddPage(QWidget* page, const char* tab) {
-  stack_->addWidget(page);
-  tabs_->AddTab(QString::fromLatin1(tab));
-  shown_.push_back(page);
-  pages_.push_back(static_cast<CKDV20PageBase*>(page));
-}
+CDlgTQx3x::~CDlgTQx3x() { Release(); }
 
-CDlgTQx3x::~CDlgTQx3x() {
-  EndOwnOperations();
-  if (mode_ != Mode::kDocument && set_ && set_->GetBus() && set_->GetBus()->GetMachineList()) {
-    set_->GetBus()->GetMachineList()->NotifyParametersDeleted(set_);
-  }
-  buttons_.DestroyProgress();
-  for (QWidget* page : shown_) delete page;
-  shown_.clear();
-  pages_.clear();
-  CMainFrame* frame = CMainFrame::Instance();
-  if (mode_ != Mode::kDocument && !frameForgot_ && frame) frame->ParameterSheetEnded();
-  if (mode_ == Mode::kDocument && !frameForgot_ && document_) document_->SheetClosed();
-}
-
-// The pages and the sheet's own operations end before anything they use goes.
-void CDlgTQx3x::EndOwnOperations() {
-  relays_.OrphanAll();
-  for (CKDV20PageBase* page : pages_) page->Detach();
+void CDlgTQx3x::EndOwnExtras() {
   if (errors_) errors_->Detach();
-  AbortKept(getMachine_);
-  AbortKept(sendMachine_);
-  getPending_ = sendPending_ = false;
 }
 
 void CDlgTQx3x::AttachParameters(CParameters* set) {
@@ -125,17 +82,9 @@ void CDlgTQx3x::AttachParameters(CParameters* set) {
   if (errors_) errors_->SetSheet(set, this);
 }
 
-void CDlgTQx3x::DestroyWindow() {
-  frameForgot_ = true;
-  delete this;
-}
-
 void CDlgTQx3x::Create() {
   MakeButtons();
-  tabs_->SetCurrentIndex(std::clamp(requestedPage_, 0, std::max(tabs_->Count() - 1, 0)));
-  stack_->setCurrentIndex(tabs_->CurrentIndex());
-  show();
-  buttons_.Place(width(), height());
+  ShowAtRequestedPage();
 }
 
 void CDlgTQx3x::MakeButtons() {
@@ -150,27 +99,11 @@ void CDlgTQx3x::MakeButtons() {
   });
 }
 
-void CDlgTQx3x::resizeEvent(QResizeEvent* event) {
-  QDialog::resizeEvent(event);
-  buttons_.Place(width(), height());
-}
-
-void CDlgTQx3x::ActivatePage(int page) {
-  requestedPage_ = page;
-  if (!buttons_.Empty()) tabs_->SetCurrentIndex(page);
-}
-
 void CDlgTQx3x::ShowPage(int index) { stack_->setCurrentIndex(index); }
 
 void CDlgTQx3x::Titled(const char* state) {
   const int address = set_ ? set_->GetAddress() : 0;
   setWindowTitle(QString::asprintf("%s (Address %i - %s)", kCaption, address, state));
-}
-
-void CDlgTQx3x::SetPageProgress(int segment, int percent) { strip_->SetPercent(segment, percent); }
-
-void CDlgTQx3x::SetModified(bool modified) {
-  if (document_) document_->SetModifiedFlag(modified);
 }
 
 void CDlgTQx3x::OnDone() {
@@ -222,12 +155,6 @@ void CDlgTQx3x::OnFailed() {
 
 void CDlgTQx3x::OnProgress(unsigned done) {
   if (buttons_.Progress() && expected_ != 0) buttons_.Progress()->SetProgress(CProgressStripModel::PercentOf(done, expected_));
-}
-
-void CDlgTQx3x::Cleanup() {
-  CBusy::ClearBusy(false);
-  setEnabled(true);
-  if (isVisible()) activateWindow();
 }
 
 void CDlgTQx3x::OnRefresh() {
@@ -282,11 +209,6 @@ void CDlgTQx3x::OnSend() {
   sendPending_ = true;
   sendMachine_->SetEndListener([this] { sendMachine_ = nullptr; });
   sendMachine_->Start();
-}
-
-void CDlgTQx3x::closeEvent(QCloseEvent* event) {
-  event->ignore();
-  OnCloseButton();
 }
 
 void CDlgTQx3x::OnCloseButton() {

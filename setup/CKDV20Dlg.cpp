@@ -74,84 +74,36 @@ void RememberSetupFolder(const QString& path) {
 }  // namespace
 
 CKDV20Dlg::CKDV20Dlg(std::unique_ptr<CParameters> set)
-    : QDialog(CMainFrame::Instance()),
-      CBusy(this),
-      mode_(Mode::kOnline),
-      owned_(std::move(set)),
-      set_(owned_.get()),
-      createPending_(true) {
+    : CSetupSheetBase(CMainFrame::Instance(), Mode::kOnline, std::move(set), nullptr), createPending_(true) {
   Build(std::string(kCaption) + kOnline);
 }
 
 CKDV20Dlg::CKDV20Dlg(const std::string& documentName, CQVDoc* document, QWidget* parent)
-    : QDialog(parent), CBusy(this), mode_(Mode::kDocument), document_(document) {
+    : CSetupSheetBase(parent, Mode::kDocument, nullptr, document) {
   if (document_) SetModified(document_->IsModified());
   Build(std::string(kCaption) + " for " + documentName);
 }
 
 void CKDV20Dlg::Build(const std::string& title) {
-  setWindowTitle(QString::fromStdString(title));
-  setModal(false);
-  setWindowFlag(Qt::WindowMinimizeButtonHint);
-  setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, CSheetButtons::kMargin + CSheetButtons::kHeight + 4);
-  layout->setSpacing(2);
-  tabs_ = new CKDV20TabHeader(this);
-  strip_ = new CKDV20ProgressStrip([this] { return tabs_->CurrentIndex(); }, this);
-  stack_ = new QStackedWidget(this);
-  layout->addWidget(strip_);
-  layout->addWidget(tabs_);
-  layout->addWidget(stack_, 1);
+  BuildFrame(title, new CKDV20ProgressStrip([this] { return tabs_->CurrentIndex(); }, this));
   for (int slot = 1; slot <= CProgressStripModel::kSlots; ++slot) {
     std::unique_ptr<CKDV20PageBase> page = CreateKDV20Page(slot);
     if (!page) continue;
-    tabs_->AddTab(QString::fromLatin1(KDV20TabText(slot)));
-    stack_->addWidget(page.get());
-    pages_.push_back(page.release());
+    AddPage(page.release(), QString::fromLatin1(KDV20TabText(slot)), true);
   }
   connect(tabs_, &CKDV20TabHeader::currentChanged, this, &CKDV20Dlg::ShowPage);
   resize(4 * 123 + 20, 420);
 }
 
-CKDV20Dlg::~CKDV20Dlg() {
-  EndOwnOperations();
-  if (mode_ != Mode::kDocument && set_ && set_->GetBus() && set_->GetBus()->GetMachineList()) {
-    set_->GetBus()->GetMachineList()->NotifyParametersDeleted(set_);
-  }
-  buttons_.DestroyProgress();
-  for (CKDV20PageBase* page : pages_) delete page;
-  pages_.clear();
-  CMainFrame* frame = CMainFrame::Instance();
-  if (mode_ != Mode::kDocument && !frameForgot_ && frame) frame->ParameterSheetEnded();
-  // A document sheet that closed by itself: its document forgets it.
-  if (mode_ == Mode::kDocument && !frameForgot_ && document_) document_->SheetClosed();
-}
+CKDV20Dlg::~CKDV20Dlg() { Release(); }
 
-// The pages and the sheet's own operations end before anything they use goes.
-void CKDV20Dlg::EndOwnOperations() {
-  relays_.OrphanAll();
-  for (CKDV20PageBase* page : pages_) page->Detach();
-  AbortKept(getMachine_);
-  AbortKept(sendMachine_);
-  getPending_ = sendPending_ = saveReadPending_ = refreshAllPending_ = false;
-}
-
-CParmAnswer* CKDV20Dlg::DetectionAnswer() { return relays_.NewAnswer(); }
-
-void CKDV20Dlg::DestroyWindow() {
-  frameForgot_ = true;
-  delete this;
-}
+void CKDV20Dlg::EndOwnExtras() { saveReadPending_ = refreshAllPending_ = false; }
 
 void CKDV20Dlg::Create() {
   for (CKDV20PageBase* page : pages_) page->AttachParameters(set_, this);
   for (CKDV20PageBase* page : pages_) page->SetOnline(mode_ == Mode::kOnline);
   MakeButtons();
-  tabs_->SetCurrentIndex(std::clamp(requestedPage_, 0, std::max(PageCount() - 1, 0)));
-  stack_->setCurrentIndex(tabs_->CurrentIndex());
-  show();
-  buttons_.Place(width(), height());
+  ShowAtRequestedPage();
 }
 
 void CKDV20Dlg::MakeButtons() {
@@ -179,16 +131,6 @@ bool CKDV20Dlg::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-void CKDV20Dlg::resizeEvent(QResizeEvent* event) {
-  QDialog::resizeEvent(event);
-  buttons_.Place(width(), height());
-}
-
-void CKDV20Dlg::ActivatePage(int page) {
-  requestedPage_ = page;
-  if (!buttons_.Empty()) tabs_->SetCurrentIndex(page);
-}
-
 void CKDV20Dlg::ShowPage(int index) {
   stack_->setCurrentIndex(index);
   strip_->update();
@@ -207,12 +149,6 @@ void CKDV20Dlg::PauseActivePage() {
 void CKDV20Dlg::ResumeActivePage() {
   if (mode_ != Mode::kOnline) return;
   if (CKDV20PageBase* page = ActivePage()) page->ResumePoll();
-}
-
-void CKDV20Dlg::SetPageProgress(int slot, int percent) { strip_->SetPercent(slot, percent); }
-
-void CKDV20Dlg::SetModified(bool modified) {
-  if (document_) document_->SetModifiedFlag(modified);
 }
 
 void CKDV20Dlg::SetAddress(std::uint8_t address) {
@@ -289,13 +225,6 @@ void CKDV20Dlg::SendEnded() {
 
 void CKDV20Dlg::OnProgress(unsigned done) {
   if (buttons_.Progress()) buttons_.Progress()->SetProgress(CProgressStripModel::PercentOf(done, expected_));
-}
-
-void CKDV20Dlg::Cleanup() {
-  buttons_.DestroyProgress();
-  CBusy::ClearBusy(false);
-  setEnabled(true);
-  if (isVisible()) activateWindow();
 }
 
 void CKDV20Dlg::PagesDone() {
@@ -492,11 +421,6 @@ void CKDV20Dlg::SaveFile() {
     return;
   }
   RememberSetupFolder(path);
-}
-
-void CKDV20Dlg::closeEvent(QCloseEvent* event) {
-  event->ignore();
-  OnCloseButton();
 }
 
 void CKDV20Dlg::OnCloseButton() {

@@ -4,38 +4,16 @@
 #include <string>
 #include <vector>
 
-#include <QDialog>
-#include <QPointer>
+#include "setup/CSetupSheetBase.h"
 
-#include "app/CModelessProgressDlg.h"
-
-#include "app/CBusy.h"
-#include "app/IParameterSheet.h"
-#include "machines/CParmAnswer.h"
-#include "setup/CAnswerRelays.h"
-#include "setup/CSheetButtons.h"
-#include "setup/IKDV20Sheet.h"
-
-class CKDV20PageBase;
-class CKDV20ProgressStrip;
-class CKDV20TabHeader;
-class CMachineGetParameters;
-class CMachineSendParameters;
-class CQVDoc;
 class QPushButton;
-class QStackedWidget;
 
 // The modeless "KDV2xx Parameter Setup" sheet: the pages of one KDV2xx
 // parameter set, its transfers to and from the controller, its *.set files
 // and, offline, the last offline setup beside the program.
-class CKDV20Dlg : public QDialog,
-                  public CBusy,
-                  public IKDV20Sheet,
-                  public IParameterSheet,
-                  public CParmAnswer {
+class CKDV20Dlg : public CSetupSheetBase {
   Q_OBJECT
 public:
-  enum class Mode { kOnline = 0, kOffline = 1, kDocument = 2 };
   enum ButtonId {
     kRefreshAll = 1084,
     kRefresh = 1086,
@@ -58,8 +36,6 @@ public:
   // Attaches the pages and shows the window.
   void Create();
 
-  Mode GetMode() const { return mode_; }
-  CParameters* Parameters() const { return set_; }
   int PageCount() const { return static_cast<int>(pages_.size()); }
   CKDV20PageBase* Page(int index) const { return pages_.at(static_cast<std::size_t>(index)); }
   QPushButton* Button(int id) const { return buttons_.Button(id); }
@@ -67,23 +43,13 @@ public:
   CKDV20ProgressStrip* Strip() const { return strip_; }
   CModelessProgressDlg* ProgressWindow() const { return buttons_.Progress(); }
 
-  // IParameterSheet
-  void ActivatePage(int page) override;
-  CParmAnswer* DetectionAnswer() override;
-  void DestroyWindow() override;
-
   // IKDV20Sheet
-  void SetPageProgress(int slot, int percent) override;
-  void SetModified(bool modified) override;
   void SetAddress(std::uint8_t address) override;
-  void SetBusy(bool appStarting) override { CBusy::SetBusy(appStarting); }
-  void ClearBusy(bool appStarting) override { CBusy::ClearBusy(appStarting); }
   void PageFailed() override;
 
   // CParmAnswer: the opening check, Refresh All's program check, Get, Save's read, Send.
   void OnDone() override;
   void OnProgress(unsigned done) override;
-  void AddStep() override { ++expected_; }
   void OnFailed() override;
 
   // The buttons.
@@ -94,12 +60,10 @@ public:
   void OnOpen();
   // shortForm: Shift was held.
   void OnSave(bool shortForm);
-  void OnCloseButton();
+  void OnCloseButton() override;
 
 protected:
-  void closeEvent(QCloseEvent* event) override;
-  void reject() override { OnCloseButton(); }
-  void resizeEvent(QResizeEvent* event) override;
+  void EndOwnExtras() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -120,7 +84,6 @@ private:
   void SaveOnline();
   void SaveForDocument();
   void SaveFile();
-  void Cleanup();
   void PagesDone();
   void GetEnded();
   void SendEnded();
@@ -128,30 +91,11 @@ private:
   void PauseActivePage();
   void ResumeActivePage();
   bool TransferRunning() const { return getPending_ || sendPending_ || saveReadPending_; }
-  void EndOwnOperations();
   void WriteLastSetup();
 
-  Mode mode_;
-  CSheetButtons buttons_;
-  std::unique_ptr<CParameters> owned_;
-  CParameters* set_ = nullptr;
-  CQVDoc* document_ = nullptr;
-  unsigned expected_ = 0;
-  CMachineGetParameters* getMachine_ = nullptr;
-  CMachineSendParameters* sendMachine_ = nullptr;
   bool shortForm_ = false;
   bool saveReadPending_ = false;
-  bool getPending_ = false;
-  bool sendPending_ = false;
   bool refreshAllPending_ = false;
   bool createPending_ = false;
-  bool frameForgot_ = false;
-  bool closing_ = false;
   bool shiftOnSave_ = false;
-  int requestedPage_ = 0;
-  std::vector<CKDV20PageBase*> pages_;  // owned
-  CAnswerRelays relays_{this};
-  CKDV20ProgressStrip* strip_ = nullptr;
-  CKDV20TabHeader* tabs_ = nullptr;
-  QStackedWidget* stack_ = nullptr;
 };

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "link/CControllerBus.h"
+#include "machines/CMachineDetectController.h"
 #include "parameters/CParameters.h"
 #include "platform/IQuestions.h"
 #include "tuning/CMachineOptimizeCurrentFilter.h"
@@ -30,7 +31,10 @@ enum State {
   kPwmAnswer = 16,
   kOptimize = 17,
   kOptimized = 18,
+  kDetecting = 19,
 };
+
+constexpr const char* kFamily = "KDV2xx";
 
 std::string Formatted(const char* format, int value) {
   char text[48];
@@ -135,13 +139,28 @@ void CMachineMotorSetupWizard::SetBasics(std::uint8_t poles, float meanCurrent, 
   m_fPeakCurrent = peakCurrent;
   m_nPulses = pulses;
   m_nPasses = 0;
+  // Nothing is sent to a controller that is not there or of another family.
+  m_nState = kDetecting;
+  (new CMachineDetectController(Bus(), GetAddress(), this, false))->Start();
+}
+
+void CMachineMotorSetupWizard::Detected() {
+  if (Bus()->GetFamily(GetAddress()) != kFamily) {
+    Fail(NotDetected());
+    return;
+  }
   Go(kPoles);
+}
+
+std::string CMachineMotorSetupWizard::NotDetected() const {
+  return std::string("No ") + kFamily + " controller detected at address " + std::to_string(GetAddress());
 }
 
 void CMachineMotorSetupWizard::StartCurrentFilterStep() { Go(kBandwidth); }
 
 void CMachineMotorSetupWizard::OnAnswer(const std::string& answer, const std::string& value) {
   switch (m_nState) {
+    case kDetecting: Detected(); return;
     case kPoles: Send(Formatted("POL=%i", static_cast<int>(m_nPoles)), kPoles + 1); return;
     case kMeanCurrent: Send(Formatted("CA=%.2f", m_fMeanCurrent), kMeanCurrent + 1); return;
     case kPeakCurrent: Send(Formatted("CP=%.2f", m_fPeakCurrent), kPeakCurrent + 1); return;
@@ -236,6 +255,7 @@ void CMachineMotorSetupWizard::OnMachineGone(CMachine* machine) {
 void CMachineMotorSetupWizard::OnTimeout(const std::string&) {
   std::string text = MessageCollector();
   MessageCollector().clear();
+  if (m_nState == kDetecting) text = NotDetected();
   Fail(text.empty() ? "Timeout while setting up the motor..." : text);
 }
 

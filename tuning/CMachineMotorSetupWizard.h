@@ -24,7 +24,7 @@ public:
   void OnTimeout(const std::string&) override;
   void OnMachineGone(CMachine* machine) override;
 
-  // pulses 0: PR is not sent.
+  // Detects a KDV2xx at the address first; pulses 0: PR is not sent.
   void SetBasics(std::uint8_t poles, float meanCurrent, float peakCurrent, int pulses);
   void StartCurrentFilterStep();
 
@@ -38,6 +38,8 @@ public:
 private:
   void Send(const std::string& text, int next);
   void Go(int next);
+  void Detected();
+  std::string NotDetected() const;
   void ParseMotorTest(const std::string& answer);
   void SendNextCorrection();
   void StartOptimization();

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTimer>
 
 #include "app/CRegistry.h"
 #include "parameters/CParameter.h"
@@ -18,7 +22,12 @@
 #include "tests/app/KDV20PageFixture.h"
 #include "tests/app/WhenItOpens.h"
 #include "tuning/AutoTuneValues.h"
+#include "tests/sim/SimPlant.h"
 #include "tuning/CAdvancedTuneDlg.h"
+#include "tuning/CFilter.h"
+#include "tuning/CMachineAutoTune.h"
+#include "tuning/COkCancelAlwaysDlg.h"
+#include "tuning/CSaveResetTuneDLG.h"
 #include "tuning/CTuneProppage.h"
 
 namespace {
@@ -34,6 +43,14 @@ std::vector<std::string> DataAnswer(int t) {
   std::vector<std::string> lines;
   for (int i = 0; i < 6; ++i) lines.push_back("DATA" + std::to_string(i + 1) + "=" + std::to_string(samples[i] + 2 * t));
   return lines;
+}
+
+// The page's settings as a last session left them.
+void Remember(std::initializer_list<std::pair<const char*, std::uint32_t>> values) {
+  CRegistry tune;
+  tune.Create("TUNE");
+  for (const auto& [name, value] : values) tune.SetValue(name, value);
+  tune.Flush();
 }
 
 // The page on a set of the simulated KDV2x, in a folder of its own for the
@@ -91,15 +108,7 @@ private:
 };
 
 TEST_F(AutoTuningPageTest, SettingsOutOfRangeTakeTheirDefaultsAndGoBackAsThePageGoes) {
-  {
-    CRegistry tune;
-    tune.Create("TUNE");
-    tune.SetValue("FILTER", 11);
-    tune.SetValue("PREFILTER", 20);
-    tune.SetValue("MAXTORQUE", 50);
-    tune.SetValue("CURRENTFILTER", 1);
-    tune.Flush();
-  }
+  Remember({{"FILTER", 11}, {"PREFILTER", 20}, {"MAXTORQUE", 50}, {"CURRENTFILTER", 1}});
   Make();
   EXPECT_TRUE(At<QRadioButton>(1073)->isChecked()) << "speed 5";
   EXPECT_EQ(At<QSlider>(P::kSlider)->value(), 50);
@@ -154,6 +163,144 @@ TEST_F(AutoTuningPageTest, ATuneRunsWithTheShownValuesAndOffersARecalculationFor
   ASSERT_NO_FATAL_FAILURE(RunTune(P::kRecalculate));
   EXPECT_EQ(Sent("TUNE2"), tests) << "a recalculation runs no test";
   EXPECT_EQ(Starting("VFACTOR="), filters + 1) << "the filter is sent again";
+}
+
+// A motor that overflows a six-sample test at full torque and not at half of it.
+constexpr sim::SimPlant::Motor kMotor{0.5, 20.0, 150.0};
+
+// Answers every prompt of a tune with OK and the save question with a button,
+// and records the prompts and the status lines shown.
+class TuneUser {
+public:
+  TuneUser(QPlainTextEdit& status, const char* saveButton) : save_(saveButton) {
+    timer_.setInterval(0);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
+    timer_.start();
+    QObject::connect(&status, &QPlainTextEdit::textChanged, &timer_, [this, &status] {
+      statusLines.push_back(status.toPlainText().section('\n', -1).toStdString());
+    });
+  }
+  bool Showed(const std::string& line) const {
+    return std::find(statusLines.begin(), statusLines.end(), line) != statusLines.end();
+  }
+  std::vector<std::string> prompts;
+  std::vector<std::string> statusLines;
+  int saveQuestions = 0;
+
+private:
+  void Look() {
+    QWidget* window = QApplication::activeModalWidget();
+    if (auto* prompt = qobject_cast<COkCancelAlwaysDlg*>(window)) {
+      prompts.push_back(prompt->findChild<QLabel*>("id1190")->text().toStdString());
+      QTest::mouseClick(prompt->findChild<QPushButton*>("IDOK"), Qt::LeftButton);
+    } else if (auto* question = qobject_cast<CSaveResetTuneDLG*>(window)) {
+      ++saveQuestions;
+      QTest::mouseClick(question->findChild<QPushButton*>(save_), Qt::LeftButton);
+    }
+  }
+  const char* save_;
+  QTimer timer_;
+};
+
+// The DATA answer of the simulated motor to a six-value step test at a torque.
+std::vector<std::string> DataAnswerAt(int torque) {
+  sim::SimPlant plant(kMotor);
+  plant.StepTest(torque, 6, 2.0);
+  return plant.DataLines();
+}
+
+// The coefficient and VFACTOR writes CFilter designs for a DATA answer: its values in
+// entries 1..6, entry 1 then the torque.
+std::vector<std::string> FilterWrites(const std::vector<std::string>& answer, int torque, int filterSpeed, int level) {
+  std::array<float, CFilter::kDataSize> data{};
+  data[0] = static_cast<float>(answer.size());
+  for (std::size_t i = 0; i < answer.size(); ++i) data[i + 1] = std::stof(answer[i].substr(answer[i].find('=') + 1));
+  data[1] = static_cast<float>(torque);
+  CFilter filter;
+  filter.Calculate(CMachineAutoTune::PoleRadius(filterSpeed), level, 256, data, level != 0);
+  std::vector<std::string> writes;
+  char text[64];
+  for (const char* group : {"PPAR", "VPAR"}) {
+    for (int i = 5; i <= 27; ++i) {
+      const auto index = static_cast<std::uint8_t>(i);
+      const float v = group[0] == 'P' ? filter.GetPpar(index) : filter.GetVpar(index);
+      std::snprintf(text, sizeof text, "%s%i=%.4f", group, i, static_cast<double>(v));
+      writes.push_back(text);
+    }
+  }
+  writes.push_back("VFACTOR=256");
+  return writes;
+}
+
+class PlantTuningTest : public AutoTuningPageTest {
+protected:
+  PlantTuningTest() {
+    kdv.SetPlant(kMotor);
+    kdv.Store().Set("MO", std::nullopt, "0");
+    kdv.Store().Set("PR", std::nullopt, "4000");
+    kdv.Store().Set("CP", std::nullopt, "9.0");
+    Remember({{"FILTER", 3}, {"PREFILTER", 70}, {"USEPREFILTER", 1}, {"MAXTORQUE", 100}, {"CURRENTFILTER", 0}});
+  }
+  // The user answers whatever the press brings up.
+  void Press(int button) {
+    QTest::mouseClick(At<QPushButton>(button), Qt::LeftButton);
+    ASSERT_TRUE(h.RunUntil([&] { return !page->IsTuning(); }, 60000));
+    Settle();
+  }
+};
+
+TEST_F(PlantTuningTest, ATuneHalvesAnOverflowingTorqueAndSendsTheFilterOfTheMeasuredSamples) {
+  ASSERT_NO_FATAL_FAILURE(Show(true));
+  const std::size_t before = Heard();
+  TuneUser user(*At<QPlainTextEdit>(P::kStatus), "id4");
+  ASSERT_NO_FATAL_FAILURE(Press(P::kTune));
+
+  EXPECT_EQ(user.prompts, (std::vector<std::string>{
+                              "Press OK to start next tunetest (0% complete)",
+                              "Press OK to start next tunetest (20% complete)",
+                              "Press OK to start next tunetest (33% complete)",
+                              "Press OK to start next tunetest (50% complete)",
+                              "Press OK to start next tunetest (66% complete)",
+                              "Press OK to start next tunetest (83% complete)",
+                          }))
+      << "the overflow adds a prompt and a test";
+  std::vector<std::string> writes = {"CP=9.0000", "STIME=2.0000", "LOAD=1",
+                                     "TDIR=" + std::to_string(set->Find("TDIR")->GetInt()), "CB14=0",
+                                     "TTQ=1023", "TUNE3=6", "TTQ=511"};
+  for (int test = 0; test < 4; ++test) writes.push_back("TUNE3=6");
+  for (const std::string& w : FilterWrites(DataAnswerAt(511), 511, 2, 70)) writes.push_back(w);
+  EXPECT_EQ(WritesSince(before), writes);
+  EXPECT_EQ(Sent("DATA"), 4) << "no samples are read after the overflow";
+  EXPECT_EQ(user.saveQuestions, 1);
+  EXPECT_EQ(Sent("MS0"), 1) << "Save";
+  EXPECT_EQ(Sent("RESET"), 0);
+  EXPECT_TRUE(h.questions.Saw("Filter Succesfully tuned\r\nNotice that the Actual Position 'AP' has changed"));
+  for (const char* line : {"Performing current filter experiments.", "Placing Poles and zeroes.",
+                           "Sending Filter Data to KDV20.", "(0%)", "(48%)", "(51%)", "(100%)", "Test Torque was: 50.0%"})
+    EXPECT_TRUE(user.Showed(line)) << line;
+  EXPECT_EQ(kdv.Store().Value("VPAR", 27), writes[writes.size() - 2].substr(7)) << "the controller holds the filter";
+}
+
+TEST_F(PlantTuningTest, ARecalculationSendsOnlyTheFilterOfTheKeptSamplesForTheNewSpeed) {
+  ASSERT_NO_FATAL_FAILURE(Show(true));
+  {
+    TuneUser user(*At<QPlainTextEdit>(P::kStatus), "IDCANCEL");
+    ASSERT_NO_FATAL_FAILURE(Press(P::kTune));
+  }
+  ASSERT_TRUE(At<QPushButton>(P::kRecalculate)->isEnabled());
+  Click(At<QRadioButton>(1077));
+  const std::size_t before = Heard();
+  const std::size_t questions = h.questions.Texts().size();
+  TuneUser user(*At<QPlainTextEdit>(P::kStatus), "IDCANCEL");
+  ASSERT_NO_FATAL_FAILURE(Press(P::kRecalculate));
+
+  EXPECT_EQ(WritesSince(before), FilterWrites(DataAnswerAt(511), 511, 7, 70)) << "the kept torque, the new pole radius";
+  for (const char* read : {"PR", "MAXFREQ", "TUNE2", "DATA"})
+    EXPECT_EQ(std::count(kdv.Commands().begin() + static_cast<long>(before), kdv.Commands().end(), read), 0) << read;
+  EXPECT_TRUE(user.prompts.empty());
+  EXPECT_EQ(user.saveQuestions, 1);
+  EXPECT_EQ(h.questions.Texts().size(), questions) << "no success message for a recalculation";
+  EXPECT_TRUE(At<QPushButton>(P::kRecalculate)->isEnabled()) << "the samples stay kept";
 }
 
 class OutOfRangeTorque : public AutoTuningPageTest, public ::testing::WithParamInterface<const char*> {};

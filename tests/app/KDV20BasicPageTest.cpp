@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -20,7 +23,9 @@
 #include "setup/CKDV20Proppage2.h"
 #include "tests/app/KDV20PageFixture.h"
 #include "tests/app/WhenItOpens.h"
+#include "tests/libs/kaldren2/ExpectedITune.h"
 #include "tests/tuning/CurrentFilterKit.h"
+#include "tuning/CCurrentFilterWindows.h"
 #include "tuning/COptimizeCurrentFilterDlg.h"
 
 namespace {
@@ -292,6 +297,93 @@ TEST_F(KDV20OptimizeTest, ASheetThatGoesEndsTheOptimisationWithoutHearingFromIt)
   EXPECT_EQ(sheet.busy, busy) << "a sheet that went is not called";
   Settle();
   EXPECT_FALSE(page.IsReading()) << "no read of a page whose sheet went";
+}
+
+
+// The optimisation once with the real current-loop library and the shipped recipes, in a
+// program folder of its own.
+class KDV20RealLibraryOptimizeTest : public KDV20BasicPageTest {
+protected:
+  void SetUp() override {
+    kdv.Store().Set("MO", std::nullopt, "0");
+    kdv.Store().Set("MAXFREQ", std::nullopt, "0");
+    kdv.Store().Set("CB", 2, "0");
+    kdv.Reply("TUNE4", {"OK"});
+    // The library's own measurement fixture: 400 Hz, IntDiv 1.
+    kdv.Reply("DATA", {"DATA1=1000.0", "DATA2=1", "DATA3=1000", "DATA4=1", "DATA5=5", "DATA6=51", "DATA7=105.2",
+                       "DATA8=161.04"});
+    oldFolder_ = platform::ProgramFolder();
+    work_ = fs::path(h.settings.AppFolder()) / "Kaldren2";
+    fs::create_directories(work_);
+    for (const auto& recipe : fs::directory_iterator(fs::path(QV_BUILD_PROGRAM_DIR) / "Kaldren2"))
+      if (recipe.path().extension() == ".RCP") fs::copy_file(recipe.path(), work_ / recipe.path().filename());
+    // Installed before the page comes: it offers Optimize only then.
+    InstallCurrentFilterWindows(&windows);
+    ASSERT_NO_FATAL_FAILURE(Show());
+    // After the command list is read from the build's program folder.
+    platform::SetProgramFolder(h.settings.AppFolder());
+  }
+  void TearDown() override {
+    InstallCurrentFilterWindows(nullptr);
+    platform::SetProgramFolder(oldFolder_);
+  }
+  // The words of the library's result file.
+  std::vector<std::int32_t> ResultWords() const {
+    std::ifstream in(work_ / "PARAMS.BIN", std::ios::binary);
+    std::vector<std::int32_t> words;
+    std::array<unsigned char, 4> b{};
+    while (in.read(reinterpret_cast<char*>(b.data()), 4))
+      words.push_back(static_cast<std::int32_t>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24));
+    return words;
+  }
+  CCurrentFilterWindows windows{nullptr};
+  fs::path work_;
+  std::string oldFolder_;
+};
+
+TEST_F(KDV20RealLibraryOptimizeTest, SendsTheWordsTheLibraryWroteAsVparAndPpar) {
+  int timeBar = 0, stepBar = 0, stepsEnd = 0;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* window = qobject_cast<COptimizeCurrentFilterDlg*>(w);
+      if (!window) continue;
+      timeBar = std::max(timeBar, window->findChild<QProgressBar*>("id1435")->value());
+      stepBar = std::max(stepBar, window->findChild<QProgressBar*>("id1434")->value());
+      stepsEnd = window->findChild<QProgressBar*>("id1434")->maximum();
+    }
+  });
+  watch.start(0);
+  const std::size_t before = Heard();
+  QPushButton* optimize = At<QPushButton>(CKDV20Proppage2::kOptimize);
+  ASSERT_TRUE(optimize->isEnabled());
+  QTest::mouseClick(optimize, Qt::LeftButton);
+  ASSERT_TRUE(page.IsOptimizing());
+  ASSERT_TRUE(h.RunUntil([&] { return !page.IsOptimizing() && page.IsRead(); }, 30000));
+  watch.stop();
+
+  EXPECT_FALSE(h.questions.Saw("ITune results")) << "the library tuned without a flag";
+  const std::vector<std::int32_t> words = ResultWords();
+  ASSERT_EQ(words.size(), 8u);
+  EXPECT_EQ(words, std::vector<std::int32_t>(kaldren2_expected::Words.begin(), kaldren2_expected::Words.end()))
+      << "the library saw the controller's measurement and the 400 Hz recipe";
+  // Words 1..7 go to elements 0, 1, 2, 3, 4, 28, 29; the first three are gains in 1/4096.
+  const int elements[] = {0, 1, 2, 3, 4, 28, 29};
+  std::vector<std::string> expected;
+  for (const char* group : {"VPAR", "PPAR"}) {
+    for (int j = 0; j < 7; ++j) {
+      const std::int32_t word = words[static_cast<std::size_t>(j + 1)];
+      const std::string head = group + std::to_string(elements[j]) + "=";
+      const auto sent = std::find_if(kdv.Commands().begin() + static_cast<long>(before), kdv.Commands().end(),
+                                     [&](const std::string& c) { return c.rfind(head, 0) == 0; });
+      ASSERT_NE(sent, kdv.Commands().end()) << head;
+      const double value = std::stod(sent->substr(head.size()));
+      EXPECT_EQ(j < 3 ? std::lround(value * 4096) : std::lround(value), word) << *sent;
+    }
+  }
+  EXPECT_EQ(timeBar, COptimizeCurrentFilterDlg::kTimeBarEnd);
+  EXPECT_EQ(stepsEnd, 16);
+  EXPECT_GE(stepBar, 14) << "a step for each word sent";
 }
 
 }  // namespace

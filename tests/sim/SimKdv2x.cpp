@@ -1,5 +1,7 @@
 #include "tests/sim/SimKdv2x.h"
 
+#include <cstdlib>
+
 namespace sim {
 
 SimKdv2x::SimKdv2x(const std::string& model, int address)
@@ -22,6 +24,36 @@ SimKdv2x::SimKdv2x(const std::string& model, int address)
     lines.push_back("ENDP");
     return lines;
   });
+}
+
+void SimKdv2x::SetPlant(SimPlant::Motor motor) {
+  plant_.emplace(motor);
+  Handle("TTQ", [this](const SimCommand& c) { return TestTorque(c); });
+  Handle("TUNE3", [this](const SimCommand& c) { return StepTest(c); });
+  Handle("DATA", [this](const SimCommand& c) { return Data(c); });
+}
+
+std::vector<std::string> SimKdv2x::TestTorque(const SimCommand& command) {
+  if (!command.value) return {"TTQ=" + std::to_string(torque_)};
+  const std::optional<int> torque = IntValue(command, 0, 1023);
+  if (!torque) return {ErrorLine(SimError::kValueOutOfRange)};
+  torque_ = *torque;
+  return {kAck};
+}
+
+std::vector<std::string> SimKdv2x::StepTest(const SimCommand& command) {
+  // As many samples as DATA has elements.
+  const std::optional<int> samples = IntValue(command, 1, 201);
+  if (!samples) return {ErrorLine(SimError::kValueOutOfRange)};
+  const double sampleTime = std::strtod(Store().Value("STIME").c_str(), nullptr);
+  return {plant_->StepTest(torque_, *samples, sampleTime)};
+}
+
+std::vector<std::string> SimKdv2x::Data(const SimCommand& command) const {
+  std::vector<std::string> lines = plant_->DataLines();
+  if (!command.index) return lines;
+  if (*command.index < 1 || *command.index > static_cast<int>(lines.size())) return {ErrorLine(SimError::kIndexOutOfRange)};
+  return {lines[static_cast<std::size_t>(*command.index - 1)]};
 }
 
 }  // namespace sim

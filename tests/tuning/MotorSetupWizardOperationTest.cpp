@@ -127,8 +127,8 @@ protected:
 TEST_F(MotorSetupWizardOperationTest, ACleanFirstPassOptimisesTheFilterAndOpensAutoTuningOnOk) {
   o.h.questions.Expect("All Done...", platform::Answer::Ok);
   Run(8, 2.5f, 7.5f, 4000);
-  EXPECT_EQ(Wire(), (std::vector<std::string>{"POL=8", "CA=2.50", "CP=7.50", "PR=4000", "MTEST", "MAXFREQ", "CB2",
-                                              "MO", "KPHASE=1", "CGAIN=1"}));
+  EXPECT_EQ(Wire(), (std::vector<std::string>{"", "POL=8", "CA=2.50", "CP=7.50", "PR=4000", "MTEST", "MAXFREQ",
+                                              "CB2", "MO", "KPHASE=1", "CGAIN=1"}));
   EXPECT_EQ(record.iTuneCalls, (std::vector<int>{4})) << "CB2 = 1 is the 5 kHz loop";
   EXPECT_EQ(sheet.events, (std::vector<std::string>{"filter step", "auto tuning 3", "close"}));
   EXPECT_EQ(sheet.op, nullptr);
@@ -150,7 +150,7 @@ TEST_F(MotorSetupWizardOperationTest, CorrectionsAreSentOneByOneThenTheTestRunsA
   };
   o.h.questions.Expect("All Done...", platform::Answer::Cancel);
   Run(8, 2.5f, 7.5f, 4000);
-  EXPECT_EQ(Wire(), (std::vector<std::string>{"POL=8", "CA=2.50", "CP=7.50", "PR=4000", "MTEST", "PR=4096", "CB11=1",
+  EXPECT_EQ(Wire(), (std::vector<std::string>{"", "POL=8", "CA=2.50", "CP=7.50", "PR=4000", "MTEST", "PR=4096", "CB11=1",
                                               "MTEST", "MAXFREQ", "CB2", "MO", "KPHASE=1", "CGAIN=1"}));
 }
 
@@ -171,13 +171,41 @@ TEST_F(MotorSetupWizardOperationTest, TheFifthPassGivesUpAndNextStartsAfresh) {
 }
 
 TEST_F(MotorSetupWizardOperationTest, AnErrorReplyIsSaidAndTheBasicsComeBack) {
-  kdv_->ErrorOnce(3, "Value out of range");
+  kdv_->Reply("POL=", {"E3:Value out of range"});
   Run(8, 2.5f, 7.5f, 0);
   EXPECT_EQ(sheet.op->GetState(), 0);
   EXPECT_EQ(kdv_->Count("CA=2.50"), 0);
   EXPECT_EQ(sheet.events, (std::vector<std::string>{"basics"}));
   EXPECT_TRUE(o.h.questions.Saw("Value out of range")) << "the collected message";
 }
+
+struct AbsentCase {
+  const char* name;
+  std::uint8_t address;
+};
+
+void PrintTo(const AbsentCase& c, std::ostream* os) { *os << c.name; }
+
+class NoKdv2xxAtTheAddress : public MotorSetupWizardOperationTest, public ::testing::WithParamInterface<AbsentCase> {};
+
+TEST_P(NoKdv2xxAtTheAddress, IsSaidAndNothingButTheProbeIsSent) {
+  o.Tqx(4);
+  const std::uint8_t address = GetParam().address;
+  delete sheet.op;
+  sheet.op = new CMachineMotorSetupWizard(o.Bus(), address, &sheet);
+  sheet.op->Start();
+  Run(8, 2.5f, 7.5f, 4000);
+  ASSERT_FALSE(o.h.line.Received().empty());
+  for (const std::string& line : o.h.line.Received())
+    EXPECT_EQ(line.find_first_not_of("0123456789"), std::string::npos) << line << ": the empty probe only, plain or signed";
+  EXPECT_TRUE(o.h.questions.Saw("No KDV2xx controller detected at address " + std::to_string(address)));
+  EXPECT_EQ(sheet.events, (std::vector<std::string>{"basics"}));
+  EXPECT_EQ(sheet.op->GetState(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NoKdv2xxAtTheAddress,
+                         ::testing::Values(AbsentCase{"nothing_answers", 7}, AbsentCase{"another_family", 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MotorSetupWizardOperationTest, ASilentControllerIsSaidAndTheBasicsComeBack) {
   kdv_->Reply("MTEST", {});

@@ -1,0 +1,110 @@
+#include "setup/CSetupSheetBase.h"
+
+#include <algorithm>
+
+#include <QCloseEvent>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "app/CMainFrame.h"
+#include "document/CQVDoc.h"
+#include "link/CControllerBus.h"
+#include "machines/CMachineGetParameters.h"
+#include "machines/CMachineList.h"
+#include "machines/CMachineSendParameters.h"
+#include "parameters/CParameters.h"
+#include "setup/CKDV20PageBase.h"
+#include "setup/CKDV20ProgressStrip.h"
+#include "setup/CKDV20TabHeader.h"
+
+CSetupSheetBase::CSetupSheetBase(QWidget* parent, Mode mode, std::unique_ptr<CParameters> owned, CQVDoc* document)
+    : QDialog(parent), CBusy(this), mode_(mode), owned_(std::move(owned)), set_(owned_.get()), document_(document) {}
+
+CSetupSheetBase::~CSetupSheetBase() = default;
+
+void CSetupSheetBase::Release() {
+  EndOwnOperations();
+  if (mode_ != Mode::kDocument && set_ && set_->GetBus() && set_->GetBus()->GetMachineList()) {
+    set_->GetBus()->GetMachineList()->NotifyParametersDeleted(set_);
+  }
+  buttons_.DestroyProgress();
+  for (QWidget* page : shown_) delete page;
+  shown_.clear();
+  pages_.clear();
+  CMainFrame* frame = CMainFrame::Instance();
+  if (mode_ != Mode::kDocument && !frameForgot_ && frame) frame->ParameterSheetEnded();
+  // A document sheet that closed by itself: its document forgets it.
+  if (mode_ == Mode::kDocument && !frameForgot_ && document_) document_->SheetClosed();
+}
+
+void CSetupSheetBase::BuildFrame(const std::string& title, CKDV20ProgressStrip* strip) {
+  setWindowTitle(QString::fromStdString(title));
+  setModal(false);
+  setWindowFlag(Qt::WindowMinimizeButtonHint);
+  setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, CSheetButtons::kMargin + CSheetButtons::kHeight + 4);
+  layout->setSpacing(2);
+  tabs_ = new CKDV20TabHeader(this);
+  strip_ = strip;
+  stack_ = new QStackedWidget(this);
+  layout->addWidget(strip_);
+  layout->addWidget(tabs_);
+  layout->addWidget(stack_, 1);
+}
+
+void CSetupSheetBase::ShowAtRequestedPage() {
+  tabs_->SetCurrentIndex(std::clamp(requestedPage_, 0, std::max(tabs_->Count() - 1, 0)));
+  stack_->setCurrentIndex(tabs_->CurrentIndex());
+  show();
+  buttons_.Place(width(), height());
+}
+
+void CSetupSheetBase::AddPage(QWidget* page, const QString& tab, bool reads) {
+  tabs_->AddTab(tab);
+  stack_->addWidget(page);
+  shown_.push_back(page);
+  if (reads) pages_.push_back(static_cast<CKDV20PageBase*>(page));
+}
+
+void CSetupSheetBase::EndOwnOperations() {
+  relays_.OrphanAll();
+  for (CKDV20PageBase* page : pages_) page->Detach();
+  EndOwnExtras();
+  AbortKept(getMachine_);
+  AbortKept(sendMachine_);
+  getPending_ = sendPending_ = false;
+}
+
+void CSetupSheetBase::DestroyWindow() {
+  frameForgot_ = true;
+  delete this;
+}
+
+void CSetupSheetBase::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  buttons_.Place(width(), height());
+}
+
+void CSetupSheetBase::ActivatePage(int page) {
+  requestedPage_ = page;
+  if (!buttons_.Empty()) tabs_->SetCurrentIndex(page);
+}
+
+void CSetupSheetBase::SetPageProgress(int slot, int percent) { strip_->SetPercent(slot, percent); }
+
+void CSetupSheetBase::SetModified(bool modified) {
+  if (document_) document_->SetModifiedFlag(modified);
+}
+
+void CSetupSheetBase::Cleanup() {
+  buttons_.DestroyProgress();
+  CBusy::ClearBusy(false);
+  setEnabled(true);
+  if (isVisible()) activateWindow();
+}
+
+void CSetupSheetBase::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  OnCloseButton();
+}
