@@ -749,11 +749,9 @@ void CMainFrame::ToggleRecipeTuning() {
     return;
   }
   if (!recipeSheetMaker_) return;
-  if (ICurrentFilterWindows* windows = InstalledCurrentFilterWindows()) {
-    recipeFilterStarter_ = std::make_unique<CCurrentFilterStarter>(*windows);
-  } else {
-    recipeFilterStarter_.reset();
-  }
+  // Kept for the frame's life: an operation told to end may still hold it.
+  ICurrentFilterWindows* windows = InstalledCurrentFilterWindows();
+  if (!recipeFilterStarter_ && windows) recipeFilterStarter_ = std::make_unique<CCurrentFilterStarter>(*windows);
   recipeTuningRunning_ = true;
   recipeTuning_ =
       new CMachineReceptTuning(bus_.get(), settings_.GetControllerAddress(), *this, recipeFilterStarter_.get());

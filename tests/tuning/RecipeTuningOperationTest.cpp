@@ -163,6 +163,35 @@ INSTANTIATE_TEST_SUITE_P(
         GuardCase{"ActiveModeKept", "PROGSTAT=0", "2", "passive mode (mode 0)", platform::Answer::Cancel, false, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Another holds the controller from the moment the probe is out: the program
+// status cannot be asked and the halt is refused.
+class RecipeTuningRefusedTest : public RecipeTuningOperationTest,
+                                public ::testing::WithParamInterface<std::pair<platform::Answer, const char*>> {};
+
+TEST_P(RecipeTuningRefusedTest, ARefusedControllerEndsTheOperationWithItsMessage) {
+  kdv_->SetLate(20);
+  o.h.line.ClearReceived();
+  bool locked = false;
+  o.afterTick = [&] {
+    if (locked || o.h.line.Received().empty()) return;
+    locked = true;
+    EXPECT_TRUE(o.Bus()->Lock(0, &o.idle));
+  };
+  o.h.questions.Expect("Warning: Possible Running Program will be Halted", GetParam().first);
+  Start();
+  EXPECT_EQ(windowsRecord.ended, 1);
+  EXPECT_TRUE(Says(GetParam().second));
+  EXPECT_EQ(sheetRecord.Count("Show"), 0);
+  o.afterTick = nullptr;
+  o.Bus()->Unlock(0, &o.idle);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refused, RecipeTuningRefusedTest,
+    ::testing::Values(std::make_pair(platform::Answer::Cancel, "Varnelo Tuning Aborted..."),
+                      std::make_pair(platform::Answer::Ok, "No controller detected at address 0\r\nVarnelo Tuning aborted...")),
+    [](const auto& info) { return std::string(info.param.first == platform::Answer::Ok ? "HaltRefused" : "Cancelled"); });
+
 TEST_F(RecipeTuningOperationTest, NoControllerOrNoProgramStatusEndsBeforeTheWizard) {
   kdv_->Reply("PROGSTAT", {});
   Start();
