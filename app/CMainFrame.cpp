@@ -49,7 +49,11 @@
 #include "parameters/CParameters.h"
 #include "platform/IClock.h"
 #include "platform/IQuestions.h"
+#include "tuning/CCurrentFilterStarter.h"
 #include "tuning/CMachineProfile.h"
+#include "tuning/CMachineReceptTuning.h"
+#include "tuning/IAutoTuneDialogs.h"
+#include "tuning/ICurrentFilterWindows.h"
 
 namespace {
 
@@ -247,6 +251,10 @@ void CMainFrame::CreateCommands() {
   auto* recipe = AddCommand(kRecipeTuning, "&Recipe Tuning", false);
   recipe->setIcon(ThemeIcon("applications-engineering", QStyle::SP_BrowserReload));
   recipe->setCheckable(true);
+  connect(recipe, &QAction::triggered, this, [this] {
+    ToggleRecipeTuning();
+    UpdateCommands();
+  });
   connect(AddCommand(kChecksums, "Controller &Checksums"), &QAction::triggered, this, &CMainFrame::StartChecksums);
   auto* status = AddCommand(kControllerStatus, "&Controller Status");
   status->setIcon(ThemeIcon("dialog-information", QStyle::SP_MessageBoxInformation));
@@ -728,6 +736,44 @@ void CMainFrame::ToggleProfile() {
   profile_->Start();
 }
 
+void CMainFrame::SetRecipeTuningSheetMaker(RecipeTuningSheetMaker maker) {
+  recipeSheetMaker_ = std::move(maker);
+  UpdateCommands();
+}
+
+void CMainFrame::ToggleRecipeTuning() {
+  if (recipeTuningRunning_) {
+    CMachineReceptTuning* tuning = std::exchange(recipeTuning_, nullptr);
+    recipeTuningRunning_ = false;
+    if (tuning) tuning->Abort();
+    return;
+  }
+  if (!recipeSheetMaker_) return;
+  // Kept for the frame's life: an operation told to end may still hold it.
+  ICurrentFilterWindows* windows = InstalledCurrentFilterWindows();
+  if (!recipeFilterStarter_ && windows) recipeFilterStarter_ = std::make_unique<CCurrentFilterStarter>(*windows);
+  recipeTuningRunning_ = true;
+  recipeTuning_ =
+      new CMachineReceptTuning(bus_.get(), settings_.GetControllerAddress(), *this, recipeFilterStarter_.get());
+  recipeTuning_->Start();
+}
+
+IDolvimarSheet* CMainFrame::CreateSheet(IDolvimarOperation& operation) {
+  return recipeSheetMaker_ ? recipeSheetMaker_(operation, *this) : nullptr;
+}
+
+int CMainFrame::AskNextTest(const std::string& text) {
+  return recipePrompts_ ? recipePrompts_->AskNextTest(text) : IAutoTuneDialogs::kCancel;
+}
+
+void CMainFrame::RecipeTuningEnded(const CMachineReceptTuning& operation) {
+  // An operation that was told to end may go after the next one started.
+  if (destroying_ || &operation != recipeTuning_) return;
+  recipeTuning_ = nullptr;
+  recipeTuningRunning_ = false;
+  UpdateCommands();
+}
+
 std::unique_ptr<IScanWindow> CMainFrame::CreateScanWindow() {
   return profileWindows_ ? profileWindows_->CreateScanWindow() : nullptr;
 }
@@ -768,6 +814,9 @@ void CMainFrame::UpdateCommands() {
                                                       : EqualsNoCase(settings_.GetControllerFamily(), "KDV2xx");
   Command(kProfile)->setEnabled(profileWindows_ != nullptr && tuning);
   Command(kProfile)->setChecked(profileRunning_);
+  const bool identified = bus_->HasController(configured) && bus_->SupportsTuning(configured);
+  Command(kRecipeTuning)->setEnabled((recipeSheetMaker_ && identified) || recipeTuningRunning_);
+  Command(kRecipeTuning)->setChecked(recipeTuningRunning_);
   Command(kParameterSets)->setEnabled(sheetFactory_ != nullptr);
   Command(kParameterSets)->setChecked(parameterSheetOpen_);
   onlineEditor_->SetupButton()->setChecked(parameterSheetOpen_);

@@ -16,12 +16,16 @@
 #include "machines/CMachineStarter.h"
 #include "machines/CParameterTransfers.h"
 #include "tuning/IProfileWindows.h"
+#include "tuning/IRecipeTuningWindows.h"
 
 class CControllerBus;
 class CDocumentBar;
 class CMachineIdle;
 class CMachineList;
 class CMachineProfile;
+class CMachineReceptTuning;
+class IAutoTuneDialogs;
+class ICurrentFilterStarter;
 class CMessageBoxQuestions;
 class CModelessProgressDlg;
 class CMyStatusBar;
@@ -43,7 +47,7 @@ class QToolBar;
 // The main window: owns the bus, the operations and the idle machine, drives
 // all controller traffic from its 1 ms pump, and carries the application
 // commands, bars and status panes.
-class CMainFrame : public QMainWindow, public CFrameServices, public IProfileWindows {
+class CMainFrame : public QMainWindow, public CFrameServices, public IProfileWindows, public IRecipeTuningWindows {
   Q_OBJECT
 public:
   // appFolder: the program folder with its trailing '/'. Without message
@@ -69,6 +73,12 @@ public:
   int AskFollowingError(int limit) override;
   void ProfileEnded() override;
 
+  // IRecipeTuningWindows: the sheet from the installed maker, the prompt from
+  // the installed dialogs (Cancel without them).
+  IDolvimarSheet* CreateSheet(IDolvimarOperation& operation) override;
+  int AskNextTest(const std::string& text) override;
+  void RecipeTuningEnded(const CMachineReceptTuning& operation) override;
+
   CControllerBus* Bus() const { return bus_.get(); }
   CMachineList* Machines() const { return machines_.get(); }
   CFrameSettings& Settings() { return settings_; }
@@ -85,6 +95,8 @@ public:
   void ShowParameterSheet(std::uint8_t address, int page);
   void ParameterSheetEnded();
   void ToggleProfile();
+  // Starts the recipe tuning, or ends the running one.
+  void ToggleRecipeTuning();
   // Hides a shown online editor, else restores it and gives it the focus.
   void ToggleOnlineEditor();
   // Start-up gives the online editor the current address once.
@@ -104,6 +116,7 @@ public:
   void ClearPollListFlag();
   CDlgPollList* PollList() const { return pollList_; }
   bool IsProfileRunning() const { return profileRunning_; }
+  bool IsRecipeTuningRunning() const { return recipeTuningRunning_; }
   bool IsParameterSheetOpen() const { return parameterSheetOpen_; }
   // One progress window at a time; opening a new one ends the old.
   void OpenProgressWindow();
@@ -121,6 +134,10 @@ public:
   void SetProfileWindowMaker(IProfileWindows* maker);
   using MotorSetupWizardMaker = std::function<QWidget*(CMainFrame&)>;
   void SetMotorSetupWizardMaker(MotorSetupWizardMaker maker);
+  using RecipeTuningSheetMaker = std::function<IDolvimarSheet*(IDolvimarOperation&, CMainFrame&)>;
+  void SetRecipeTuningSheetMaker(RecipeTuningSheetMaker maker);
+  // The prompt before each identification test.
+  void SetRecipeTuningPrompts(IAutoTuneDialogs* prompts) { recipePrompts_ = prompts; }
   void SetDocumentManager(IDocumentManager* documents);
   IDocumentManager* Documents() const { return documents_; }
   QMdiArea* MdiArea() const { return mdi_; }
@@ -210,6 +227,11 @@ private:
   bool inCloseEvent_ = false;
   CMachineProfile* profile_ = nullptr;  // deletes itself
   bool profileRunning_ = false;
+  RecipeTuningSheetMaker recipeSheetMaker_;
+  IAutoTuneDialogs* recipePrompts_ = nullptr;
+  std::unique_ptr<ICurrentFilterStarter> recipeFilterStarter_;
+  CMachineReceptTuning* recipeTuning_ = nullptr;  // deletes itself
+  bool recipeTuningRunning_ = false;
   bool closing_ = false;
   bool destroying_ = false;
   bool inPumpStep_ = false;

@@ -6,6 +6,7 @@
 #include "setup/CMotorSetupWizardSheet.h"
 #include "setup/CSetupSheetFactory.h"
 #include "setup/KDV20Pages.h"
+#include "tuning/CAutoTuneDialogs.h"
 #include "tuning/CCurrentFilterWindows.h"
 #include "tuning/CProfileWindowMaker.h"
 #include "tuning/KDV20TuningPages.h"
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
   CProfileWindowMaker profileWindows;
   SetKDV20TuningPageMaker(CreateKDV20TuningPage);
   std::unique_ptr<CCurrentFilterWindows> filterWindows;
+  std::unique_ptr<CAutoTuneDialogs> recipePrompts;
   return CQVApp::Run(argc, argv, [&](CMainFrame& frame) {
     frame.SetParameterSheetFactory(&sheets);
     frame.SetProfileWindowMaker(&profileWindows);
@@ -22,6 +24,8 @@ int main(int argc, char** argv) {
     frame.SetMotorSetupWizardMaker([](CMainFrame& f) { return new CMotorSetupWizardSheet("Hello", &f, 0); });
     filterWindows = std::make_unique<CCurrentFilterWindows>(&frame);
     InstallCurrentFilterWindows(filterWindows.get());
+    recipePrompts = std::make_unique<CAutoTuneDialogs>(&frame);
+    frame.SetRecipeTuningPrompts(recipePrompts.get());
     return std::make_unique<CDocumentManager>(&frame);
   });
 }

@@ -14,10 +14,12 @@
 #include "platform/Files.h"
 #include "tests/machines/OperationTestKit.h"
 #include "tests/tuning/CurrentFilterKit.h"
+#include "tests/tuning/RecipeTuningKit.h"
 #include "tests/machines/ParameterTestKit.h"
 #include "tuning/CCurrentFilterStarter.h"
 #include "tuning/CMachineAutoTune.h"
 #include "tuning/CMachineOptimizeCurrentFilter.h"
+#include "tuning/CMachineReceptTuning.h"
 #include "tuning/IAutoTuneDialogs.h"
 
 namespace {
@@ -278,5 +280,52 @@ TEST_F(CurrentFilterOperationTest, TheAutoTuneRunsTheOptimisationBeforeItsTests)
   ASSERT_FALSE(after.empty());
   EXPECT_EQ(after.front(), "TUNE2");
 }
+
+// The recipe tuning's identification with the optimisation as its child; an
+// abort while the child runs waits for it, which works on the operation's
+// copy of the command list to its end.
+class RecipeTuningWithOptimisationTest : public CurrentFilterOperationTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RecipeTuningWithOptimisationTest, TheRecipeTuningRunsTheOptimisationAsItsChild) {
+  const bool abortWhileChildRuns = GetParam();
+  kdv_->Reply("PROGSTAT", {"PROGSTAT=0"});
+  kdv_->Reply("TUNE3=", {"TUNE3=0"});
+  recipetest::SheetRecord sheetRecord;
+  recipetest::RecordingDolvimarSheet sheet(sheetRecord);
+  recipetest::WindowsRecord windowsRecord;
+  recipetest::RecordingWindows recipeWindows(windowsRecord, &sheet);
+  CCurrentFilterStarter starter(windows);
+  auto* tuning = new CMachineReceptTuning(o.Bus(), 0, recipeWindows, &starter);
+  tuning->Start();
+  ASSERT_TRUE(o.RunUntil([&] { return sheetRecord.enabled; }, 5000));
+  bool aborted = false;
+  o.afterTick = [&] {
+    if (!abortWhileChildRuns || aborted || o.h.line.Received().empty() || o.h.line.Received().back() != "TUNE4") return;
+    aborted = true;
+    tuning->Abort();
+  };
+  tuning->StartIdentification(true, 100, false, 50, true, false);
+  const bool done = o.RunUntil([&] { return windowsRecord.ended > 0 || (sheetRecord.enabled && tuning->GetState() == 0); }, 60000);
+  o.afterTick = nullptr;
+  ASSERT_TRUE(done);
+  EXPECT_EQ(record.iTuneCalls.size(), 1u);
+  const std::vector<std::string> after = SentAfter("CGAIN=1");
+  if (abortWhileChildRuns) {
+    EXPECT_TRUE(aborted);
+    EXPECT_EQ(windowsRecord.ended, 1);
+    EXPECT_TRUE(sheetRecord.destroyed);
+    EXPECT_TRUE(after.empty()) << "nothing of the identification after the child";
+    return;
+  }
+  EXPECT_EQ(sheetRecord.LastStatus(1), "OK");
+  ASSERT_FALSE(after.empty());
+  EXPECT_EQ(after.front(), "TTQ=1022");
+  EXPECT_EQ(sheetRecord.Count("OnIdentificationDone"), 1);
+  tuning->Abort();
+  EXPECT_EQ(windowsRecord.ended, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Child, RecipeTuningWithOptimisationTest, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "AbortedMeanwhile" : "Succeeds"); });
 
 }  // namespace
