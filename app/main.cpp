@@ -9,6 +9,7 @@
 #include "tuning/CAutoTuneDialogs.h"
 #include "tuning/CCurrentFilterWindows.h"
 #include "tuning/CProfileWindowMaker.h"
+#include "tuning/DolvimarSheetMaker.h"
 #include "tuning/KDV20TuningPages.h"
 
 int main(int argc, char** argv) {
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     InstallCurrentFilterWindows(filterWindows.get());
     recipePrompts = std::make_unique<CAutoTuneDialogs>(&frame);
     frame.SetRecipeTuningPrompts(recipePrompts.get());
+    frame.SetRecipeTuningSheetMaker(CreateDolvimarSheet);
     return std::make_unique<CDocumentManager>(&frame);
   });
 }
