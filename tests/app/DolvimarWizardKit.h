@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include <QCheckBox>
 #include <QPointer>
 #include <QPushButton>
