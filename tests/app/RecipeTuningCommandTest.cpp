@@ -10,6 +10,8 @@
 #include "tests/app/FrameHarness.h"
 #include "tests/sim/SimKdv2x.h"
 #include "tests/tuning/RecipeTuningKit.h"
+#include "tuning/CKDV20DolvimarSheet.h"
+#include "tuning/DolvimarSheetMaker.h"
 #include "tuning/IDolvimarOperation.h"
 
 namespace {
@@ -88,6 +90,20 @@ TEST_F(RecipeTuningCommandTest, AnOperationThatEndsLateLeavesTheNextOneRunning) 
   EXPECT_TRUE(Command()->isChecked());
   Command()->trigger();
   EXPECT_TRUE(records_[1]->destroyed);
+}
+
+// The wizard QV opens, left open while QV quits: the operation and its
+// sheet go with the frame, neither after the other is gone.
+TEST_F(RecipeTuningCommandTest, AnOpenWizardGoesWithTheFrame) {
+  h.frame->SetRecipeTuningSheetMaker(CreateDolvimarSheet);
+  Command()->trigger();
+  ASSERT_TRUE(h.RunUntil(
+      [&] {
+        auto* sheet = h.frame->findChild<CKDV20DolvimarSheet*>();
+        return sheet && sheet->isVisible() && sheet->isEnabled();
+      },
+      5000));
+  h.frame.reset();
 }
 
 }  // namespace
