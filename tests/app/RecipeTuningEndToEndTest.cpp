@@ -192,8 +192,7 @@ TEST_F(RecipeTuningEndToEndTest, FromTheCommandThroughTheWizardToTheFilterSentAn
   Control<QCheckBox>(*sheet, CKDV20DolvimarPage3::kTorque2Check)->setChecked(true);
   Control<COnlineEdit>(*sheet, CKDV20DolvimarPage3::kTorque1)->setText("100");
   Control<COnlineEdit>(*sheet, CKDV20DolvimarPage3::kTorque2)->setText("39");
-  // The recipe's own longest sample time, 2 ms: STIME=0.10 for the tests.
-  QTest::mouseClick(Control<QRadioButton>(*sheet, 1012), Qt::LeftButton);
+  // The first start's longest sample time, 1 ms: STIME=0.05 for the tests.
   apptest::ClickWhenShown("id1189");
   heard = kdv.Commands().size();
   ASSERT_NO_FATAL_FAILURE(Click(CKDV20DolvimarPage3::kIdentify));
@@ -201,7 +200,7 @@ TEST_F(RecipeTuningEndToEndTest, FromTheCommandThroughTheWizardToTheFilterSentAn
   ASSERT_TRUE(Settled());
   EXPECT_TRUE(fs::exists(Project() + "MEASDAT2.TXT"));
   const std::vector<std::string> identification = CommandsSince(heard);
-  for (const char* sent : {"STIME=0.10", "TTQ=1022", "TTQ=398"})
+  for (const char* sent : {"STIME=0.05", "TTQ=1022", "TTQ=398"})
     EXPECT_NE(std::find(identification.begin(), identification.end(), sent), identification.end()) << sent;
 
   // The design on the library passes for the factor it settles on.
@@ -234,7 +233,8 @@ TEST_F(RecipeTuningEndToEndTest, FromTheCommandThroughTheWizardToTheFilterSentAn
     }
   }
   char stime[32];
-  std::snprintf(stime, sizeof stime, "STIME=%.2f", 2.0 * static_cast<double>(factor));
+  // The longest sample time, 1 ms, times the chosen factor.
+  std::snprintf(stime, sizeof stime, "STIME=%.2f", static_cast<double>(factor));
   for (const std::string& line : {"VFACTOR=" + std::to_string(words[29]), std::string(stime), std::string("LOAD=1"),
                                   std::string("MS0")})
     expected.push_back(line);
@@ -258,7 +258,7 @@ TEST_F(RecipeTuningEndToEndTest, FromTheCommandThroughTheWizardToTheFilterSentAn
   EXPECT_TRUE(sheet.isNull());
   EXPECT_FALSE(command->isChecked());
   std::unique_ptr<QSettings> store = CRegistry::Store();
-  EXPECT_EQ(store->value("RCPSHEET/LONGESTSAMPLETIME").toInt(), 2);
+  EXPECT_EQ(store->value("RCPSHEET/LONGESTSAMPLETIME").toInt(), 1);
   EXPECT_EQ(store->value("RCPSHEET/USERACCESS").toInt(), 2);
 }
 

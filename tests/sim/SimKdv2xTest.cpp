@@ -49,6 +49,12 @@ TEST_F(SimTestKdv2x, DriverCommandsInOrder) {
   Talk(kdv, {{"VE", "KDV2x 4.02\r"}, {"LINE", "LINE=17\r"}});
 }
 
+// The recipe tuning's identification sends a twentieth of its longest
+// sample time, 1..30 ms: the controller takes all of them.
+TEST_F(SimTestKdv2x, TakesEverySampleTimeTheIdentificationSends) {
+  Talk(kdv, {{"STIME=0.05", "OK\r"}, {"STIME=1.50", "OK\r"}, {"STIME", "STIME=1.50\r"}});
+}
+
 TEST_F(SimTestKdv2x, TheTestsOwnAnswerComesFirst) {
   kdv.Reply("PR", {"PR=77"});
   kdv.Reply("AP", {"AP=123"});
