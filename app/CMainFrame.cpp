@@ -742,17 +742,14 @@ void CMainFrame::SetRecipeTuningSheetMaker(RecipeTuningSheetMaker maker) {
 }
 
 void CMainFrame::ToggleRecipeTuning() {
-  if (recipeTuningRunning_) {
-    CMachineReceptTuning* tuning = std::exchange(recipeTuning_, nullptr);
-    recipeTuningRunning_ = false;
-    if (tuning) tuning->Abort();
+  if (recipeTuning_) {
+    std::exchange(recipeTuning_, nullptr)->Abort();
     return;
   }
   if (!recipeSheetMaker_) return;
   // Kept for the frame's life: an operation told to end may still hold it.
   ICurrentFilterWindows* windows = InstalledCurrentFilterWindows();
   if (!recipeFilterStarter_ && windows) recipeFilterStarter_ = std::make_unique<CCurrentFilterStarter>(*windows);
-  recipeTuningRunning_ = true;
   recipeTuning_ =
       new CMachineReceptTuning(bus_.get(), settings_.GetControllerAddress(), *this, recipeFilterStarter_.get());
   recipeTuning_->Start();
@@ -770,7 +767,6 @@ void CMainFrame::RecipeTuningEnded(const CMachineReceptTuning& operation) {
   // An operation that was told to end may go after the next one started.
   if (destroying_ || &operation != recipeTuning_) return;
   recipeTuning_ = nullptr;
-  recipeTuningRunning_ = false;
   UpdateCommands();
 }
 
@@ -815,8 +811,8 @@ void CMainFrame::UpdateCommands() {
   Command(kProfile)->setEnabled(profileWindows_ != nullptr && tuning);
   Command(kProfile)->setChecked(profileRunning_);
   const bool identified = bus_->HasController(configured) && bus_->SupportsTuning(configured);
-  Command(kRecipeTuning)->setEnabled((recipeSheetMaker_ && identified) || recipeTuningRunning_);
-  Command(kRecipeTuning)->setChecked(recipeTuningRunning_);
+  Command(kRecipeTuning)->setEnabled((recipeSheetMaker_ && identified) || IsRecipeTuningRunning());
+  Command(kRecipeTuning)->setChecked(IsRecipeTuningRunning());
   Command(kParameterSets)->setEnabled(sheetFactory_ != nullptr);
   Command(kParameterSets)->setChecked(parameterSheetOpen_);
   onlineEditor_->SetupButton()->setChecked(parameterSheetOpen_);

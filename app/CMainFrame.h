@@ -116,7 +116,7 @@ public:
   void ClearPollListFlag();
   CDlgPollList* PollList() const { return pollList_; }
   bool IsProfileRunning() const { return profileRunning_; }
-  bool IsRecipeTuningRunning() const { return recipeTuningRunning_; }
+  bool IsRecipeTuningRunning() const { return recipeTuning_ != nullptr; }
   bool IsParameterSheetOpen() const { return parameterSheetOpen_; }
   // One progress window at a time; opening a new one ends the old.
   void OpenProgressWindow();
@@ -231,7 +231,6 @@ private:
   IAutoTuneDialogs* recipePrompts_ = nullptr;
   std::unique_ptr<ICurrentFilterStarter> recipeFilterStarter_;
   CMachineReceptTuning* recipeTuning_ = nullptr;  // deletes itself
-  bool recipeTuningRunning_ = false;
   bool closing_ = false;
   bool destroying_ = false;
   bool inPumpStep_ = false;
