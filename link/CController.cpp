@@ -198,7 +198,7 @@ bool CController::SendNextShared() {
     queue_.pop_front();
     BeginCommand(BuildCommandText(command.command, command.index, command.value), expect,
                  command.owner ? command.owner : idle_);
-    BeforeWrite(commandText_, expect);
+    BeforeWrite(command, expect);
     if (bus_) bus_->SendRaw(commandText_ + "\r", "\r", expect.binaryCount);
     AfterWrite(command, commandText_);
     StartDelay(expect.delayMs);
@@ -231,7 +231,7 @@ void CController::VerifyChecksum(std::string& line) {
 
 void CController::OnErrorReply() {}
 
-void CController::BeforeWrite(const std::string&, CommandExpectations&) {}
+void CController::BeforeWrite(const ControllerCommand&, CommandExpectations&) {}
 
 void CController::AfterWrite(const ControllerCommand&, const std::string&) {}
 

@@ -111,7 +111,7 @@ protected:
   // An error or warning reply arrived for the current command.
   virtual void OnErrorReply();
   // The command line is built; the family may still set what it brings back.
-  virtual void BeforeWrite(const std::string& commandText, CommandExpectations& expect);
+  virtual void BeforeWrite(const ControllerCommand& command, CommandExpectations& expect);
   // The command line has been written.
   virtual void AfterWrite(const ControllerCommand& command, const std::string& commandText);
 

@@ -16,6 +16,11 @@ std::string FamilyOf(const std::string& model) {
   return model == "TQN30" || model == "TQN31" || model == "TQN3x" ? "TQN3x" : "TQW35x";
 }
 
+// Known by its parts, so that an address prefix or checksum digits do not hide it.
+bool Is(const ControllerCommand& command, const char* name, const char* index, const char* value) {
+  return command.command == name && command.index == index && command.value == value;
+}
+
 bool NotImplemented(const std::string& slot) {
   platform::ShowMessage(slot + "\r\nNot implemented!");
   return true;
@@ -70,7 +75,7 @@ void CTQx3xController::PrepareOutsideProgramMode(const ControllerCommand& comman
   CFamilyController::PrepareOutsideProgramMode(command, expect);
   if (command.command == "RX" && command.index == "32" && !command.value.empty()) {
     binaryCount_ = std::atoi(command.value.c_str());
-  } else if (command.command == "CB" && command.index == "22" && command.value == "10") {
+  } else if (Is(command, "CB", "22", "10")) {
     // Without a byte count from "RX32" the mode would never end.
     singleBytePending_ = binaryCount_ > 0;
     expect.awaitedText = "Y";
@@ -85,17 +90,16 @@ void CTQx3xController::PrepareInEveryMode(const ControllerCommand& command) {
   }
 }
 
-void CTQx3xController::BeforeWrite(const std::string& commandText, CommandExpectations& expect) {
-  const bool upload = linetext::EqualsNoCase(commandText, "MR1=4") || linetext::EqualsNoCase(commandText, "MR1=441");
+void CTQx3xController::BeforeWrite(const ControllerCommand& command, CommandExpectations& expect) {
+  // In program mode the command is a program line, answered with no block.
+  const bool upload = !InProgramMode() && Is(command, "MR", "1", "4");
   expect.binaryCount = upload && binaryCount_ > 0 && binaryCount_ <= kMaxUploadBytes ? binaryCount_ : 0;
 }
 
 void CTQx3xController::AfterWrite(const ControllerCommand& command, const std::string& commandText) {
   if (linetext::EqualsNoCase(commandText.substr(0, 4), "BAUD")) ApplyPendingSettings();
   if (rescanRequest_) RequestRescan(false, true);
-  // Known by its parts, so that an address prefix or checksum digits do not hide it.
-  downloadOutstanding_ =
-      !InProgramMode() && command.command == "CB" && command.index == "22" && command.value == "10";
+  downloadOutstanding_ = !InProgramMode() && Is(command, "CB", "22", "10");
   if (downloadOutstanding_) lastByteTick_ = platform::Clock().TickMs();
   if (singleBytePending_) {
     singleBytePending_ = false;

@@ -47,7 +47,7 @@ protected:
   void PrepareOutsideProgramMode(const ControllerCommand& command, CommandExpectations& expect) override;
   void PrepareInEveryMode(const ControllerCommand& command) override;
   void VerifyChecksum(std::string& line) override;
-  void BeforeWrite(const std::string& commandText, CommandExpectations& expect) override;
+  void BeforeWrite(const ControllerCommand& command, CommandExpectations& expect) override;
   void AfterWrite(const ControllerCommand& command, const std::string& commandText) override;
 
 private:

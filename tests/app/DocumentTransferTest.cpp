@@ -174,6 +174,49 @@ TEST_F(DocumentTransferTest, ABinaryDocumentIsComparedWithTheControllersProgram)
   EXPECT_EQ(d.h.frame->Machines()->LiveCount(), d.baseline + 2) << "nothing was started";
 }
 
+struct UploadCase {
+  std::uint8_t address;
+  bool checksum;
+  const char* written;  // the upload command on the wire
+};
+
+class DocumentBinaryGetTest : public DocumentTransferTest, public ::testing::WithParamInterface<UploadCase> {};
+
+TEST_P(DocumentBinaryGetTest, GetsTheControllersProgramAndComparesItAsIdentical) {
+  const UploadCase c = GetParam();
+  sim::SimTQx3x tq("TQN31", c.address);
+  tq.SetChecksumMode(c.checksum);
+  tq.SetProgramImage(Image());
+  d.h.line.Attach(tq);
+  Start();
+  ASSERT_EQ(d.h.frame->Bus()->GetFamily(c.address), "TQN3x");
+  ModalAnswerer answers;
+  d.h.questions.Expect("set to default", Answer::Ok);
+  d.Command(57600);
+  ASSERT_EQ(d.Doc()->GetAddress(), c.address);
+
+  d.h.questions.Expect("Program will be retrieved in a non-editable binary format", Answer::Ok);
+  d.h.questions.Expect("OK to set it to 8 databits?", Answer::Yes);
+  Click(1004);
+  ASSERT_TRUE(d.RunUntilIdle());
+  EXPECT_FALSE(d.h.questions.Saw("Checksum error"));
+  ASSERT_TRUE(d.View()->IsBinaryProgram()) << "the program opens read-only in the document";
+  EXPECT_EQ(d.View()->GetBinaryData(), Image());
+  EXPECT_EQ(Received(c.written), 2) << "the count, then the program";
+
+  Click(32903);
+  ASSERT_TRUE(d.RunUntilIdle());
+  EXPECT_EQ(LastMessage(), "TQN31 and Velantro 32 programs are identical");
+}
+
+INSTANTIATE_TEST_SUITE_P(AnyAddress, DocumentBinaryGetTest,
+                         ::testing::Values(UploadCase{0, false, "MR1=4"}, UploadCase{0, true, "MR1=441"},
+                                           UploadCase{3, false, "3MR1=4"}, UploadCase{3, true, "3MR1=474"}),
+                         [](const ::testing::TestParamInfo<UploadCase>& info) {
+                           return "Address" + std::to_string(info.param.address) +
+                                  (info.param.checksum ? "WithChecksum" : "");
+                         });
+
 TEST_F(DocumentTransferTest, TheDocumentBarRunsHaltsResetsAndTraces) {
   sim::SimKdv2x kdv("KDV20P", 0);
   kdv.SetProgram(kLines);

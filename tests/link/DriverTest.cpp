@@ -261,39 +261,50 @@ TEST_F(DriverTest, TQx3xFamiliesFollowTheModel) {
 }
 
 TEST_F(DriverTest, TQx3xUploadArrivesInOneBlockAndTheNextChecksumCoversIt) {
-  for (const bool checksum : {false, true}) {
+  struct Case {
+    std::uint8_t address;
+    bool checksum;
+    const char* written;
+  };
+  for (const Case c : {Case{0, false, "MR1=4"}, Case{0, true, "MR1=441"}, Case{2, false, "2MR1=4"},
+                       Case{2, true, "2MR1=473"}}) {
+    SCOPED_TRACE(c.written);
     LinkHarness fresh;
     fresh.MakeBus();
     std::string image;
     for (int i = 0; i < 300; ++i) image += static_cast<char>((i * 7) % 251);
-    sim::SimController sim(0);
-    sim.SetChecksumMode(checksum);
+    sim::SimController sim(c.address);
+    sim.SetChecksumMode(c.checksum);
     sim.Reply("RX32=", {"OK"});
     sim.Reply("MR1=4", {image + "OK"});
     fresh.line.Attach(sim);
-    fresh.bus->AddController(std::make_unique<CTQx3xController>(0, checksum, fresh.bus.get(), &fresh.idle, "TQN31"));
+    fresh.bus->AddController(
+        std::make_unique<CTQx3xController>(c.address, c.checksum, fresh.bus.get(), &fresh.idle, "TQN31"));
     RecordingRequester upload;
-    ASSERT_TRUE(fresh.bus->SendCommand(0, "RX32=300", &upload));
-    ASSERT_TRUE(fresh.bus->SendCommand(0, "MR1=4", &upload));
+    ASSERT_TRUE(fresh.bus->SendCommand(c.address, "RX32=300", &upload));
+    ASSERT_TRUE(fresh.bus->SendCommand(c.address, "MR1=4", &upload));
     ASSERT_TRUE(fresh.RunUntil([&] { return upload.events.size() >= 3 && !fresh.bus->IsBusy(); }, 5000));
-    EXPECT_EQ(fresh.line.Received().back(), checksum ? "MR1=441" : "MR1=4");
+    EXPECT_EQ(fresh.line.Received().back(), c.written);
     std::vector<std::string> blocks;
     for (const auto& e : upload.events)
       if (e.rfind("binary:", 0) == 0) blocks.push_back(e);
     EXPECT_EQ(blocks, std::vector<std::string>{"binary:300"});
-    EXPECT_EQ(upload.events.back(), "answer:OK\r|OK\r") << "checksum " << checksum;
+    EXPECT_EQ(upload.events.back(), "answer:OK\r|OK\r");
     fresh.bus.reset();
   }
 }
 
-TEST_F(DriverTest, TQx3xUploadAtAnotherAddressIsAnOrdinaryCommand) {
-  auto& sim = Sim(2);
-  sim.Reply("MR1=4", {"MR1=4"});
+TEST_F(DriverTest, TQx3xUploadCommandInProgramModeIsAProgramLine) {
+  // The count of an earlier upload is still set; the line is stored, not answered with a block.
+  auto& sim = Sim();
   sim.Reply("RX32=", {"OK"});
-  Add<CTQx3xController>(2, "TQN31");
-  ASSERT_TRUE(Send("2RX32=300"));
-  ASSERT_TRUE(Send("2MR1=4"));
-  EXPECT_EQ(op.events.back(), "answer:MR1=4\r|4\r");
+  sim.Reply("PROGRAM", {"OK"});
+  sim.Reply("MR1=4", {"OK"});
+  Add<CTQx3xController>(0, "TQN31");
+  ASSERT_TRUE(Send("RX32=300"));
+  ASSERT_TRUE(Send("PROGRAM"));
+  ASSERT_TRUE(Send("MR1=4"));
+  EXPECT_EQ(op.events.back(), "answer:OK\r|OK\r");
 }
 
 TEST_F(DriverTest, TQx3xHugeUploadCountsAreNotArmed) {
