@@ -110,6 +110,7 @@ private:
   void WriteScales(const ProfileScales& scales);
   void MarkRange(bool& flag, QLabel* label, bool ok);
   int CheckedMask() const;
+  std::string ProfileFolder() const;
   std::string LastProfilePath() const;
   std::string AskPath(bool save);
 
