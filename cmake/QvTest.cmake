@@ -12,6 +12,7 @@ function(qv_add_test name)
   if(TARGET qv_commandlists)
     add_dependencies(${name} qv_commandlists)
   endif()
+  add_dependencies(${name} qv_program_folders)
   target_compile_definitions(${name} PRIVATE QV_BUILD_PROGRAM_DIR="${QV_PROGRAM_DIR}"
     QV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   gtest_discover_tests(${name}

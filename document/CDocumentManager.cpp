@@ -1,10 +1,14 @@
 #include "document/CDocumentManager.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 
 #include "app/CMainFrame.h"
 #include "document/CFindReplaceDlg.h"
@@ -26,6 +30,23 @@ CDocumentManager::PathAsker& OpenPathAsker() {
 QString AskOpenPath(QWidget* parent, const QString& folder) {
   if (OpenPathAsker()) return OpenPathAsker()(parent);
   return QFileDialog::getOpenFileName(parent, "Open", folder, "Velantro Files (*.qvd);;Text Files (*.txt);;All (*.*)");
+}
+
+// Where a new document window goes in area, as a multiple-document frame
+// places it: down and right of the last one by step, back at the top left
+// when it would not fit; never larger than the area.
+QRect Cascaded(const QRect& area, const QSize& wanted, const std::optional<QRect>& last, int step) {
+  const QSize size = wanted.boundedTo(area.size());
+  const QRect next(last ? last->topLeft() + QPoint(step, step) : area.topLeft(), size);
+  return area.contains(next) ? next : QRect(area.topLeft(), size);
+}
+
+// A title bar and a frame: the caption of the last window stays in sight.
+int CascadeStep(const QMdiSubWindow& window) {
+  QStyleOptionTitleBar option;
+  option.initFrom(&window);
+  return window.style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, &window) +
+         window.style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, &window);
 }
 
 }  // namespace
@@ -58,11 +79,32 @@ CQVChildFrame* CDocumentManager::CreateWindow() {
   return window;
 }
 
+std::optional<QRect> CDocumentManager::LastPlaced() const {
+  const QList<QMdiSubWindow*> windows = frame_->MdiArea()->subWindowList(QMdiArea::CreationOrder);
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+    if ((*it)->isMinimized() || (*it)->isMaximized()) continue;
+    return (*it)->geometry();
+  }
+  return std::nullopt;
+}
+
+void CDocumentManager::Place(QMdiSubWindow* window, const std::optional<QRect>& last) const {
+  QMdiArea* mdi = frame_->MdiArea();
+  const QSize area = mdi->viewport()->size();
+  const QSize wanted(std::max(area.width() * 2 / 3, 400), std::max(area.height() * 2 / 3, 300));
+  // Before the frame is shown its area has no size yet.
+  if (!mdi->isVisible()) {
+    window->resize(wanted);
+    return;
+  }
+  window->setGeometry(Cascaded(QRect(QPoint(0, 0), area), wanted, last, CascadeStep(*window)));
+}
+
 void CDocumentManager::Show(CQVChildFrame* window) {
+  const std::optional<QRect> last = LastPlaced();
   frame_->MdiArea()->addSubWindow(window);
   window->setWindowIcon(frame_->windowIcon());
-  const QSize area = frame_->MdiArea()->viewport()->size();
-  window->resize(std::max(area.width() * 2 / 3, 400), std::max(area.height() * 2 / 3, 300));
+  Place(window, last);
   window->show();
   frame_->MdiArea()->setActiveSubWindow(window);
   window->View()->setFocus();

@@ -1,7 +1,9 @@
 #pragma once
 #include <functional>
+#include <optional>
 #include <vector>
 
+#include <QRect>
 #include <QString>
 
 #include "app/IDocumentManager.h"
@@ -11,6 +13,7 @@ class CMainFrame;
 class CQVChildFrame;
 class CQVDoc;
 class CQVView;
+class QMdiSubWindow;
 class QWidget;
 
 // The program documents of the main frame: new and opened ones, their
@@ -46,6 +49,9 @@ public:
 private:
   CQVChildFrame* CreateWindow();
   void Show(CQVChildFrame* window);
+  // The geometry of the newest window shown neither minimised nor maximised.
+  std::optional<QRect> LastPlaced() const;
+  void Place(QMdiSubWindow* window, const std::optional<QRect>& last) const;
   void Print(bool preview);
   void Find(bool replace);
 

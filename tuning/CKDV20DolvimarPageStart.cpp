@@ -15,6 +15,7 @@
 #include "platform/Files.h"
 #include "platform/IQuestions.h"
 #include "tuning/CKDV20DolvimarSheet.h"
+#include "tuning/CKDV20NewRCPProjectPage0.h"
 #include "tuning/DolvimarLook.h"
 
 namespace {
@@ -40,6 +41,20 @@ void WritePointerFile(const std::string& projectFolderWithSlash) {
   const std::string app = dolvimar::AppFolder();
   std::ofstream file(platform::PathForWriting(app, "projname.txt"), std::ios::binary | std::ios::trunc);
   if (!file.is_open() || !(file << folder) || !file.flush()) throw std::runtime_error("projname.txt");
+}
+
+// The folder without "." or ".." steps or a trailing slash.
+std::string Plain(const std::string& folder) {
+  std::string plain = std::filesystem::path(folder).lexically_normal().string();
+  while (plain.size() > 1 && plain.back() == '/') plain.pop_back();
+  return plain;
+}
+
+// Only the default place is made along with a project; any other location
+// must exist already.
+bool InDefaultLocation(const std::string& projectFolder) {
+  if (projectFolder.empty()) return false;
+  return std::filesystem::path(Plain(projectFolder)).parent_path() == Plain(CKDV20NewRCPProjectPage0::DefaultLocation());
 }
 
 // X.rcp gives X.txt.
@@ -183,6 +198,7 @@ void CKDV20DolvimarPageStart::OnNewRecipe() {
 CKDV20DolvimarPageStart::Build CKDV20DolvimarPageStart::BuildProject() {
   const std::string folder = dolvimar::FolderOf(projectPath_);
   std::error_code ignored;
+  if (InDefaultLocation(folder)) platform::CreateFolder(CKDV20NewRCPProjectPage0::DefaultLocation());
   if (!folder.empty()) std::filesystem::create_directory(folder, ignored);
   platform::CopyFile(recipePath_, folder + "recipe.rcp", true);
   {

@@ -16,8 +16,6 @@
 
 namespace {
 
-std::string DefaultLocation() { return platform::ProgramFolder() + "/KDV20/"; }
-
 bool EndsWithNoCase(const std::string& text, const std::string& end) {
   if (text.size() < end.size()) return false;
   return QString::fromLatin1(text.substr(text.size() - end.size())).compare(QString::fromLatin1(end),
@@ -70,6 +68,8 @@ void CKDV20NewRCPProjectPage0::Init(const std::string& folder, const std::string
   }
   ShowLocation();
 }
+
+std::string CKDV20NewRCPProjectPage0::DefaultLocation() { return platform::ProgramFolder() + "/KDV20/"; }
 
 std::string CKDV20NewRCPProjectPage0::GetProjectFile() const { return locationText_ + "/" + projectName_ + ".pro"; }
 

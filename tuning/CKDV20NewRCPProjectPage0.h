@@ -19,6 +19,8 @@ public:
   void Init(const std::string& folder, const std::string& fileName);
   // Location + "/" + name + ".pro".
   std::string GetProjectFile() const;
+  // Where new projects go unless the current one lies elsewhere; ends in '/'.
+  static std::string DefaultLocation();
   void OnSetActive();
 
 private:

@@ -26,6 +26,7 @@
 #include "machines/CMachineSingleCommand.h"
 #include "parameters/CParameter.h"
 #include "parameters/CParameters.h"
+#include "platform/Files.h"
 #include "platform/IQuestions.h"
 #include "tuning/CDoubleGraph.h"
 #include "tuning/CMachineProfile.h"
@@ -36,7 +37,8 @@ namespace {
 
 using B = ProfileBlock;
 
-constexpr char kLastProfile[] = "KDV20/LastProfile";
+constexpr char kProfileFolder[] = "KDV20";
+constexpr char kLastProfile[] = "/LastProfile";
 const QString kFilter = QStringLiteral("Profile Files (*.dat);;All Files (*.*)");
 constexpr int kSamplesMin = 10;
 constexpr int kSamplesMax = 1500;
@@ -540,10 +542,12 @@ void CScanDlg::ShowReadout(int x) {
   readoutValues_[2]->setText(readout.value2);
 }
 
-std::string CScanDlg::LastProfilePath() const {
+std::string CScanDlg::ProfileFolder() const {
   CMainFrame* frame = CMainFrame::Instance();
-  return (frame ? frame->GetAppFolder() : std::string()) + kLastProfile;
+  return (frame ? frame->GetAppFolder() : std::string()) + kProfileFolder;
 }
+
+std::string CScanDlg::LastProfilePath() const { return ProfileFolder() + kLastProfile; }
 
 std::string CScanDlg::AskPath(bool save) {
   CMainFrame* frame = CMainFrame::Instance();
@@ -562,6 +566,8 @@ std::string CScanDlg::AskPath(bool save) {
 bool CScanDlg::WriteProfileFile(bool automatic) {
   const std::string path = automatic ? LastProfilePath() : AskPath(true);
   if (path.empty()) return false;
+  // A program folder without its KDV20 folder is no reason to lose the capture.
+  if (automatic) platform::CreateFolder(ProfileFolder());
   if (!CProfileFile::Write(path, block_)) {
     platform::ShowMessage(CProfileFile::kCannotWrite);
     return false;

@@ -53,8 +53,9 @@ public:
   bool IsSaved() const { return saved_; }
   int DisplayMask() const { return displayMask_; }
 
-  // automatic: the file "KDV20/LastProfile" in the program folder, else one
-  // chosen in a file dialog. Writing is true when the data were written.
+  // automatic: the file "KDV20/LastProfile" in the program folder, whose
+  // folder writing makes when it is missing; else one chosen in a file
+  // dialog. Writing is true when the data were written.
   bool WriteProfileFile(bool automatic);
   void ReadProfileFile(bool automatic);
   void Plot();
@@ -110,6 +111,7 @@ private:
   void WriteScales(const ProfileScales& scales);
   void MarkRange(bool& flag, QLabel* label, bool ok);
   int CheckedMask() const;
+  std::string ProfileFolder() const;
   std::string LastProfilePath() const;
   std::string AskPath(bool save);
 

@@ -92,6 +92,16 @@ TEST_F(DolvimarSheetTest, AMissingLocationFailsToOpenTheProjectFile) {
   EXPECT_EQ(design->recipeSampleTime, 0) << "the recipe's settings are not read";
 }
 
+TEST_F(DolvimarSheetTest, ANewProjectInTheDefaultPlaceMakesThePlaceFirst) {
+  Open();
+  ASSERT_FALSE(fs::exists(App() + "/KDV20"));
+  const std::string project = App() + "/KDV20/Motor1/Motor1.pro";
+  NewProject(project);
+  EXPECT_EQ(ReadFile(project), Recipe() + "\r\n");
+  EXPECT_EQ(Pointer(), App() + "/KDV20/Motor1");
+  EXPECT_TRUE(questions.Texts().empty());
+}
+
 // Fault: opening a project left the libraries in the last project made.
 TEST_F(DolvimarSheetTest, ReopeningAProjectReadsItBackAndPointsTheLibraryAtIt) {
   Open();

@@ -23,6 +23,7 @@
 #include "app/COnlineEdit.h"
 #include "app/COnlineEditor.h"
 #include "link/CControllerBus.h"
+#include "tests/app/BuiltProgramFolder.h"
 #include "tests/app/FrameHarness.h"
 #include "tests/app/WhenItOpens.h"
 #include "tests/sim/SimKdv2x.h"
@@ -78,6 +79,11 @@ protected:
   }
 
   void Start(bool controller = true) {
+    StartOn(h.settings.AppFolder(), controller);
+    fs::create_directories(Folder() + "KDV20");
+  }
+  // The frame on programFolder as it stands.
+  void StartOn(const std::string& programFolder, bool controller = true) {
     kdv.Store().Set("AC", std::nullopt, "5000");
     kdv.Store().Set("VM", std::nullopt, "300");
     kdv.Store().Set("STIME", std::nullopt, "2");
@@ -89,12 +95,12 @@ protected:
     kdv.Reply("ARM", ArmAnswer(kSamples));
     if (controller) h.line.Attach(kdv);
     h.MakeFrame();
-    h.frame->Settings().SetAppFolder(h.settings.AppFolder());
-    fs::create_directories(Folder() + "KDV20");
+    folder_ = programFolder;
+    h.frame->Settings().SetAppFolder(folder_);
     h.frame->SetProfileWindowMaker(&maker);
     ASSERT_TRUE(h.RunUntil([&] { return !h.frame->Bus()->IsScanning(); }, 8000));
   }
-  std::string Folder() const { return h.settings.AppFolder(); }
+  std::string Folder() const { return folder_; }
   std::string LastProfile() const { return Folder() + "KDV20/LastProfile"; }
 
   static CScanDlg* Window() {
@@ -137,6 +143,9 @@ protected:
   FrameHarness h;
   sim::SimKdv2x kdv{"KDV20P", 0};
   CProfileWindowMaker maker;
+
+private:
+  std::string folder_;
 };
 
 TEST_F(ProfileWindowTest, ACaptureIsPlottedSavedAndReadBackWithoutScalingItTwice) {
@@ -251,7 +260,9 @@ TEST_F(ProfileWindowTest, ClosingWithUnsavedDataAsksWhenTheLastProfileCannotBeWr
   ASSERT_NE(Open(), nullptr);
   ASSERT_TRUE(Polled());
   Capture();
+  // A file in the folder's place: the disk refuses it.
   fs::remove_all(Folder() + "KDV20");
+  { std::ofstream(Folder() + "KDV20") << "in the way"; }
   h.questions.Expect("Data not saved", Answer::Cancel);
   Click(2);
   EXPECT_TRUE(h.questions.Saw("Failed to open file"));
@@ -262,6 +273,40 @@ TEST_F(ProfileWindowTest, ClosingWithUnsavedDataAsksWhenTheLastProfileCannotBeWr
   Window()->close();
   EXPECT_TRUE(Ended());
 }
+
+// The KDV20 folder is missing from the program folder as the build left it,
+// or was removed while the window was open.
+struct FolderCase {
+  const char* legend;
+  bool asBuilt;
+};
+
+void PrintTo(const FolderCase& c, std::ostream* out) { *out << c.legend; }
+
+class LastCaptureAtClose : public ProfileWindowTest, public ::testing::WithParamInterface<FolderCase> {};
+
+TEST_P(LastCaptureAtClose, IsWrittenWithoutAMessage) {
+  const apptest::BuiltProgramFolder built;
+  if (GetParam().asBuilt) {
+    StartOn(built.Path());
+  } else {
+    Start();
+  }
+  ASSERT_NE(Open(), nullptr);
+  ASSERT_TRUE(Polled());
+  Capture();
+  if (!GetParam().asBuilt) fs::remove_all(Folder() + "KDV20");
+  Click(2);
+  EXPECT_TRUE(Ended());
+  ASSERT_TRUE(fs::exists(LastProfile()));
+  EXPECT_EQ(fs::file_size(LastProfile()), CProfileFile::kFileBytes);
+  EXPECT_TRUE(h.questions.Texts().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(ProfileWindow, LastCaptureAtClose,
+                         ::testing::Values(FolderCase{"OnTheProgramFolderAsBuilt", true},
+                                           FolderCase{"WithItsFolderRemoved", false}),
+                         [](const auto& info) { return std::string(info.param.legend); });
 
 TEST_F(ProfileWindowTest, TheWindowKeepsItsSettingsAndTheLastCaptureForNextTime) {
   Start();

@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QUrl>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMimeData>
 #include <QTest>
 
@@ -327,5 +328,61 @@ TEST_F(ProgramDocumentTest, AnOpenDocumentLetsThePumpRestUntilItsTraceRuns) {
   d.h.RunFor(50);
   EXPECT_TRUE(d.h.frame->IsPumpResting()) << "an idle editor costs no wakes";
 }
+
+struct FrameSize {
+  const char* legend;
+  int width, height;
+};
+
+void PrintTo(const FrameSize& size, std::ostream* out) { *out << size.legend; }
+
+class NewDocumentWindows : public ProgramDocumentTest, public ::testing::WithParamInterface<FrameSize> {};
+
+// Each one opens down and right of the last, back at the top left when it
+// would not fit, and always wholly inside the work area.
+TEST_P(NewDocumentWindows, CascadeInsideTheWorkArea) {
+  constexpr int kFileNew = 57600;
+  d.h.frame->resize(GetParam().width, GetParam().height);
+  d.h.frame->show();
+  QApplication::processEvents();
+  QWidget* viewport = d.h.frame->MdiArea()->viewport();
+  const QRect area(QPoint(0, 0), viewport->size());
+  ASSERT_FALSE(area.isEmpty());
+  QRect last;
+  int step = 0;
+  int wraps = 0;
+  for (int i = 0; i < 12; ++i) {
+    d.Command(kFileNew);
+    QApplication::processEvents();
+    const QRect placed = d.Window()->geometry();
+    EXPECT_TRUE(area.contains(placed)) << "document " << i << " at " << placed.x() << "," << placed.y() << " "
+                                       << placed.width() << "x" << placed.height() << " in " << area.width()
+                                       << "x" << area.height();
+    if (i == 0) {
+      EXPECT_EQ(placed.topLeft(), area.topLeft());
+    } else if (placed.topLeft() == area.topLeft()) {
+      ++wraps;
+      // A window as large as the area has no room to move in.
+      if (step != 0) {
+        EXPECT_FALSE(area.contains(last.translated(step, step))) << "document " << i << " went back with room left";
+      }
+    } else {
+      const QPoint offset = placed.topLeft() - last.topLeft();
+      EXPECT_GT(offset.x(), 0) << i;
+      EXPECT_EQ(offset.x(), offset.y()) << i;
+      if (step != 0) {
+        EXPECT_EQ(offset.x(), step) << i;
+      }
+      step = offset.x();
+    }
+    last = placed;
+  }
+  EXPECT_EQ(d.documents->Windows().size(), 12U);
+  EXPECT_GT(wraps, 0) << "twelve windows do not fit in a small frame";
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramDocument, NewDocumentWindows,
+                         ::testing::Values(FrameSize{"SmallFrame", 720, 560}, FrameSize{"TinyFrame", 380, 320}),
+                         [](const auto& info) { return std::string(info.param.legend); });
 
 }  // namespace
