@@ -100,9 +100,9 @@ bool CSerialPort::Open(std::uint8_t port, int baud, std::uint8_t parity, std::ui
                 ParityText(wanted.parity), wanted.stopBits, wanted.dataBits);
   LogLine(TimeStamp() + text);
 
-  const std::string path = platform::ComPortPath(portNumber_);
-  if (!device_.Open(path)) {
-    openFailure_ = path + ": " + std::strerror(errno);
+  path_ = platform::ComPortPath(portNumber_);
+  if (!device_.Open(path_)) {
+    openFailure_ = path_ + ": " + std::strerror(errno);
     LogLine(TimeStamp() + "Open Port FAILED...");
     return false;
   }
@@ -162,22 +162,39 @@ void CSerialPort::Send(const std::string& text, const std::string& endSign, int 
 
 int CSerialPort::ReadWaiting(std::uint8_t* into, int count) {
   const long got = device_.Read(into, static_cast<std::size_t>(count));
-  if (got != count) platform::ShowMessage("Error reading port");
+  if (got != count) {
+    if (device_.Lost()) {
+      LoseLine();
+      return 0;
+    }
+    platform::ShowMessage("Error reading port");
+  }
   return got > 0 ? static_cast<int>(got) : 0;
 }
 
+void CSerialPort::LoseLine() {
+  Close();
+  platform::ShowMessage("The serial line " + path_ + " was lost.");
+}
+
 void CSerialPort::Poll() {
+  if (!device_.IsOpen()) return;
   int waiting = device_.Waiting();
-  if (waiting <= 0) return;
+  if (waiting <= 0) {
+    // A device that went away reads as empty or failing, and keeps waking whoever waits on it.
+    if (device_.Lost()) LoseLine();
+    return;
+  }
   if (binaryRemaining_ != 0) {
     PollBinary(waiting);
-    if (binaryRemaining_ != 0 || waiting <= 0) return;
+    if (binaryRemaining_ != 0 || waiting <= 0 || !device_.IsOpen()) return;
   }
   PollText(waiting);
 }
 
 void CSerialPort::PollBinary(int& waiting) {
   const int n = ReadWaiting(block_.data() + blockReceived_, std::min<int>(waiting, static_cast<int>(binaryRemaining_)));
+  if (!device_.IsOpen()) return;
   blockReceived_ += static_cast<std::size_t>(n);
   binaryRemaining_ -= static_cast<std::uint32_t>(n);
   waiting -= n;
@@ -204,6 +221,7 @@ void CSerialPort::PollText(int waiting) {
   receive_.resize(before + static_cast<std::size_t>(waiting));
   const int got = ReadWaiting(reinterpret_cast<std::uint8_t*>(receive_.data() + before), waiting);
   receive_.resize(before + static_cast<std::size_t>(got));
+  if (!device_.IsOpen()) return;
   // Earlier bytes were already cleaned when they arrived.
   std::replace(receive_.begin() + static_cast<std::ptrdiff_t>(before), receive_.end(), '\0', '_');
   HandOnLines();

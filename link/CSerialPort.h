@@ -43,6 +43,8 @@ public:
 
 private:
   int ReadWaiting(std::uint8_t* into, int count);
+  // Closes the port whose device went away and says so, once: a closed port is not polled.
+  void LoseLine();
   void PollBinary(int& waiting);
   void PollText(int waiting);
   void HandOnLines();
@@ -61,6 +63,7 @@ private:
   CSerialPortSink* sink_;
   bool open_ = false;
   std::string openFailure_;
+  std::string path_;  // the device opened last
   platform::LineSettings lastGood_;
   std::vector<std::uint8_t> block_;
   std::size_t blockReceived_ = 0;

@@ -1,6 +1,7 @@
 #include "platform/SerialDevice.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -72,6 +73,7 @@ bool SerialDevice::Open(const std::string& path) {
     return false;
   }
   fd_ = fd;
+  failedAsGone_ = false;
   struct stat status {};
   pseudoTerminal_ = ::fstat(fd, &status) == 0 && S_ISCHR(status.st_mode) &&
                     major(status.st_rdev) >= kFirstPtySlaveMajor && major(status.st_rdev) <= kLastPtySlaveMajor;
@@ -114,8 +116,23 @@ bool SerialDevice::ReadBackMatches() const {
 
 int SerialDevice::Waiting() const {
   int count = 0;
-  if (fd_ < 0 || ::ioctl(fd_, FIONREAD, &count) != 0) return -1;
+  if (fd_ < 0) return -1;
+  if (::ioctl(fd_, FIONREAD, &count) != 0) {
+    NoteFailure();
+    return -1;
+  }
   return count;
+}
+
+void SerialDevice::NoteFailure() const {
+  if (errno == EIO || errno == ENXIO || errno == ENODEV) failedAsGone_ = true;
+}
+
+bool SerialDevice::Lost() const {
+  if (fd_ < 0) return false;
+  if (failedAsGone_) return true;
+  pollfd wait{fd_, POLLIN, 0};
+  return ::poll(&wait, 1, 0) == 1 && (wait.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 bool SerialDevice::Purge() { return fd_ >= 0 && ::tcflush(fd_, TCIOFLUSH) == 0; }
@@ -124,6 +141,7 @@ long SerialDevice::Read(std::uint8_t* buffer, std::size_t n) {
   if (fd_ < 0) return -1;
   const ssize_t got = ::read(fd_, buffer, n);
   if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+  if (got < 0) NoteFailure();
   return got;
 }
 
@@ -136,7 +154,10 @@ long SerialDevice::Write(const std::string& bytes) {
       ::tcdrain(fd_);
       continue;
     }
-    if (n < 0) return -1;
+    if (n < 0) {
+      NoteFailure();
+      return -1;
+    }
     done += static_cast<std::size_t>(n);
   }
   return static_cast<long>(done);

@@ -53,10 +53,17 @@ public:
   long Write(const std::string& bytes);           // -1 on error
   // Waits until output has left, at most boundMs; then drops what is left.
   bool Drain(unsigned boundMs);
+  // The device went away under us (an adapter pulled out, the far end of a
+  // pseudo-terminal closed): it reports hang-up or an error, or a call
+  // failed the way calls on a vanished device fail.
+  bool Lost() const;
 
 private:
+  void NoteFailure() const;
+
   int fd_ = -1;
   bool pseudoTerminal_ = false;
+  mutable bool failedAsGone_ = false;
   LineSettings applied_;
 };
 

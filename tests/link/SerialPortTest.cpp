@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <ostream>
 #include <memory>
 
 #include "link/CSerialPort.h"
@@ -195,5 +197,60 @@ TEST_F(SerialPortTest, UnwritableLogDisablesLoggingWithItsMessage) {
   EXPECT_TRUE(port->IsOpen());
   EXPECT_TRUE(questions.Saw("Unable to open \"/nonexistent/dir/QV32.log\"\r\nLogging disabled..."));
 }
+
+struct LostLineCase {
+  const char* legend;
+  std::function<void(CSerialPort&, sim::SimLine&)> before;  // what the port was doing
+};
+void PrintTo(const LostLineCase& c, std::ostream* out) { *out << c.legend; }
+
+class SerialPortLoss : public SerialPortTest, public ::testing::WithParamInterface<LostLineCase> {};
+
+TEST_P(SerialPortLoss, TheLostDeviceIsClosedNamedOnceAndOpensAgainWhenBack) {
+  Open();
+  GetParam().before(*port, line);
+  sink = RecordingSink();
+  const std::string path = line.SlavePath();
+  line.Hangup();
+  for (int i = 0; i < 5; ++i) port->Poll();
+  EXPECT_FALSE(port->IsOpen());
+  EXPECT_EQ(questions.Texts(), std::vector<std::string>{"The serial line " + path + " was lost."})
+      << "said once, and no read error beside it";
+  EXPECT_TRUE(sink.lines.empty());
+  EXPECT_TRUE(sink.progress.empty());
+  EXPECT_TRUE(sink.blocks.empty());
+
+  const auto sent = port->BytesSent();
+  port->Send("MO\r", "\r", 0);
+  port->Poll();
+  EXPECT_EQ(port->BytesSent(), sent) << "nothing goes out on a lost line";
+  EXPECT_EQ(questions.Texts().size(), 1u);
+
+  line.Replug();
+  ::setenv("QV_COM1", line.SlavePath().c_str(), 1);
+  ASSERT_TRUE(port->Open(1, 0, 3, 0, 0)) << "the device is back";
+  port->Send("MO\r", "\r", 0);
+  Carry();
+  EXPECT_EQ(line.Received(), std::vector<std::string>{"MO"});
+  EXPECT_EQ(line.QvBaud(), 9600) << "with the settings it had";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    While, SerialPortLoss,
+    ::testing::Values(LostLineCase{"idle", [](CSerialPort&, sim::SimLine&) {}},
+                      LostLineCase{"a command out",
+                                   [](CSerialPort& port, sim::SimLine&) { port.Send("PR\r", "\r", 0); }},
+                      LostLineCase{"part of a line in",
+                                   [](CSerialPort& port, sim::SimLine& line) {
+                                     port.Send("PR\r", "\r", 0);
+                                     line.Inject("PR=12");
+                                     port.Poll();
+                                   }},
+                      LostLineCase{"a binary block awaited",
+                                   [](CSerialPort& port, sim::SimLine& line) {
+                                     port.Send("MR1=4\r", "\r", 20);
+                                     line.Inject("0123");
+                                     port.Poll();
+                                   }}));
 
 }  // namespace

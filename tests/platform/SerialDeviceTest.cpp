@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include "platform/SerialDevice.h"
 #include "tests/support/TestClock.h"
@@ -51,5 +53,43 @@ TEST(SerialDevice, TheWaitForOutputToLeaveIsBounded) {
   EXPECT_TRUE(platform::WaitForOutputToLeave([&] { return left--; }, 500));
   EXPECT_LT(clock.TickMs() - start, 700u) << "ends as soon as the output has left";
 }
+
+struct LossCase {
+  const char* legend;
+  bool farEndCloses;
+  bool lost;
+};
+
+class SerialDeviceLoss : public ::testing::TestWithParam<LossCase> {};
+
+TEST_P(SerialDeviceLoss, AClosedFarEndIsLostAndNothingReadsFromIt) {
+  const LossCase& c = GetParam();
+  int master = -1, slave = -1;
+  char name[256] = {};
+  ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+  ::close(slave);
+  platform::SerialDevice device;
+  ASSERT_TRUE(device.Open(name));
+  ASSERT_TRUE(device.Apply(LineSettings{}));
+  if (c.farEndCloses) {
+    ::close(master);
+    master = -1;
+  }
+  std::uint8_t byte = 0;
+  if (c.lost) {
+    EXPECT_LE(device.Read(&byte, 1), 0) << c.legend;
+  }
+  EXPECT_EQ(device.Lost(), c.lost) << c.legend;
+  EXPECT_EQ(device.Waiting() < 0, c.lost) << c.legend;
+  EXPECT_EQ(device.Lost(), c.lost) << c.legend << ", asked again";
+  device.Close();
+  EXPECT_FALSE(device.Lost()) << "a closed device has nothing to lose";
+  if (master >= 0) ::close(master);
+}
+
+INSTANTIATE_TEST_SUITE_P(FarEnd, SerialDeviceLoss,
+                         ::testing::Values(LossCase{"the far end stays", false, false},
+                                           LossCase{"the far end closes", true, true}),
+                         [](const auto& info) { return info.param.farEndCloses ? "Closes" : "Stays"; });
 
 }  // namespace

@@ -31,7 +31,11 @@ termios SlaveSettings(int slave) {
 
 }  // namespace
 
-SimLine::SimLine() {
+SimLine::SimLine() { OpenPty(); }
+
+SimLine::~SimLine() { ClosePty(); }
+
+void SimLine::OpenPty() {
   char name[256] = {};
   if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) {
     throw std::runtime_error("openpty failed");
@@ -45,14 +49,31 @@ SimLine::SimLine() {
   ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
 }
 
-SimLine::~SimLine() {
-  ::close(master_);
-  ::close(slave_);
+void SimLine::ClosePty() {
+  if (master_ >= 0) ::close(master_);
+  if (slave_ >= 0) ::close(slave_);
+  master_ = slave_ = -1;
+}
+
+void SimLine::Hangup() {
+  if (master_ < 0) return;
+  ReadFromQv();
+  ClosePty();
+  input_.clear();
+  output_.clear();
+  pending_.clear();
+}
+
+void SimLine::Replug() {
+  ClosePty();
+  OpenPty();
+  before_ = Settings{LineFormat::k8N1, 9600};
 }
 
 void SimLine::Attach(SimController& controller) { controllers_.push_back(&controller); }
 
 void SimLine::Service() {
+  if (master_ < 0) return;
   Flush();
   ReadFromQv();
   std::size_t at = 0;
@@ -74,6 +95,7 @@ void SimLine::Service() {
 }
 
 void SimLine::Inject(const std::string& bytes) {
+  if (master_ < 0) return;
   output_ += bytes;
   Flush();
 }

@@ -26,6 +26,13 @@ public:
   void LetQvReadAlongside() { awaitDelivery_ = false; }
   int FarEnd() const { return master_; }
 
+  // The far end closes, as an adapter pulled out: QV's end of the pseudo-terminal hangs up
+  // and its path goes. What QV wrote before is read first. Service does nothing after it.
+  void Hangup();
+  // The line is back on a new pseudo-terminal, at a new SlavePath(), with the same
+  // controllers attached.
+  void Replug();
+
   // Not owned; the controller must outlive the line.
   void Attach(SimController& controller);
 
@@ -67,6 +74,8 @@ private:
     int baud;
   };
 
+  void OpenPty();
+  void ClosePty();
   void ReadFromQv();
   Settings Qv() const;
   std::optional<Settings> SentIn(const SimController& controller) const;
