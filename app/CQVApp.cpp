@@ -4,17 +4,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include "app/CMainFrame.h"
 #include "app/CRegistry.h"
 #include "app/CSettingsStore.h"
 #include "app/IDocumentManager.h"
+#include "platform/AtomicFileWriter.h"
 #include "platform/Files.h"
 #include "platform/ISettings.h"
 
@@ -39,10 +40,8 @@ QString DataHome() {
 
 bool WriteWhole(const QString& path, const QByteArray& bytes) {
   QDir().mkpath(QFileInfo(path).absolutePath());
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  file.write(bytes);
-  return file.commit();
+  return platform::AtomicFileWriter::Write(QFile::encodeName(path).toStdString(),
+                                           std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 bool Register(const QString& programPath) {

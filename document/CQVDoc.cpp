@@ -1,6 +1,7 @@
 #include "document/CQVDoc.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -66,11 +67,15 @@ void Tell(const std::string& text, platform::Icon icon = platform::Icon::None) {
   platform::ShowMessage(text, "Velantro32", icon);
 }
 
-bool ReadFile(const QString& path, std::string& bytes) {
-  std::ifstream in(QFile::encodeName(path).toStdString(), std::ios::binary);
-  if (!in) return false;
+bool ReadFile(std::ifstream& in, std::string& bytes) {
   bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return !in.bad();
+}
+
+bool LargerThanAnyDocument(const std::string& path) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  return !error && size > CQvdFile::kLargestDocument;
 }
 
 QString AskSavePath(QWidget* parent, const QString& proposed) {
@@ -177,9 +182,11 @@ void CQVDoc::SetUpAsNew() {
 }
 
 bool CQVDoc::OnOpenDocument(const QString& path) {
-  std::string bytes;
-  if (!ReadFile(path, bytes)) {
-    Tell("Cannot open the document \"" + Latin1(path) + "\".");
+  const std::string file = QFile::encodeName(path).toStdString();
+  const std::string cannotOpen = "Cannot open the document \"" + Latin1(path) + "\".";
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    Tell(cannotOpen);
     return false;
   }
   const QString name = QFileInfo(path).fileName();
@@ -188,6 +195,16 @@ bool CQVDoc::OnOpenDocument(const QString& path) {
   const bool qvd = extension.compare("QVD", Qt::CaseInsensitive) == 0;
   if (!qvd && extension.compare("TXT", Qt::CaseInsensitive) != 0) {
     Tell(Latin1(name) + " is of an unsupported file type\r\nVelantro only supports TXT and QVD files...");
+    return false;
+  }
+  // Checked before it is read into memory.
+  if (LargerThanAnyDocument(file)) {
+    Tell(cannotOpen + "\r\nIt is larger than any document can be (128 MB).");
+    return false;
+  }
+  std::string bytes;
+  if (!ReadFile(in, bytes)) {
+    Tell(cannotOpen);
     return false;
   }
   if (!ReadDocument(bytes)) {

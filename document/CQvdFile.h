@@ -9,6 +9,12 @@
 class CQvdFile {
 public:
   static constexpr const char* kBanner = "Encapsulated program (Requires Velantro 32 version 4.05 or higher)";
+  // No document is larger: its program is one controller's, binary at most
+  // 65,535 bytes (its length goes to the controller in two bytes), or text
+  // of at most the 1,000,000 lines that Goto Line reaches, a line at most the
+  // 100 characters that the view reads of it and its CR LF (102,000,000
+  // bytes); beside the trailer and a parameter set that leaves room to spare.
+  static constexpr std::uint64_t kLargestDocument = 128ull << 20;
 
   struct Content {
     std::string text;                  // the editor text, CR LF line ends

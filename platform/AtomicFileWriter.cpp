@@ -13,12 +13,39 @@ namespace platform {
 
 namespace {
 
-// A link is followed, so that the file it names is the one replaced.
+constexpr int kLinkHops = 40;
+
+// A link is followed, so that the file it names is the one replaced; one
+// that leads into a missing folder is not replaced by a file of its own.
 std::string Target(const std::string& path) {
+  fs::path target = path;
   std::error_code ec;
-  if (!fs::is_symlink(path, ec)) return path;
-  const fs::path real = fs::canonical(path, ec);
-  return ec ? path : real.string();
+  for (int hop = 0; hop < kLinkHops && fs::is_symlink(target, ec); ++hop) {
+    const fs::path next = fs::read_symlink(target, ec);
+    if (ec) break;
+    target = next.is_absolute() ? next : target.parent_path() / next;
+  }
+  return target.string();
+}
+
+std::error_code LastError() { return {errno, std::generic_category()}; }
+
+bool ReadWhole(const std::string& path, std::string& bytes, std::error_code& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = LastError();
+    return false;
+  }
+  char block[65536];
+  ssize_t n = 0;
+  while ((n = ::read(fd, block, sizeof block)) != 0) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    bytes.append(block, static_cast<std::size_t>(n));
+  }
+  if (n < 0) error = LastError();
+  ::close(fd);
+  return n == 0;
 }
 
 int CreateBeside(const std::string& target, std::string& temporary) {
@@ -53,9 +80,11 @@ bool AtomicFileWriter::Open(const std::string& path) {
   Discard();
   clear();
   buffer_.str(std::string());
+  error_.clear();
   target_ = Target(path);
   fd_ = CreateBeside(target_, temporary_);
   if (fd_ < 0) {
+    error_ = LastError();
     setstate(std::ios::badbit);
     return false;
   }
@@ -75,10 +104,18 @@ bool AtomicFileWriter::Commit() {
 }
 
 bool AtomicFileWriter::Finish() {
-  bool ok = !fail() && WriteAll(fd_, buffer_.view()) && ::fsync(fd_) == 0;
-  ok = ::close(fd_) == 0 && ok;
+  if (fail()) error_ = std::make_error_code(std::errc::io_error);
+  const bool written = !fail() && WriteAll(fd_, buffer_.view()) && ::fsync(fd_) == 0;
+  if (!written && !error_) error_ = LastError();
+  const bool closed = ::close(fd_) == 0;
+  if (!closed && !error_) error_ = LastError();
   fd_ = -1;
-  return ok && ::rename(temporary_.c_str(), target_.c_str()) == 0;
+  return written && closed && (::rename(temporary_.c_str(), target_.c_str()) == 0 || Failed());
+}
+
+bool AtomicFileWriter::Failed() {
+  error_ = LastError();
+  return false;
 }
 
 void AtomicFileWriter::Discard() {
@@ -91,10 +128,22 @@ void AtomicFileWriter::Discard() {
 }
 
 bool AtomicFileWriter::Write(const std::string& path, std::string_view bytes) {
+  std::error_code ignored;
+  return Write(path, bytes, ignored);
+}
+
+bool AtomicFileWriter::Write(const std::string& path, std::string_view bytes, std::error_code& error) {
   AtomicFileWriter file;
-  if (!file.Open(path)) return false;
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return file.Commit();
+  const bool written = file.Open(path) &&
+                       file.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) && file.Commit();
+  error = file.Error();
+  return written;
+}
+
+bool AtomicFileWriter::Copy(const std::string& from, const std::string& to, std::error_code& error) {
+  std::string bytes;
+  error.clear();
+  return ReadWhole(from, bytes, error) && Write(to, bytes, error);
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace platform {
 
@@ -24,16 +25,24 @@ public:
   bool Commit();
   void Discard();
 
+  // Why the last Open or Commit failed.
+  std::error_code Error() const { return error_; }
+
   // The whole content at once.
   static bool Write(const std::string& path, std::string_view bytes);
+  static bool Write(const std::string& path, std::string_view bytes, std::error_code& error);
+  // A copy of from that replaces to only once it is complete.
+  static bool Copy(const std::string& from, const std::string& to, std::error_code& error);
 
 private:
   bool Finish();
+  bool Failed();
 
   std::stringbuf buffer_;
   std::string target_;
   std::string temporary_;
   int fd_ = -1;
+  std::error_code error_;
 };
 
 }  // namespace platform

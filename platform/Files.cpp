@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/AtomicFileWriter.h"
+
 namespace fs = std::filesystem;
 
 namespace platform {
@@ -58,8 +60,8 @@ bool CreateFolder(const std::string& folder) {
 
 bool CopyFile(const std::string& from, const std::string& to, bool overwrite) {
   std::error_code ec;
-  const auto options = overwrite ? fs::copy_options::overwrite_existing : fs::copy_options::none;
-  return fs::copy_file(from, to, options, ec) && !ec;
+  if (!overwrite && fs::exists(to, ec)) return false;
+  return AtomicFileWriter::Copy(from, to, ec);
 }
 
 bool FileExists(const std::string& path) {

@@ -9,6 +9,7 @@ void SetProgramFolder(const std::string&);   // tests point it at their own fold
 std::string CurrentDirectory();
 bool SetCurrentDirectory(const std::string& folder);
 bool CreateFolder(const std::string& folder);  // with its parents; true when it exists afterwards
+// Through a temporary file, so that a failed copy leaves to as it was.
 bool CopyFile(const std::string& from, const std::string& to, bool overwrite);
 bool FileExists(const std::string& path);
 bool FolderExists(const std::string& path);

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "libs/quelt/quelt.h"
+#include "platform/AtomicFileWriter.h"
 #include "platform/Files.h"
 #include "platform/IQuestions.h"
 #include "tuning/RecipeTextFile.h"
@@ -121,8 +122,7 @@ void CEditRecipeDlg::ShowErrorLine(int line) {
 
 bool CEditRecipeDlg::CopyRecipe(const std::string& from, const std::string& to) {
   std::error_code error;
-  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
-  if (!error) return true;
+  if (platform::AtomicFileWriter::Copy(from, to, error)) return true;
   platform::ShowMessage("Error in copying 'recipe.rcp' " + error.message(), "Error", platform::Icon::Information);
   return false;
 }

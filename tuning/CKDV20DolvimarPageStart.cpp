@@ -11,6 +11,7 @@
 #include <QPushButton>
 
 #include "libs/kaldren/kaldren.h"
+#include "platform/AtomicFileWriter.h"
 #include "platform/CurrentFolderGuard.h"
 #include "platform/Files.h"
 #include "platform/IQuestions.h"
@@ -39,8 +40,19 @@ void WritePointerFile(const std::string& projectFolderWithSlash) {
   std::string folder = projectFolderWithSlash;
   if (!folder.empty() && folder.back() == '/') folder.pop_back();
   const std::string app = dolvimar::AppFolder();
-  std::ofstream file(platform::PathForWriting(app, "projname.txt"), std::ios::binary | std::ios::trunc);
-  if (!file.is_open() || !(file << folder) || !file.flush()) throw std::runtime_error("projname.txt");
+  if (!platform::AtomicFileWriter::Write(platform::PathForWriting(app, "projname.txt"), folder))
+    throw std::runtime_error("projname.txt");
+}
+
+// A missing recipe or script, or a missing project folder, is passed over as
+// before (the libraries or the project file say so); a copy that cannot be
+// written is said, and the file there stays as it was.
+void CopyIntoProject(const std::string& from, const std::string& folder, const char* name) {
+  const std::string to = folder + name;
+  std::error_code error;
+  if (platform::AtomicFileWriter::Copy(from, to, error)) return;
+  if (!platform::FileExists(from) || !platform::FolderExists(folder)) return;
+  platform::ShowMessage("Failed to write \"" + to + "\"\r\n" + error.message());
 }
 
 // The folder without "." or ".." steps or a trailing slash.
@@ -200,16 +212,12 @@ CKDV20DolvimarPageStart::Build CKDV20DolvimarPageStart::BuildProject() {
   std::error_code ignored;
   if (InDefaultLocation(folder)) platform::CreateFolder(CKDV20NewRCPProjectPage0::DefaultLocation());
   if (!folder.empty()) std::filesystem::create_directory(folder, ignored);
-  platform::CopyFile(recipePath_, folder + "recipe.rcp", true);
-  {
-    std::ofstream project(projectPath_, std::ios::binary | std::ios::trunc);
-    if (!project.is_open()) {
-      platform::ShowMessage("Failed to open Projectfile!");
-      return Build::kNoProjectFile;
-    }
-    project << recipePath_ << "\r\n";
+  CopyIntoProject(recipePath_, folder, "recipe.rcp");
+  if (!platform::AtomicFileWriter::Write(projectPath_, recipePath_ + "\r\n")) {
+    platform::ShowMessage("Failed to open Projectfile!");
+    return Build::kNoProjectFile;
   }
-  if (sheet_.UserAccess() == 3) platform::CopyFile(ScriptOf(recipePath_), folder + "recipe.txt", true);
+  if (sheet_.UserAccess() == 3) CopyIntoProject(ScriptOf(recipePath_), folder, "recipe.txt");
   WritePointerFile(folder);
   ReadSettingsFromLibrary();
   return Build::kBuilt;

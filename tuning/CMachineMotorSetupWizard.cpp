@@ -1,6 +1,8 @@
 #include "tuning/CMachineMotorSetupWizard.h"
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -52,44 +54,56 @@ bool Contains(const std::string& line, const char* part) { return line.find(part
 
 // The set value and the found one of "NAME a b".
 struct TestedValue {
-  int set;
-  int found;
+  std::int64_t set;
+  std::int64_t found;
 };
 
-TestedValue ValuesOf(const std::string& line) {
+bool Fits32(std::int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
+
+// Nothing when either value does not fit 32 bits.
+std::optional<TestedValue> ValuesOf(const std::string& line) {
   const std::size_t blank = line.find(' ');
   std::size_t at = blank == std::string::npos ? line.size() : blank;
   while (at < line.size() && line[at] == ' ') ++at;
   const char* text = line.c_str() + at;
   char* end = nullptr;
-  const long set = std::strtol(text, &end, 10);
-  const long found = std::strtol(end, nullptr, 10);
-  return {static_cast<int>(set), static_cast<int>(found)};
+  const std::int64_t set = std::strtoll(text, &end, 10);
+  const std::int64_t found = std::strtoll(end, nullptr, 10);
+  if (!Fits32(set) || !Fits32(found)) return std::nullopt;
+  return TestedValue{set, found};
 }
 
-int RoundedPulses(int found) {
+std::int64_t RoundedPulses(std::int64_t found) {
   if (found > 1000) return (found + 512) / 1024 * 1024;
   return (found + 50) / 100 * 100;
 }
 
-void ExamineDifference(const std::string& line, const char* name, std::string& corrections) {
-  if (!Contains(line, name)) return;
-  const TestedValue v = ValuesOf(line);
-  if (v.set != v.found) corrections += Formatted((std::string(name) + "=%i\r").c_str(), v.found);
+// False when the line's values are out of range.
+bool ExamineDifference(const std::string& line, const char* name, std::string& corrections) {
+  if (!Contains(line, name)) return true;
+  const auto v = ValuesOf(line);
+  if (!v) return false;
+  if (v->set != v->found) corrections += Formatted((std::string(name) + "=%i\r").c_str(), static_cast<int>(v->found));
+  return true;
 }
 
-void ExaminePulses(const std::string& line, std::string& corrections) {
-  if (!Contains(line, "PR") || Contains(line, "Motor")) return;
-  const TestedValue v = ValuesOf(line);
+bool ExaminePulses(const std::string& line, std::string& corrections) {
+  if (!Contains(line, "PR") || Contains(line, "Motor")) return true;
+  const auto v = ValuesOf(line);
+  if (!v) return false;
   // A found 0 against a set value counts as far off; both 0 as equal.
-  const bool off = v.found == 0 ? v.set != 0 : std::abs(v.set - v.found) / static_cast<double>(v.found) > 0.01;
-  if (off) corrections += Formatted("PR=%i\r", RoundedPulses(v.found));
+  const bool off = v->found == 0 ? v->set != 0
+                                 : std::abs(static_cast<double>(v->set - v->found)) / static_cast<double>(v->found) > 0.01;
+  if (!off) return true;
+  const std::int64_t rounded = RoundedPulses(v->found);
+  if (!Fits32(rounded)) return false;
+  corrections += Formatted("PR=%i\r", static_cast<int>(rounded));
+  return true;
 }
 
-void ExamineSettings(const std::string& line, std::string& corrections) {
-  ExaminePulses(line, corrections);
-  ExamineDifference(line, "CB11", corrections);
-  ExamineDifference(line, "CB12", corrections);
+bool ExamineSettings(const std::string& line, std::string& corrections) {
+  return ExaminePulses(line, corrections) && ExamineDifference(line, "CB11", corrections) &&
+         ExamineDifference(line, "CB12", corrections);
 }
 
 int IntAfterEquals(const std::string& answer, const std::string& value) {
@@ -116,16 +130,20 @@ void CMachineMotorSetupWizard::StopOptimization() {
   m_pCopy.reset();
 }
 
-std::string CMachineMotorSetupWizard::Corrections(const std::string& answer) {
+std::optional<std::string> CMachineMotorSetupWizard::Corrections(const std::string& answer, std::string* refused) {
   std::string corrections;
   std::size_t cr = answer.find('\r');
   if (cr == std::string::npos) return corrections;
-  ExamineSettings(answer.substr(0, cr), corrections);
+  auto refuse = [&](const std::string& line) {
+    if (refused) *refused = line;
+    return std::nullopt;
+  };
+  const std::string first = answer.substr(0, cr);
+  if (!ExamineSettings(first, corrections)) return refuse(first);
   std::size_t from = cr + 1;
   while ((cr = answer.find('\r', from)) != std::string::npos && cr > from) {
     const std::string line = answer.substr(from, cr - from);
-    ExamineDifference(line, "INDEX", corrections);
-    ExamineSettings(line, corrections);
+    if (!ExamineDifference(line, "INDEX", corrections) || !ExamineSettings(line, corrections)) return refuse(line);
     from = cr + 1;
   }
   return corrections;
@@ -196,7 +214,15 @@ void CMachineMotorSetupWizard::OnAnswer(const std::string& answer, const std::st
 }
 
 void CMachineMotorSetupWizard::ParseMotorTest(const std::string& answer) {
-  m_sCorrections = Corrections(answer);
+  std::string refused;
+  const auto corrections = Corrections(answer, &refused);
+  // A value out of range is an error reply to the test: nothing of it is sent.
+  if (!corrections) {
+    OnError(0, refused, "MTEST");
+    OnTimeout("MTEST");
+    return;
+  }
+  m_sCorrections = *corrections;
   ++m_nPasses;
   if (m_nPasses == kMaxPasses) {
     platform::ShowMessage("Error: Unable to detect motor settings!");

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "machines/CMachine.h"
@@ -29,8 +30,9 @@ public:
   void StartCurrentFilterStep();
 
   // The commands, each ended by CR, that a motor test answer asks for;
-  // empty when the pass found everything as set.
-  static std::string Corrections(const std::string& answer);
+  // empty when the pass found everything as set. Nothing when a value, or
+  // the pulses rounded, does not fit 32 bits: refused then holds that line.
+  static std::optional<std::string> Corrections(const std::string& answer, std::string* refused = nullptr);
   static constexpr int kMaxPasses = 5;
 
   int GetState() const { return m_nState; }

@@ -223,16 +223,26 @@ void CMachineOptimizeCurrentFilter::SendWord(int state) {
 bool CMachineOptimizeCurrentFilter::OnPartAnswer(const std::string& line) {
   std::size_t i = 0;
   while (i < line.size() && std::isalpha(static_cast<unsigned char>(line[i]))) ++i;
-  const int n = IntOf(line.substr(i));
-  m_nLastIndex = static_cast<std::uint8_t>(n - 1);
-  if (m_nLastIndex > 7) return true;
+  const long long n = std::strtoll(line.c_str() + i, nullptr, 10);
   const std::size_t equals = line.find('=');
   const float v = equals == std::string::npos ? 0.0f : std::strtof(line.c_str() + equals + 1, nullptr);
+  // An index past 32 bits or a value that is no number is an error reply:
+  // nothing is tuned from that answer.
+  if (n < INT_MIN || n > INT_MAX || !std::isfinite(v)) {
+    OnError(0, line, "DATA");
+    return true;
+  }
+  m_nLastIndex = static_cast<std::uint8_t>(n - 1);
+  if (n < 1 || n > static_cast<long long>(m_afData.size())) return true;
   m_afData[m_nLastIndex] = v;
   return false;
 }
 
 void CMachineOptimizeCurrentFilter::RunTune() {
+  if (!MessageCollector().empty()) {
+    OnTimeout("DATA");
+    return;
+  }
   if (m_nLastIndex == 0) {
     platform::ShowMessage(Bus()->GetModel(GetAddress()) +
                           " firmware must be version 3.00 or greater\r\nAborting \"Current Filter Optimization\"");

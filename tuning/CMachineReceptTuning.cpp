@@ -12,6 +12,7 @@
 #include "parameters/CParameters.h"
 #include "platform/IQuestions.h"
 #include "tuning/CChildReport.h"
+#include "tuning/DesignWords.h"
 #include "tuning/IAutoTuneDialogs.h"
 #include "tuning/ICurrentFilterStarter.h"
 #include "tuning/IDolvimarSheet.h"
@@ -524,7 +525,8 @@ void CMachineReceptTuning::SendWord(bool position) {
   if (i <= 10) {
     Send(Format("%s%i=%6.4f", block, i, word / 4096.0), next);
   } else if (i == 21) {
-    Send(Format("%s%i=%i", block, i, static_cast<int>(static_cast<float>(word) * m_fVfactorRatio)), next);
+    // In range: the send was refused otherwise.
+    Send(Format("%s%i=%i", block, i, static_cast<int>(design_words::ScaledGain(word, m_fVfactorRatio))), next);
   } else {
     Send(Format("%s%i=%i", block, i, static_cast<int>(word)), next);
   }
@@ -599,6 +601,10 @@ void CMachineReceptTuning::SendParameters(const Params& params, float vfactorRat
                                           float sampleTime, bool sendPPAR, bool sendVPAR, bool save) {
   if (!sendPPAR && !sendVPAR) {
     platform::ShowMessage("You have to specify at least one filter!!!");
+    return;
+  }
+  if (const auto refusal = design_words::Refusal(params, vfactorRatio)) {
+    platform::ShowMessage(*refusal);
     return;
   }
   Enable(false);

@@ -1,6 +1,7 @@
 #include "tuning/CProfileFile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <type_traits>
 #include <fstream>
@@ -71,6 +72,18 @@ private:
   std::size_t at_ = 0;
 };
 
+bool Shown(float value) { return std::isnan(value) || std::fabs(value) <= CProfileFile::kLargestShown; }
+
+bool InRange(const ProfileBlock& block) {
+  const int count = std::clamp(block.m_nSampleCount, 0, ProfileBlock::kEntries);
+  for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
+    if (!Shown(block.m_afTime[i]) || !Shown(static_cast<float>(block.m_anGraph1[i])) ||
+        !Shown(static_cast<float>(block.m_anGraph2[i])))
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool CProfileFile::Write(const std::string& path, const ProfileBlock& block) {
@@ -121,6 +134,7 @@ CProfileFile::ReadResult CProfileFile::Read(const std::string& path, ProfileBloc
   for (auto& v : block.m_anExtra) v = r.Int();
   r.Skip(kArrayBytes);
   for (auto& v : block.m_afTime) v = r.Float();
+  if (!InRange(block)) return ReadResult::OutOfRange;
   shown = block;
   return ReadResult::Ok;
 }

@@ -10,11 +10,17 @@ public:
   static constexpr std::size_t kFileBytes = 54068;
   static constexpr const char* kCannotWrite = "Failed to open file";
   static constexpr const char* kWrongLength = "Failed to open data file";
+  static constexpr const char* kOutOfRange = "Failed to open data file\r\nIt holds a time or a sample out of range";
+  // The scale boxes hold 32-bit integers, and Auto Scale rounds a bound up
+  // by at most half its size before it may widen it by a twentieth: every
+  // time and sample shown stays within this, so every bound fits the boxes.
+  static constexpr float kLargestShown = 1e9f;
 
-  enum class ReadResult { Ok, CannotOpen, WrongLength };
+  enum class ReadResult { Ok, CannotOpen, WrongLength, OutOfRange };
 
   // False, with an existing file left as it was, when it cannot be written.
   static bool Write(const std::string& path, const ProfileBlock& block);
-  // The block changes only when the result is Ok.
+  // The block changes only when the result is Ok. A time (a NaN aside) or
+  // a plotted sample beyond kLargestShown is out of range.
   static ReadResult Read(const std::string& path, ProfileBlock& block);
 };

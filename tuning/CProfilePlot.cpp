@@ -13,6 +13,9 @@ using B = ProfileBlock;
 // Automatic scaling starts from an empty range that every point widens.
 constexpr float kEmptyMin = 100000;
 constexpr float kEmptyMax = -100000;
+// The 32-bit integers nearest the ends that a float holds.
+constexpr float kLowestBox = -2147483648.0f;
+constexpr float kHighestBox = 2147483520.0f;
 
 bool Has(int mask, int channel) { return (mask & channel) != 0; }
 
@@ -132,7 +135,8 @@ void CProfilePlot::Name(int mask) {
 
 void CProfilePlot::WriteBack(int mask, const ProfileScales& boxes) {
   ProfileScales after = boxes;
-  auto whole = [](float v) { return std::trunc(v); };
+  // The boxes hold 32-bit integers: a bound past them shows as the nearest.
+  auto whole = [](float v) { return std::isnan(v) ? 0.0f : std::clamp(std::trunc(v), kLowestBox, kHighestBox); };
   auto range = [&](int curve) -> ProfileScales::Range {
     if (curve == 1) return {whole(ranges_.y1Min), whole(ranges_.y1Max)};
     return {whole(ranges_.y2Min), whole(ranges_.y2Max)};

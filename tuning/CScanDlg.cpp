@@ -585,6 +585,7 @@ void CScanDlg::ReadProfileFile(bool automatic) {
       if (!automatic) platform::ShowMessage("Cannot open file " + path + ".", "Velantro32", platform::Icon::Warning);
       return;
     case CProfileFile::ReadResult::WrongLength: platform::ShowMessage(CProfileFile::kWrongLength); return;
+    case CProfileFile::ReadResult::OutOfRange: platform::ShowMessage(CProfileFile::kOutOfRange); return;
     case CProfileFile::ReadResult::Ok: break;
   }
   fileName_->setText(automatic ? QString() : QFileInfo(QFile::decodeName(path.c_str())).completeBaseName());

@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+#include "platform/AtomicFileWriter.h"
+
 namespace recipe_text {
 
 std::optional<std::string> ReadLines(const std::string& path) {
@@ -15,11 +17,6 @@ std::optional<std::string> ReadLines(const std::string& path) {
   return text;
 }
 
-bool Write(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out << text;
-  return static_cast<bool>(out.flush());
-}
+bool Write(const std::string& path, const std::string& text) { return platform::AtomicFileWriter::Write(path, text); }
 
 }  // namespace recipe_text

@@ -9,7 +9,7 @@ namespace recipe_text {
 // The file's lines, each followed by one "\n" (a "\r" before it dropped, a
 // last line without its end given one); nothing when it cannot be opened.
 std::optional<std::string> ReadLines(const std::string& path);
-// False when the file cannot be created.
+// False, with the old file left whole, when it cannot be written.
 bool Write(const std::string& path, const std::string& text);
 
 }  // namespace recipe_text

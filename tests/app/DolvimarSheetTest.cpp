@@ -6,6 +6,7 @@
 
 #include "tests/app/DolvimarWizardKit.h"
 #include "tests/app/WhenItOpens.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tuning/CKDV20DolvimarPage2.h"
 #include "tuning/CKDV20DolvimarPage3.h"
 #include "tuning/CKDV20DolvimarPage4.h"
@@ -101,6 +102,56 @@ TEST_F(DolvimarSheetTest, ANewProjectInTheDefaultPlaceMakesThePlaceFirst) {
   EXPECT_EQ(Pointer(), App() + "/KDV20/Motor1");
   EXPECT_TRUE(questions.Texts().empty());
 }
+
+// A new project over an old one, as on a full disk: whichever file cannot be
+// written whole stays as it was, and the user hears of it.
+struct UnwrittenCase {
+  const char* name;
+  int limitPastRoot;  // the size limit less the length of the test folder's path; below 0: 2 bytes
+  bool recipeReplaced;
+  bool projectReplaced;
+  std::vector<std::string> said;  // the beginnings of what is said, in order
+};
+
+void PrintTo(const UnwrittenCase& c, std::ostream* os) { *os << c.name; }
+
+class Unwritten : public DolvimarSheetTest, public ::testing::WithParamInterface<UnwrittenCase> {};
+
+TEST_P(Unwritten, LeavesTheOldFileWholeAndSaysSo) {
+  const UnwrittenCase& c = GetParam();
+  Open();
+  fs::create_directories(Root() + "/Tune");
+  const std::string project = Root() + "/Tune/Motor1/Motor1.pro";
+  NewProject(project);
+  const std::string oldRecipe = ReadFile(Root() + "/Tune/Motor1/recipe.rcp");
+  const std::string oldProject = ReadFile(project);
+  const std::string oldPointer = Pointer();
+  // The new recipe is 3 bytes, the new project file the root and 8, the new pointer the root and 12.
+  const std::string recipe = Root() + "/r.rcp";
+  WriteFile(recipe, "rcp");
+  dialogs.newProject = {{project, recipe}};
+  const std::size_t limit = c.limitPastRoot < 0 ? 2 : Root().size() + static_cast<std::size_t>(c.limitPastRoot);
+  testing_support::WithFileSizeLimitHere(limit, [&] { Click(Start::kNewProject); });
+
+  EXPECT_EQ(ReadFile(Root() + "/Tune/Motor1/recipe.rcp"), c.recipeReplaced ? "rcp" : oldRecipe);
+  EXPECT_EQ(ReadFile(project), c.projectReplaced ? recipe + "\r\n" : oldProject);
+  EXPECT_EQ(Pointer(), oldPointer);
+  ASSERT_EQ(questions.Texts().size(), c.said.size());
+  for (std::size_t i = 0; i < c.said.size(); ++i) {
+    const std::string expected = c.said[i] == "recipe" ? "Failed to write \"" + Root() + "/Tune/Motor1/recipe.rcp\"\r\n"
+                                                       : c.said[i];
+    EXPECT_EQ(questions.Texts()[i].rfind(expected, 0), 0U) << questions.Texts()[i];
+  }
+  for (const auto& entry : fs::directory_iterator(Root() + "/Tune/Motor1"))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CKDV20DolvimarPageStart, Unwritten,
+    ::testing::Values(UnwrittenCase{"Recipe", -1, false, false, {"recipe", "Failed to open Projectfile!"}},
+                      UnwrittenCase{"ProjectFile", 4, true, false, {"Failed to open Projectfile!"}},
+                      UnwrittenCase{"Pointer", 8, true, true, {"ERROR:\r\nError building Project."}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Fault: opening a project left the libraries in the last project made.
 TEST_F(DolvimarSheetTest, ReopeningAProjectReadsItBackAndPointsTheLibraryAtIt) {

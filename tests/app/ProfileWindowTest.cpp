@@ -225,6 +225,29 @@ TEST_F(ProfileWindowTest, AFileOfTheWrongLengthIsRefusedAndThePlotStays) {
   EXPECT_TRUE(Ended());
 }
 
+TEST_F(ProfileWindowTest, AFileOutOfRangeIsRefusedAndTheScaleBoxesStay) {
+  Start();
+  ASSERT_NE(Open(), nullptr);
+  ASSERT_TRUE(Polled());
+  Capture();
+  if (!Control<QCheckBox>(1175)->isChecked()) Control<QCheckBox>(1175)->click();
+  const QString velocityMax = Box(1185)->text();
+  ProfileBlock near2To31;
+  near2To31.m_nChannelMask = ProfileBlock::kVelocity | ProfileBlock::kPositionError;
+  near2To31.m_nSampleCount = 3;
+  near2To31.m_anGraph1 = {0, 1000, 2147483600};
+  near2To31.m_afTime = {0.0f, 1.0f, 2.0f};
+  ASSERT_TRUE(CProfileFile::Write(Folder() + "near.dat", near2To31));
+  h.questions.Clear();
+  ChooseFile(Folder() + "near.dat");
+  Click(1170);
+  EXPECT_EQ(h.questions.Texts(), std::vector<std::string>{CProfileFile::kOutOfRange});
+  EXPECT_EQ(Box(1185)->text().toStdString(), velocityMax.toStdString()) << "not a wrapped bound";
+  EXPECT_EQ(Window()->Block().m_nSampleCount, kSamples);
+  Click(2);
+  EXPECT_TRUE(Ended());
+}
+
 TEST_F(ProfileWindowTest, StartNeedsTwoChannelsAndASampleCountInRange) {
   Start();
   ASSERT_NE(Open(), nullptr);

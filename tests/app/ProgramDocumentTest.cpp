@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include <QApplication>
@@ -250,6 +251,24 @@ TEST_F(ProgramDocumentTest, AFailedSaveOnCloseKeepsTheDocumentAndForgetsTheClose
   ASSERT_EQ(d.documents->Windows().size(), 1u);
   EXPECT_FALSE(d.h.frame->IsClosing());
   EXPECT_FALSE(DocumentHarness::Read(d.savePath).empty());
+}
+
+// Refused before it is read into memory, whichever way it comes.
+TEST_F(ProgramDocumentTest, AFileLargerThanAnyDocumentIsRefusedUnread) {
+  for (const char* name : {"huge.qvd", "huge.txt"}) {
+    DocumentHarness::Write(d.Path(name), "");
+    std::filesystem::resize_file(d.Path(name).toStdString(), CQvdFile::kLargestDocument + 1);
+    d.h.questions.Clear();
+    EXPECT_FALSE(d.documents->OpenDocument(d.Path(name))) << name;
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(d.Path(name))});
+    d.h.frame->OpenDroppedFiles(dropped);
+    EXPECT_TRUE(d.documents->Windows().empty()) << name;
+    const std::string said = "Cannot open the document \"" + d.Path(name).toStdString() +
+                             "\".\r\nIt is larger than any document can be (128 MB).";
+    EXPECT_EQ(d.h.questions.Texts(), (std::vector<std::string>{said, said})) << name;
+    std::filesystem::remove(d.Path(name).toStdString());
+  }
 }
 
 TEST_F(ProgramDocumentTest, FilesDroppedOnTheWindowOpenAndJoinTheRecentList) {

@@ -13,6 +13,7 @@
 #include "platform/Files.h"
 #include "tests/app/RecipeFolders.h"
 #include "tests/app/WhenItOpens.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tuning/CDolvimarDialogs.h"
 #include "tuning/CEditRecipeDlg.h"
 #include "tuning/CReportViewDlg.h"
@@ -163,6 +164,16 @@ TEST_F(RecipeEditorTest, AScriptThatCannotBeSavedIsSaidAndStillCompiles) {
   EXPECT_EQ(questions.Texts(), (std::vector<std::string>{
                                    "This file could not be saved, please check if it's writeprotected!", "Success!"}));
   EXPECT_EQ(Read(InProject("recipe.rcp")), Read(InProject("recipe.tmp")));
+}
+
+// As on a full disk: the script on disk stays whole and the user hears of it.
+TEST_F(RecipeEditorTest, ASaveThatCannotBeWrittenWholeLeavesTheOldScript) {
+  CEditRecipeDlg& dialog = OpenOn(kGoodScript);
+  editor->setPlainText(QString::fromStdString(CommentLines(100)));
+  testing_support::WithFileSizeLimitHere(kGoodScript.size(), [&] { Click(dialog, "id1259"); });
+  EXPECT_EQ(Read(InProject("recipe.txt")), kGoodScript);
+  EXPECT_EQ(questions.Texts(),
+            std::vector<std::string>{"This file could not be saved, please check if it's writeprotected!"});
 }
 
 TEST_F(RecipeEditorTest, TheProjectFilesAreFoundWhateverTheirCase) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/AtomicFileWriter.h"
+#include "platform/Files.h"
 #include "tests/support/FileSizeLimit.h"
 
 namespace {
@@ -101,6 +102,65 @@ TEST_F(AtomicFileWriterTest, ALinkKeepsPointingAtTheReplacedFile) {
   ASSERT_TRUE(AtomicFileWriter::Write((folder_ / "link.txt").string(), "through the link"));
   EXPECT_TRUE(fs::is_symlink(folder_ / "link.txt"));
   EXPECT_EQ(Read(File()), "through the link");
+}
+
+// The link names a file in a folder that is not there: writing through it
+// fails like writing there, and the link is not replaced by a file.
+TEST_F(AtomicFileWriterTest, ALinkIntoAMissingFolderIsNotReplaced) {
+  fs::create_symlink(folder_ / "missing" / "data.txt", folder_ / "link.txt");
+  std::error_code error;
+  EXPECT_FALSE(AtomicFileWriter::Write((folder_ / "link.txt").string(), "x", error));
+  EXPECT_EQ(error, std::errc::no_such_file_or_directory);
+  EXPECT_TRUE(fs::is_symlink(folder_ / "link.txt"));
+  EXPECT_FALSE(fs::exists(folder_ / "missing"));
+}
+
+struct CopyCase {
+  const char* name;
+  std::string source;  // in the folder; empty: none
+  std::size_t sizeLimit;  // 0: none
+  bool targetIsFolder;
+  std::errc error;
+};
+
+class AtomicCopyTest : public AtomicFileWriterTest, public ::testing::WithParamInterface<CopyCase> {};
+
+// A copy that cannot be made whole leaves the old file as it was, says why
+// and leaves no temporary file behind.
+TEST_P(AtomicCopyTest, AFailedCopyLeavesTheOldFileWhole) {
+  const CopyCase& c = GetParam();
+  const fs::path source = folder_ / "source.bin";
+  if (!c.source.empty()) std::ofstream(source, std::ios::binary) << c.source;
+  const fs::path target = c.targetIsFolder ? folder_ / "folder" : fs::path(File());
+  if (c.targetIsFolder) fs::create_directory(target);
+  auto copy = [&] {
+    std::error_code error;
+    const bool copied = AtomicFileWriter::Copy(source.string(), target.string(), error);
+    return copied ? 255 : error.value();
+  };
+  const int result = c.sizeLimit ? testing_support::WithFileSizeLimit(c.sizeLimit, copy) : copy();
+  EXPECT_EQ(result, static_cast<int>(c.error));
+  EXPECT_EQ(Read(File()), "the old content");
+  for (const std::string& name : Names()) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AtomicCopyTest,
+    ::testing::Values(CopyCase{"full_disk", std::string(5000, 'r'), 1000, false, std::errc::file_too_large},
+                      CopyCase{"no_source", "", 0, false, std::errc::no_such_file_or_directory},
+                      CopyCase{"target_is_a_folder", "recipe", 0, true, std::errc::is_a_directory}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AtomicFileWriterTest, ACopyOnAFullDiskLeavesTheOldFileWhole) {
+  const fs::path source = folder_ / "source.bin";
+  std::ofstream(source, std::ios::binary) << std::string(5000, 'r');
+  EXPECT_EQ(testing_support::WithFileSizeLimit(1000, [&] {
+              return platform::CopyFile(source.string(), File(), true) ? 1 : 0;
+            }), 0);
+  EXPECT_EQ(Read(File()), "the old content");
+  ASSERT_TRUE(platform::CopyFile(source.string(), File(), true));
+  EXPECT_EQ(Read(File()), std::string(5000, 'r'));
+  EXPECT_FALSE(platform::CopyFile(source.string(), File(), false)) << "an existing file stays unless overwritten";
 }
 
 }  // namespace

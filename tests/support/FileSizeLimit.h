@@ -24,4 +24,17 @@ inline int WithFileSizeLimit(std::size_t bytes, const std::function<int()>& work
   return WEXITSTATUS(status);
 }
 
+// The same inside this process, for windows that a child cannot drive.
+inline void WithFileSizeLimitHere(std::size_t bytes, const std::function<void()>& work) {
+  rlimit old{};
+  ::getrlimit(RLIMIT_FSIZE, &old);
+  const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = old;
+  limited.rlim_cur = bytes;
+  ::setrlimit(RLIMIT_FSIZE, &limited);
+  work();
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, handler);
+}
+
 }  // namespace testing_support

@@ -213,6 +213,46 @@ TEST_F(CurrentFilterOperationTest, ALineWithIndexNineEndsTheDataAtOnce) {
   EXPECT_EQ(parent.events, (std::vector<std::string>{"answer"}));
 }
 
+struct DataCase {
+  const char* name;
+  const char* line;  // after the first four values
+  const char* said;  // empty: the line ends the answer and the four values are tuned
+};
+
+void PrintTo(const DataCase& c, std::ostream* os) { *os << c.name; }
+
+class CurrentFilterDataTest : public CurrentFilterOperationTest, public ::testing::WithParamInterface<DataCase> {};
+
+TEST_P(CurrentFilterDataTest, AMalformedLineEndsTheAnswerOrIsAnErrorReply) {
+  const DataCase& c = GetParam();
+  std::vector<std::string> lines(filtertest::kData.begin(), filtertest::kData.begin() + 4);
+  lines.push_back(c.line);
+  lines.insert(lines.end(), filtertest::kData.begin() + 4, filtertest::kData.end());
+  kdv_->Reply("DATA", lines);
+  Run();
+  if (!*c.said) {
+    EXPECT_EQ(record.measurement, "230.500000\r\n3\r\n4096\r\n1\r\n0.000000\r\n0.000000\r\n0.000000\r\n0.000000\r\n");
+    EXPECT_EQ(parent.events, (std::vector<std::string>{"answer"}));
+    return;
+  }
+  EXPECT_TRUE(Says(std::string("'DATA' resulted in the following:\r\nError: '") + c.said + "'"))
+      << (o.h.questions.Texts().empty() ? "" : o.h.questions.Texts().back());
+  EXPECT_TRUE(record.iTuneCalls.empty());
+  EXPECT_TRUE(SentAfter("DATA").empty());
+  EXPECT_EQ(parent.events, (std::vector<std::string>{"abort"}));
+  EXPECT_FALSE(record.windowAlive);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CurrentFilterDataTest,
+    ::testing::Values(DataCase{"LowestIndex", "DATA-2147483648=1", ""},
+                      DataCase{"IndexZero", "DATA0=1", ""},
+                      DataCase{"IndexWrappingToOne", "DATA4294967297=5", "DATA4294967297=5"},
+                      DataCase{"IndexPast64Bits", "DATA99999999999999999999=1", "DATA99999999999999999999=1"},
+                      DataCase{"ValuePastFloat", "DATA5=1e39", "DATA5=1e39"},
+                      DataCase{"ValueNoNumber", "DATA5=nan", "DATA5=nan"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(CurrentFilterOperationTest, ABandwidthWithoutARecipeEndsInsteadOfWaiting) {
   Run(7);
   EXPECT_TRUE(record.iTuneCalls.empty());

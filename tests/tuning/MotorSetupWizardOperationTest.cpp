@@ -48,7 +48,40 @@ INSTANTIATE_TEST_SUITE_P(
         CorrectionCase{"stops_at_the_first_empty_line", "Motor test\rCB11 0 1\r\rCB12 0 1\r", "CB11=1\r"},
         CorrectionCase{"a_line_without_cr_is_not_examined", "Motor test\rCB11 0 1\rCB12 0 1", "CB11=1\r"},
         CorrectionCase{"blanks_between_the_values", "Motor test\rPR    4000   4090\r\r", "PR=4096\r"},
-        CorrectionCase{"no_line_at_all", "", ""}));
+        CorrectionCase{"no_line_at_all", "", ""},
+        CorrectionCase{"pulses_rounded_just_within_32_bits", "Motor test\rPR 0 2147482623\r\r", "PR=2147482624\r"},
+        CorrectionCase{"difference_past_32_bits", "Motor test\rPR -2147483648 2147483000\r\r", "PR=2147482624\r"},
+        CorrectionCase{"values_at_the_ends_of_32_bits", "Motor test\rCB11 -2147483648 2147483647\r\r",
+                       "CB11=2147483647\r"}));
+
+struct RefusedCase {
+  const char* name;
+  const char* answer;
+  const char* refused;  // the line that holds a value out of range
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
+class MotorTestAnswerOutOfRange : public ::testing::TestWithParam<RefusedCase> {};
+
+// Such a value would wrap: the whole answer is refused, nothing is corrected.
+TEST_P(MotorTestAnswerOutOfRange, IsRefusedWithItsLine) {
+  std::string refused;
+  EXPECT_EQ(CMachineMotorSetupWizard::Corrections(GetParam().answer, &refused), std::nullopt);
+  EXPECT_EQ(refused, GetParam().refused);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MotorTestAnswerOutOfRange,
+    ::testing::Values(
+        RefusedCase{"pulses_rounded_past_32_bits", "Motor test\rPR 0 2147483600\r\r", "PR 0 2147483600"},
+        RefusedCase{"found_value_past_32_bits", "Motor test\rCB11 0 4294967297\r\r", "CB11 0 4294967297"},
+        RefusedCase{"set_value_past_64_bits", "Motor test\rCB12 99999999999999999999 1\r\r",
+                    "CB12 99999999999999999999 1"},
+        RefusedCase{"index_after_good_lines", "Motor test\rCB11 0 1\rINDEX -2147483649 0\r\r",
+                    "INDEX -2147483649 0"},
+        RefusedCase{"first_line", "PR 1 3000000000\rCB11 0 1\r\r", "PR 1 3000000000"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The sheet as the operation sees it: the current-filter step goes straight
 // on, closing deletes the operation as the real sheet does.
@@ -177,6 +210,16 @@ TEST_F(MotorSetupWizardOperationTest, AnErrorReplyIsSaidAndTheBasicsComeBack) {
   EXPECT_EQ(kdv_->Count("CA=2.50"), 0);
   EXPECT_EQ(sheet.events, (std::vector<std::string>{"basics"}));
   EXPECT_TRUE(o.h.questions.Saw("Value out of range")) << "the collected message";
+}
+
+TEST_F(MotorSetupWizardOperationTest, AMotorTestValueOutOfRangeIsAnErrorReplyAndNothingIsSent) {
+  kdv_->Reply("MTEST", {"Motor test", "PR 0 2147483600", ""});
+  Run(8, 2.5f, 7.5f, 4000);
+  EXPECT_EQ(Wire().back(), "MTEST") << "no correction follows";
+  EXPECT_EQ(kdv_->Count("MTEST"), 1);
+  EXPECT_EQ(sheet.op->GetState(), 0);
+  EXPECT_EQ(sheet.events, (std::vector<std::string>{"basics"}));
+  EXPECT_TRUE(o.h.questions.Saw("'MTEST' resulted in the following:\r\nError: 'PR 0 2147483600'"));
 }
 
 struct AbsentCase {

@@ -205,6 +205,37 @@ TEST(ProfilePlot, AutoScaleFindsRoundRangesAndWritesThemBack) {
   EXPECT_EQ(after.time.max, 1000);
 }
 
+// Auto Scale rounds a capture near the ends of 32 bits past them, and an
+// infinite time has no bound at all: the boxes show the nearest they hold.
+TEST(ProfilePlot, AutoScaleKeepsTheBoxesWithin32Bits) {
+  ProfileBlock b = Capture(12, {-2147483647 - 1, 2147483647}, {0, 2147483600});
+  b.m_afTime[1] = std::numeric_limits<float>::infinity();
+  const CProfilePlot plot(b, 12, true, Boxes());
+  ASSERT_TRUE(plot.BoxesAfter());
+  const ProfileScales after = *plot.BoxesAfter();
+  EXPECT_EQ(after.velocity.min, -2147483648.0f);
+  EXPECT_EQ(after.velocity.max, 2147483520.0f);
+  EXPECT_EQ(after.positionError.max, 2147483520.0f);
+  EXPECT_EQ(after.time.max, 2147483520.0f);
+}
+
+// The largest times and samples a file may hold still scale into the boxes.
+TEST(ProfilePlot, TheLargestValuesOfAFileScaleWithinTheBoxes) {
+  for (const std::vector<int>& values : {std::vector<int>{-1000000000, 1000000000}, std::vector<int>{999999999, 1000000000},
+                                         std::vector<int>{0, 1000000000}, std::vector<int>{-1000000000, -999999999}}) {
+    ProfileBlock b = Capture(12, values, values);
+    b.m_afTime[1] = 1e9f;
+    const CProfilePlot plot(b, 12, true, Boxes());
+    const GraphRanges& r = plot.Ranges();
+    for (const float bound : {r.xMin, r.xMax, r.y1Min, r.y1Max, r.y2Min, r.y2Max}) {
+      EXPECT_GE(bound, -2147483648.0f) << values[0] << ".." << values[1];
+      EXPECT_LE(bound, 2147483520.0f) << values[0] << ".." << values[1];
+    }
+    EXPECT_LE(r.y1Min, static_cast<float>(values[0]));
+    EXPECT_GE(r.y1Max, static_cast<float>(values[1]));
+  }
+}
+
 TEST(ProfilePlot, NegativeTimesAreWrittenBackAsZero) {
   ProfileBlock b = Capture(9, {0, 10}, {0, 50});
   b.m_afTime[0] = -30;

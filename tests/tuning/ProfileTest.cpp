@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "tests/support/FileSizeLimit.h"
 #include "tuning/CProfileFile.h"
@@ -69,9 +72,13 @@ TEST(ProfileConversion, ZeroDivisorsGiveZerosNotInfinities) {
 
 class ProfileFileTest : public ::testing::Test {
 protected:
+  static std::string FileName() {
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    return name;
+  }
   // One file per test: CTest runs them side by side.
-  std::string path = testing::TempDir() + "/qv_profile_" +
-                     ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".dat";
+  std::string path = testing::TempDir() + "/qv_profile_" + FileName() + ".dat";
   ~ProfileFileTest() override { std::filesystem::remove(path); }
 };
 
@@ -127,6 +134,59 @@ TEST_F(ProfileFileTest, ARefusedFileLeavesTheBlockAsItWas) {
   EXPECT_EQ(shown.m_nSampleCount, 2);
   EXPECT_EQ(shown.m_anGraph1[0], 1);
 }
+
+struct RangeCase {
+  const char* name;
+  void (*damage)(ProfileBlock&);
+  bool loads;
+};
+
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.name; }
+
+class ProfileFileRangeTest : public ProfileFileTest, public ::testing::WithParamInterface<RangeCase> {};
+
+// A file whose times or samples Auto Scale could not put into the scale
+// boxes is refused, and the capture on screen stays.
+TEST_P(ProfileFileRangeTest, AFileOutOfRangeIsRefused) {
+  ProfileBlock file = Capture(ProfileBlock::kVelocity | ProfileBlock::kPositionError, 3);
+  file.m_anGraph1 = {10, 20, 30};
+  file.m_afTime = {0.0f, 0.5f, 1.0f};
+  GetParam().damage(file);
+  ASSERT_TRUE(CProfileFile::Write(path, file));
+  ProfileBlock shown = Capture(ProfileBlock::kTorque, 2);
+  shown.m_anGraph1 = {1, 2};
+  const auto result = CProfileFile::Read(path, shown);
+  if (GetParam().loads) {
+    EXPECT_EQ(result, CProfileFile::ReadResult::Ok);
+    EXPECT_EQ(shown.m_anGraph1[2], file.m_anGraph1[2]);
+    return;
+  }
+  EXPECT_EQ(result, CProfileFile::ReadResult::OutOfRange);
+  EXPECT_EQ(shown.m_nChannelMask, ProfileBlock::kTorque);
+  EXPECT_EQ(shown.m_anGraph1[0], 1);
+}
+
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProfileFileRangeTest,
+    ::testing::Values(
+        RangeCase{"SampleNear2To31", [](ProfileBlock& b) { b.m_anGraph1[1] = 2147483600; }, false},
+        RangeCase{"LowestSample", [](ProfileBlock& b) { b.m_anGraph2[2] = -2147483647 - 1; }, false},
+        RangeCase{"InfiniteTime", [](ProfileBlock& b) { b.m_afTime[2] = kInfinity; }, false},
+        RangeCase{"MinusInfiniteTime", [](ProfileBlock& b) { b.m_afTime[0] = -kInfinity; }, false},
+        RangeCase{"HugeTime", [](ProfileBlock& b) { b.m_afTime[1] = 3e38f; }, false},
+        RangeCase{"TimeJustPastTheLargest", [](ProfileBlock& b) { b.m_afTime[1] = 1.1e9f; }, false},
+        RangeCase{"LargestValues",
+                  [](ProfileBlock& b) {
+                    b.m_anGraph1[0] = 1000000000;
+                    b.m_anGraph2[0] = -1000000000;
+                    b.m_afTime[2] = 1e9f;
+                  },
+                  true},
+        RangeCase{"NanTimeIsShownAsSuch", [](ProfileBlock& b) { b.m_afTime[1] = std::nanf(""); }, true},
+        RangeCase{"UnplottedThirdValue", [](ProfileBlock& b) { b.m_anExtra[0] = 2147483647; }, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // As on a full disk: the capture is not saved, and the one saved before
 // loads as it was.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <utility>
 #include <optional>
 #include <string>
@@ -470,6 +471,57 @@ TEST_F(RecipeTuningOperationTest, NoFilterChosenOrAnActiveModeKeptSendsNothing) 
   EXPECT_EQ(Sent("MO=0"), 1);
   EXPECT_EQ(SentStarting("PPAR").size(), 23u);
 }
+
+struct DamagedDesign {
+  const char* name;
+  std::int32_t word17;
+  float ratio;
+  std::int32_t word29;
+  const char* said;  // what the refusal names; empty: the design is sent
+};
+
+void PrintTo(const DamagedDesign& c, std::ostream* os) { *os << c.name; }
+
+class RecipeTuningDamagedDesignTest : public RecipeTuningOperationTest,
+                                      public ::testing::WithParamInterface<DamagedDesign> {};
+
+// A damaged or edited params.bin: nothing is sent, not even the mode query,
+// and the wizard stays as it was.
+TEST_P(RecipeTuningDamagedDesignTest, IsRefusedBeforeAnythingIsSent) {
+  const DamagedDesign& c = GetParam();
+  Start();
+  sheetRecord.calls.clear();
+  o.h.line.ClearReceived();
+  IDolvimarOperation::Params words = DesignWords();
+  words[17] = c.word17;
+  words[29] = c.word29;
+  op_->SendParameters(words, c.ratio, 1.0f, 2.0f, true, true, false);
+  ASSERT_TRUE(Settle());
+  if (!*c.said) {
+    EXPECT_EQ(SentStarting("VPAR21=").size(), 1u);
+    EXPECT_TRUE(Says("Filter Parameters has been successfully sent"));
+    return;
+  }
+  EXPECT_TRUE(Says(std::string("Filter Parameters NOT sent:\r\n") + c.said)) << o.h.questions.Texts().back();
+  EXPECT_TRUE(o.h.line.Received().empty());
+  EXPECT_TRUE(sheetRecord.calls.empty()) << "the wizard stays enabled";
+  EXPECT_TRUE(Idle());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Send, RecipeTuningDamagedDesignTest,
+    ::testing::Values(
+        DamagedDesign{"GainPast32Bits", 2147483647, 1.0f, 16, "the gain factor of params.bin (2147483648) is outside 32..32767"},
+        DamagedDesign{"NegativeGain", -2147483647 - 1, 1.0f, 16, "the gain factor of params.bin (-2147483648)"},
+        DamagedDesign{"GainScaledPastTheFilter", 20000, 2.0f, 16, "the gain factor of params.bin (40000)"},
+        DamagedDesign{"GainScaledBelowTheFilter", 1001, 0.03f, 16, "the gain factor of params.bin (30)"},
+        DamagedDesign{"InfiniteRatio", 1001, std::numeric_limits<float>::infinity(), 16, "the gain factor of params.bin (inf)"},
+        DamagedDesign{"NoRatio", 1001, std::numeric_limits<float>::quiet_NaN(), 16, "the gain factor of params.bin (nan)"},
+        DamagedDesign{"NoVfactor", 1001, 1.0f, 0, "the VFACTOR of params.bin (0) is outside 1..256"},
+        DamagedDesign{"VfactorPastTheFilter", 1001, 1.0f, 512, "the VFACTOR of params.bin (512)"},
+        DamagedDesign{"HighestGainAndVfactor", 32767, 1.0f, 256, ""},
+        DamagedDesign{"LowestGainAndVfactor", 64, 0.5f, 1, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Every way out of an identification leaves the controller free and the wizard enabled.
 struct ExitCase {

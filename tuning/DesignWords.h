@@ -1,0 +1,20 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// The words of a recipe design (params.bin) as the recipe tuning sends them.
+namespace design_words {
+
+using Words = std::array<std::int32_t, 32>;
+
+// Word 17 scaled by the VFACTOR ratio in single precision, cut toward zero.
+double ScaledGain(std::int32_t word17, float vfactorRatio);
+
+// Why the design cannot be sent as it stands: a gain factor or a VFACTOR
+// that the filter does not take (a damaged or edited params.bin); nothing
+// when it can.
+std::optional<std::string> Refusal(const Words& words, float vfactorRatio);
+
+}  // namespace design_words
