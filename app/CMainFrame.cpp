@@ -790,7 +790,8 @@ void CMainFrame::ProfileEnded() {
 void CMainFrame::OpenProgressWindow() {
   CloseProgressWindow();
   progress_ = new CModelessProgressDlg();
-  progress_->Create(nullptr);
+  // Owned by the main window, so that it stays above it.
+  progress_->Create(this);
 }
 
 void CMainFrame::CloseProgressWindow() {

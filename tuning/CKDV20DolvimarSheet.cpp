@@ -132,7 +132,7 @@ void CKDV20DolvimarSheet::EnableWizard(bool on) {
   if (!on) {
     SetWizardButtons(0);
   } else if (CurrentStep() == kStartStep) {
-    SetWizardButtons(kNext);
+    pageStart_->UpdateWizardButtons();
   } else if (CurrentStep() == kIdentificationStep) {
     page3_->UpdateIdentificationState();
   } else if (CurrentStep() == kSendStep) {

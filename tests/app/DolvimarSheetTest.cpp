@@ -149,6 +149,41 @@ TEST_F(DolvimarSheetTest, TheStartPageOffersNextOnlyWithAProjectPath) {
   EXPECT_EQ(operation.steps, std::vector<int>{1});
 }
 
+// Next follows the project field whoever touches the buttons: the page on
+// activation, the field as it is edited, the operation as it switches the
+// wizard off and on around its controller exchanges.
+class NextOnTheStartPage : public DolvimarSheetTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NextOnTheStartPage, IsOfferedOnlyWithAProjectPath) {
+  const bool project = GetParam();
+  PutSetting("RECIPEPROJECTPATH", project ? QString::fromStdString(Project("Kept")) : QString());
+  Open();
+  EXPECT_EQ(Offered(Sheet::kNextButton), project) << "opened";
+  sheet->EnableWizard(false);
+  EXPECT_FALSE(Offered(Sheet::kNextButton)) << "while the operation talks to the controller";
+  sheet->EnableWizard(true);
+  EXPECT_EQ(Offered(Sheet::kNextButton), project) << "the operation is idle again";
+  if (project) {
+    Click(Sheet::kNextButton);
+    ASSERT_EQ(sheet->CurrentStep(), 1);
+    Click(Sheet::kBackButton);
+    EXPECT_TRUE(Offered(Sheet::kNextButton)) << "back on the start page";
+  }
+  QLineEdit* field = Find<QLineEdit>(Start::kProjectPath);
+  field->clear();
+  EXPECT_FALSE(Offered(Sheet::kNextButton)) << "the field emptied";
+  sheet->EnableWizard(true);
+  EXPECT_FALSE(Offered(Sheet::kNextButton)) << "the field emptied, the operation idle";
+  QTest::keyClicks(field, "x.pro");
+  EXPECT_TRUE(Offered(Sheet::kNextButton)) << "a path typed";
+  sheet->EnableWizard(true);
+  EXPECT_TRUE(Offered(Sheet::kNextButton)) << "a path typed, the operation idle";
+  EXPECT_TRUE(questions.Texts().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(CKDV20DolvimarPageStart, NextOnTheStartPage, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "FilledProject" : "EmptyProject"; });
+
 struct RecipeCase {
   const char* legend;
   bool loaded;
