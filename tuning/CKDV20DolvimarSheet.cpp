@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/CMainFrame.h"
+#include "app/CPageKeys.h"
 #include "app/CRegistry.h"
 #include "link/CControllerBus.h"
 #include "platform/IQuestions.h"
@@ -70,6 +71,7 @@ CKDV20DolvimarSheet::CKDV20DolvimarSheet(IDolvimarOperation& operation, const De
   layout->addWidget(pages_);
   layout->addLayout(row);
   reset_->hide();
+  CPageKeys::ForWizard(*this, *back_, *next_);
   pages_->setCurrentIndex(kStartStep);
   SetWizardButtons(0);
 }

@@ -184,6 +184,49 @@ TEST_P(NextOnTheStartPage, IsOfferedOnlyWithAProjectPath) {
 INSTANTIATE_TEST_SUITE_P(CKDV20DolvimarPageStart, NextOnTheStartPage, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "FilledProject" : "EmptyProject"; });
 
+// The page keys of a sheet move a wizard only as far as its buttons would.
+struct WizardKeyCase {
+  const char* legend;
+  bool project;
+  int from;
+  Qt::Key key;
+  Qt::KeyboardModifiers modifiers;
+  int to;
+};
+
+void PrintTo(const WizardKeyCase& c, std::ostream* os) { *os << c.legend; }
+
+class WizardKeys : public DolvimarSheetTest, public ::testing::WithParamInterface<WizardKeyCase> {};
+
+TEST_P(WizardKeys, TurnThePageAsNextAndBackWould) {
+  const WizardKeyCase& c = GetParam();
+  PutSetting("RECIPEPROJECTPATH", c.project ? QString::fromStdString(Project("Keys")) : QString());
+  Open();
+  if (c.from > 0) GoTo(c.from);
+  ASSERT_EQ(sheet->CurrentStep(), c.from);
+  QApplication::setActiveWindow(sheet);
+  QWidget* target = sheet->focusWidget() ? sheet->focusWidget() : Find<QLineEdit>(Start::kProjectPath);
+  QTest::keyClick(target, c.key, c.modifiers);
+  EXPECT_EQ(sheet->CurrentStep(), c.to);
+  if (c.from == 0 && c.to == 1) {
+    EXPECT_EQ(design->Count("ReadRecipeSettings"), 1) << "left as Next leaves it";
+  }
+  EXPECT_TRUE(questions.Texts().empty());
+}
+
+constexpr Qt::KeyboardModifiers kCtrl = Qt::ControlModifier;
+constexpr Qt::KeyboardModifiers kCtrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+
+INSTANTIATE_TEST_SUITE_P(
+    CKDV20DolvimarSheet, WizardKeys,
+    ::testing::Values(WizardKeyCase{"CtrlTabIsNext", true, 0, Qt::Key_Tab, kCtrl, 1},
+                      WizardKeyCase{"CtrlPageDownIsNext", true, 0, Qt::Key_PageDown, kCtrl, 1},
+                      WizardKeyCase{"NoNextWithoutAProject", false, 0, Qt::Key_Tab, kCtrl, 0},
+                      WizardKeyCase{"NoBackOnTheFirstPage", true, 0, Qt::Key_PageUp, kCtrl, 0},
+                      WizardKeyCase{"CtrlShiftTabIsBack", true, 1, Qt::Key_Tab, kCtrlShift, 0},
+                      WizardKeyCase{"CtrlPageUpIsBack", true, 2, Qt::Key_PageUp, kCtrl, 1}),
+    [](const auto& info) { return std::string(info.param.legend); });
+
 struct RecipeCase {
   const char* legend;
   bool loaded;
