@@ -38,6 +38,7 @@
 #include "app/CStatusDlg.h"
 #include "app/CTermEdit.h"
 #include "app/CParameterWriteDialogs.h"
+#include "app/ProgramIcons.h"
 #include "app/IDocumentManager.h"
 #include "app/IParameterSheet.h"
 #include "link/CControllerBus.h"
@@ -97,6 +98,7 @@ CMainFrame::CMainFrame(const std::string& appFolder, bool messageBoxes) : settin
   theFrame = this;
   setObjectName("mainFrame");
   setWindowTitle("Velantro32");
+  setWindowIcon(ProgramIcon());
   settings_.Load();
   currentAddress = settings_.GetControllerAddress();
 

@@ -60,7 +60,6 @@ CQVChildFrame* CDocumentManager::CreateWindow() {
 
 void CDocumentManager::Show(CQVChildFrame* window) {
   frame_->MdiArea()->addSubWindow(window);
-  window->setWindowIcon(frame_->windowIcon());
   const QSize area = frame_->MdiArea()->viewport()->size();
   window->resize(std::max(area.width() * 2 / 3, 400), std::max(area.height() * 2 / 3, 300));
   window->show();
