@@ -39,6 +39,7 @@
 #include "app/CTermEdit.h"
 #include "app/CParameterWriteDialogs.h"
 #include "app/ProgramIcons.h"
+#include "app/CWindowRules.h"
 #include "app/IDocumentManager.h"
 #include "app/IParameterSheet.h"
 #include "link/CControllerBus.h"
@@ -99,6 +100,8 @@ CMainFrame::CMainFrame(const std::string& appFolder, bool messageBoxes) : settin
   setObjectName("mainFrame");
   setWindowTitle("Velantro32");
   setWindowIcon(ProgramIcon());
+  windowRules_ = new CWindowRules(this);
+  qApp->installEventFilter(windowRules_);
   settings_.Load();
   currentAddress = settings_.GetControllerAddress();
 
