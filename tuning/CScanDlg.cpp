@@ -57,7 +57,7 @@ bool IsPair(int mask) {
 
 }  // namespace
 
-CScanDlg::CScanDlg(QWidget* owner) : QDialog(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+CScanDlg::CScanDlg(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                             Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
                        CBusy(this) {
   setWindowTitle(QStringLiteral("Profile Dialog"));

@@ -168,6 +168,8 @@ TEST_P(OwnerOf, AModelessWindowStaysAboveTheWindowThatOwnsIt) {
   QWidget* owner = GetParam().owner(*this);
   ASSERT_NE(owner, nullptr);
   EXPECT_EQ(window->parentWidget(), owner);
+  // The window system keeps only a dialog above the window it belongs to.
+  EXPECT_EQ(window->windowType(), Qt::Dialog);
 }
 
 INSTANTIATE_TEST_SUITE_P(QV, OwnerOf, ::testing::ValuesIn(kOwners),
