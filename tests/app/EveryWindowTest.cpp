@@ -361,7 +361,14 @@ const WindowCase kWindows[] = {
        CFindReplaceDlg::Open(*t.d.View(), false);
        return CFindReplaceDlg::Open(*t.d.View(), true);
      }},
-    {"SendWithProgram", [](EveryWindow& t) { return t.Keep(new CSendWithProgramDlg(&t.Frame())); }},
+    {"SendWithProgram",
+     [](EveryWindow& t) {
+       auto* dialog = new CSendWithProgramDlg(&t.Frame());
+       dialog->m_Sending = 1;
+       dialog->m_WithProgram = 1;
+       return t.Keep(dialog);
+     }},
+    {"GetWithParameters", [](EveryWindow& t) { return t.Keep(new CSendWithProgramDlg(&t.Frame())); }},
     {"ProgramSent", [](EveryWindow& t) { return t.Keep(new CProgSentDlg(&t.Frame(), QStringLiteral("Program sent"))); }},
     {"ProgramSentSaveOnline", [](EveryWindow& t) { return t.Keep(new CProgSentSaveOnline(&t.Frame())); }},
     {"GetOrKeep", [](EveryWindow& t) { return t.Keep(new CGetOrKeepDlg(&t.Frame())); }},
