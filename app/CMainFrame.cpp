@@ -38,6 +38,8 @@
 #include "app/CStatusDlg.h"
 #include "app/CTermEdit.h"
 #include "app/CParameterWriteDialogs.h"
+#include "app/ProgramIcons.h"
+#include "app/CWindowRules.h"
 #include "app/IDocumentManager.h"
 #include "app/IParameterSheet.h"
 #include "link/CControllerBus.h"
@@ -97,6 +99,9 @@ CMainFrame::CMainFrame(const std::string& appFolder, bool messageBoxes) : settin
   theFrame = this;
   setObjectName("mainFrame");
   setWindowTitle("Velantro32");
+  setWindowIcon(ProgramIcon());
+  windowRules_ = new CWindowRules(this);
+  qApp->installEventFilter(windowRules_);
   settings_.Load();
   currentAddress = settings_.GetControllerAddress();
 
@@ -790,7 +795,8 @@ void CMainFrame::ProfileEnded() {
 void CMainFrame::OpenProgressWindow() {
   CloseProgressWindow();
   progress_ = new CModelessProgressDlg();
-  progress_->Create(nullptr);
+  // Owned by the main window, so that it stays above it.
+  progress_->Create(this);
 }
 
 void CMainFrame::CloseProgressWindow() {

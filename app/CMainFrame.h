@@ -29,6 +29,7 @@ class ICurrentFilterStarter;
 class CMessageBoxQuestions;
 class CModelessProgressDlg;
 class CMyStatusBar;
+class CWindowRules;
 class CDlgPollList;
 class CStatusDlg;
 class COnlineEditor;
@@ -188,6 +189,7 @@ private:
   void OnAnimationTick();
 
   CFrameSettings settings_;
+  CWindowRules* windowRules_ = nullptr;  // a child; watches every window of QV
   ProgramFlowOptions flowOptions_{};
   std::map<int, QAction*> commands_;
   QMdiArea* mdi_ = nullptr;

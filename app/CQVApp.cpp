@@ -15,6 +15,7 @@
 #include "app/CRegistry.h"
 #include "app/CSettingsStore.h"
 #include "app/IDocumentManager.h"
+#include "app/ProgramIcons.h"
 #include "platform/AtomicFileWriter.h"
 #include "platform/Files.h"
 #include "platform/ISettings.h"
@@ -109,6 +110,8 @@ int CQVApp::Run(int argc, char** argv, const DocumentsMaker& makeDocuments) {
   platform::SetSettings(&store);
 
   auto frame = std::make_unique<CMainFrame>(WithSlash(platform::ProgramFolder()));
+  // The frame's library holds the pictures; every other window shows the program's too.
+  QApplication::setWindowIcon(ProgramIcon());
   std::unique_ptr<IDocumentManager> documents = makeDocuments ? makeDocuments(*frame) : nullptr;
   frame->SetDocumentManager(documents.get());
   // A document named on the command line opens; none opens an empty one.

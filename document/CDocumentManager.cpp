@@ -103,7 +103,6 @@ void CDocumentManager::Place(QMdiSubWindow* window, const std::optional<QRect>& 
 void CDocumentManager::Show(CQVChildFrame* window) {
   const std::optional<QRect> last = LastPlaced();
   frame_->MdiArea()->addSubWindow(window);
-  window->setWindowIcon(frame_->windowIcon());
   Place(window, last);
   window->show();
   frame_->MdiArea()->setActiveSubWindow(window);

@@ -12,6 +12,7 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include "app/CWindowRules.h"
 #include "platform/IQuestions.h"
 
 namespace {
@@ -101,6 +102,7 @@ void CFindReplaceDlg::SetReplaceMode(bool replace) {
   // Replacing always goes down the text.
   direction_->setVisible(!replace);
   adjustSize();
+  CWindowRules::OrderTabs(*this);
 }
 
 void CFindReplaceDlg::TakeSelection() {

@@ -3,12 +3,14 @@
 #include <QCloseEvent>
 
 #include "app/CMainFrame.h"
+#include "app/ProgramIcons.h"
 #include "document/CQVDoc.h"
 #include "document/CQVView.h"
 
 CQVChildFrame::CQVChildFrame(CMainFrame* frame) : document_(std::make_unique<CQVDoc>(frame)) {
   setObjectName("programWindow");
   setAttribute(Qt::WA_DeleteOnClose);
+  setWindowIcon(DocumentIcon());
   view_ = new CQVView(document_.get(), this);
   setWidget(view_);
   document_->Attach(view_, this);

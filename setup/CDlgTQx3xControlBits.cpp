@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 
+#include "app/CWindowRules.h"
 #include "app/COnlineEdit.h"
 #include "parameters/CParameter.h"
 #include "parameters/CParameters.h"
@@ -91,6 +92,8 @@ void CDlgTQx3xControlBits::ShowBits(CParameter& cb) {
 void CDlgTQx3xControlBits::FillRows(CParameter& cb) {
   for (int row = 0; row < kRows; ++row) FillRow(row, cb);
   for (COnlineEdit* edit : edits_) edit->setModified(false);
+  // A row shows its edit or its list, so Tab learns anew which one it passes.
+  CWindowRules::OrderTabs(*window());
 }
 
 void CDlgTQx3xControlBits::FillRow(int row, CParameter& cb) {

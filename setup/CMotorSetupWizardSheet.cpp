@@ -5,6 +5,7 @@
 #include <QStackedWidget>
 
 #include "app/CMainFrame.h"
+#include "app/CPageKeys.h"
 #include "setup/CDlgMotorSetupProp1.h"
 #include "setup/CDlgMotorSetupProp2.h"
 #include "tuning/CMachineMotorSetupWizard.h"
@@ -32,6 +33,7 @@ CMotorSetupWizardSheet::CMotorSetupWizardSheet(const QString& caption, CMainFram
   pages_->addWidget(tests_);
   buttons_.Make(this, {{kBack, "< &Back"}, {kNext, "&Next >"}, {kFinish, "&Finish"}, {kCancel, "Cancel"}},
                 [this](int id) { OnButton(id); });
+  CPageKeys::ForWizard(*this, *buttons_.Button(kBack), *buttons_.Button(kNext));
   setFixedSize(kWidth, kHeight);
   pages_->setGeometry(0, 0, kWidth, kHeight - CSheetButtons::kHeight - 2 * CSheetButtons::kMargin);
   buttons_.Place(kWidth, kHeight);

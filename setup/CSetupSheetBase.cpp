@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/CMainFrame.h"
+#include "app/CPageKeys.h"
 #include "document/CQVDoc.h"
 #include "link/CControllerBus.h"
 #include "machines/CMachineGetParameters.h"
@@ -51,6 +52,9 @@ void CSetupSheetBase::BuildFrame(const std::string& title, CKDV20ProgressStrip* 
   layout->addWidget(strip_);
   layout->addWidget(tabs_);
   layout->addWidget(stack_, 1);
+  new CPageKeys(*this, [this](int step) {
+    tabs_->SetCurrentIndex(CPageKeys::Wrapped(tabs_->CurrentIndex(), step, tabs_->Count()));
+  });
 }
 
 void CSetupSheetBase::ShowAtRequestedPage() {

@@ -130,7 +130,8 @@ void CKDV20DolvimarPageStart::ButtonsFor(const QString& projectPath) {
   sheet_.SetWizardButtons(projectPath.isEmpty() ? 0 : CKDV20DolvimarSheet::kNext);
 }
 
-void CKDV20DolvimarPageStart::UpdateWizardButtons() { ButtonsFor(dolvimar::FromLatin1(projectPath_)); }
+// The field, not the member: a path being typed counts as soon as it shows.
+void CKDV20DolvimarPageStart::UpdateWizardButtons() { ButtonsFor(projectField_->text()); }
 
 void CKDV20DolvimarPageStart::OnSetActive() {
   sheet_.ShowResetButton(false);

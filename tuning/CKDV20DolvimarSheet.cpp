@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/CMainFrame.h"
+#include "app/CPageKeys.h"
 #include "app/CRegistry.h"
 #include "link/CControllerBus.h"
 #include "platform/IQuestions.h"
@@ -70,6 +71,7 @@ CKDV20DolvimarSheet::CKDV20DolvimarSheet(IDolvimarOperation& operation, const De
   layout->addWidget(pages_);
   layout->addLayout(row);
   reset_->hide();
+  CPageKeys::ForWizard(*this, *back_, *next_);
   pages_->setCurrentIndex(kStartStep);
   SetWizardButtons(0);
 }
@@ -132,7 +134,7 @@ void CKDV20DolvimarSheet::EnableWizard(bool on) {
   if (!on) {
     SetWizardButtons(0);
   } else if (CurrentStep() == kStartStep) {
-    SetWizardButtons(kNext);
+    pageStart_->UpdateWizardButtons();
   } else if (CurrentStep() == kIdentificationStep) {
     page3_->UpdateIdentificationState();
   } else if (CurrentStep() == kSendStep) {

@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 
+#include "app/CPageKeys.h"
 #include "tuning/CKDV20NewRCPProjectPage0.h"
 #include "tuning/CKDV20NewRCPProjectPage1.h"
 
@@ -23,6 +24,7 @@ CKDV20NewRCPProjectSheet::CKDV20NewRCPProjectSheet(const QString& caption, QWidg
   pages_->addWidget(page1_);
   buttons_.Make(this, {{kBack, "< &Back"}, {kNext, "&Next >"}, {kFinish, "&Finish"}, {kCancel, "Cancel"}},
                 [this](int id) { OnButton(id); });
+  CPageKeys::ForWizard(*this, *buttons_.Button(kBack), *buttons_.Button(kNext));
   setFixedSize(kWidth, kHeight);
   pages_->setGeometry(0, 0, kWidth, kHeight - CSheetButtons::kHeight - 2 * CSheetButtons::kMargin);
   buttons_.Place(kWidth, kHeight);

@@ -2,11 +2,15 @@
 
 #include <QApplication>
 
+#include "app/CMainFrame.h"
 #include "tuning/CFlwErrDlg.h"
 #include "tuning/CProfileProgressDlg.h"
 #include "tuning/CScanDlg.h"
 
-std::unique_ptr<IScanWindow> CProfileWindowMaker::CreateScanWindow() { return std::make_unique<CScanDlg>(); }
+// Owned by the main window, so that it stays above it as the sheets do.
+std::unique_ptr<IScanWindow> CProfileWindowMaker::CreateScanWindow() {
+  return std::make_unique<CScanDlg>(CMainFrame::Instance());
+}
 
 std::unique_ptr<IProfileProgress> CProfileWindowMaker::CreateProgressWindow(IScanWindow& parent) {
   return std::make_unique<CProfileProgressDlg>(dynamic_cast<QWidget*>(&parent));

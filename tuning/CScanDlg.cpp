@@ -59,12 +59,12 @@ bool IsPair(int mask) {
 
 }  // namespace
 
-CScanDlg::CScanDlg() : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+CScanDlg::CScanDlg(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                             Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
                        CBusy(this) {
   setWindowTitle(QStringLiteral("Profile Dialog"));
   setModal(false);
-  // Without a parent it would keep QV running after the main window closed.
+  // Without an owner it would keep QV running after the main window closed.
   setAttribute(Qt::WA_QuitOnClose, false);
   CMainFrame* frame = CMainFrame::Instance();
   if (frame) {

@@ -30,8 +30,8 @@ class QScrollBar;
 class CScanDlg : public QDialog, public CBusy, public IScanWindow {
   Q_OBJECT
 public:
-  // Hidden, without a parent; reads its settings and the last profile.
-  CScanDlg();
+  // Hidden, over owner (the main window); reads its settings and the last profile.
+  explicit CScanDlg(QWidget* owner = nullptr);
   ~CScanDlg() override;
 
   // IScanWindow

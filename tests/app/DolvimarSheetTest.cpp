@@ -210,6 +210,84 @@ TEST_F(DolvimarSheetTest, TheStartPageOffersNextOnlyWithAProjectPath) {
   EXPECT_EQ(operation.steps, std::vector<int>{1});
 }
 
+// Next follows the project field whoever touches the buttons: the page on
+// activation, the field as it is edited, the operation as it switches the
+// wizard off and on around its controller exchanges.
+class NextOnTheStartPage : public DolvimarSheetTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NextOnTheStartPage, IsOfferedOnlyWithAProjectPath) {
+  const bool project = GetParam();
+  PutSetting("RECIPEPROJECTPATH", project ? QString::fromStdString(Project("Kept")) : QString());
+  Open();
+  EXPECT_EQ(Offered(Sheet::kNextButton), project) << "opened";
+  sheet->EnableWizard(false);
+  EXPECT_FALSE(Offered(Sheet::kNextButton)) << "while the operation talks to the controller";
+  sheet->EnableWizard(true);
+  EXPECT_EQ(Offered(Sheet::kNextButton), project) << "the operation is idle again";
+  if (project) {
+    Click(Sheet::kNextButton);
+    ASSERT_EQ(sheet->CurrentStep(), 1);
+    Click(Sheet::kBackButton);
+    EXPECT_TRUE(Offered(Sheet::kNextButton)) << "back on the start page";
+  }
+  QLineEdit* field = Find<QLineEdit>(Start::kProjectPath);
+  field->clear();
+  EXPECT_FALSE(Offered(Sheet::kNextButton)) << "the field emptied";
+  sheet->EnableWizard(true);
+  EXPECT_FALSE(Offered(Sheet::kNextButton)) << "the field emptied, the operation idle";
+  QTest::keyClicks(field, "x.pro");
+  EXPECT_TRUE(Offered(Sheet::kNextButton)) << "a path typed";
+  sheet->EnableWizard(true);
+  EXPECT_TRUE(Offered(Sheet::kNextButton)) << "a path typed, the operation idle";
+  EXPECT_TRUE(questions.Texts().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(CKDV20DolvimarPageStart, NextOnTheStartPage, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "FilledProject" : "EmptyProject"; });
+
+// The page keys of a sheet move a wizard only as far as its buttons would.
+struct WizardKeyCase {
+  const char* legend;
+  bool project;
+  int from;
+  Qt::Key key;
+  Qt::KeyboardModifiers modifiers;
+  int to;
+};
+
+void PrintTo(const WizardKeyCase& c, std::ostream* os) { *os << c.legend; }
+
+class WizardKeys : public DolvimarSheetTest, public ::testing::WithParamInterface<WizardKeyCase> {};
+
+TEST_P(WizardKeys, TurnThePageAsNextAndBackWould) {
+  const WizardKeyCase& c = GetParam();
+  PutSetting("RECIPEPROJECTPATH", c.project ? QString::fromStdString(Project("Keys")) : QString());
+  Open();
+  if (c.from > 0) GoTo(c.from);
+  ASSERT_EQ(sheet->CurrentStep(), c.from);
+  QApplication::setActiveWindow(sheet);
+  QWidget* target = sheet->focusWidget() ? sheet->focusWidget() : Find<QLineEdit>(Start::kProjectPath);
+  QTest::keyClick(target, c.key, c.modifiers);
+  EXPECT_EQ(sheet->CurrentStep(), c.to);
+  if (c.from == 0 && c.to == 1) {
+    EXPECT_EQ(design->Count("ReadRecipeSettings"), 1) << "left as Next leaves it";
+  }
+  EXPECT_TRUE(questions.Texts().empty());
+}
+
+constexpr Qt::KeyboardModifiers kCtrl = Qt::ControlModifier;
+constexpr Qt::KeyboardModifiers kCtrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+
+INSTANTIATE_TEST_SUITE_P(
+    CKDV20DolvimarSheet, WizardKeys,
+    ::testing::Values(WizardKeyCase{"CtrlTabIsNext", true, 0, Qt::Key_Tab, kCtrl, 1},
+                      WizardKeyCase{"CtrlPageDownIsNext", true, 0, Qt::Key_PageDown, kCtrl, 1},
+                      WizardKeyCase{"NoNextWithoutAProject", false, 0, Qt::Key_Tab, kCtrl, 0},
+                      WizardKeyCase{"NoBackOnTheFirstPage", true, 0, Qt::Key_PageUp, kCtrl, 0},
+                      WizardKeyCase{"CtrlShiftTabIsBack", true, 1, Qt::Key_Tab, kCtrlShift, 0},
+                      WizardKeyCase{"CtrlPageUpIsBack", true, 2, Qt::Key_PageUp, kCtrl, 1}),
+    [](const auto& info) { return std::string(info.param.legend); });
+
 struct RecipeCase {
   const char* legend;
   bool loaded;

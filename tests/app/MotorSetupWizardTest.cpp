@@ -197,6 +197,24 @@ TEST_F(MotorSetupWizardTest, ACleanPassEndsInTheParameterSheetOnItsAutoTuningPag
   Gone();
 }
 
+// The page keys of a sheet go on only as Next does: with the fields it needs.
+TEST_F(MotorSetupWizardTest, CtrlPageDownGoesOnAsNextDoes) {
+  CMotorSetupWizardSheet* wizard = Open();
+  QApplication::setActiveWindow(wizard);
+  QLineEdit* mean = At<QLineEdit>(wizard, CDlgMotorSetupProp1::kMeanCurrent);
+  Fill(wizard, "", "", "8", "0");
+  h.questions.Expect("Please fill out the required fields!", platform::Answer::Ok);
+  QTest::keyClick(mean, Qt::Key_PageDown, Qt::ControlModifier);
+  EXPECT_EQ(wizard->CurrentPage(), 0) << "no mean current";
+  Fill(wizard, "2.5", "", "8", "0");
+  QTest::keyClick(mean, Qt::Key_PageDown, Qt::ControlModifier);
+  EXPECT_EQ(wizard->CurrentPage(), 1);
+  EXPECT_EQ(At<QLabel>(wizard, CDlgMotorSetupProp2::kStatus)->text(), "Performing tests...");
+  ASSERT_TRUE(h.RunUntil([&] { return Heard("CA=2.50"); }, 5000)) << "the tests run as after Next";
+  Click(wizard, CMotorSetupWizardSheet::kCancel);
+  Gone();
+}
+
 TEST_F(MotorSetupWizardTest, AnOpenSheetIsBroughtToItsAutoTuningPageRatherThanClosed) {
   h.frame->ToggleParameterSheet(0, 0);
   const auto* sheet = h.frame->findChild<CKDV20Dlg*>();

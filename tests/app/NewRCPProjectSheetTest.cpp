@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -154,6 +155,29 @@ TEST_F(NewRCPProjectSheetTest, FinishIsOfferedOnlyWithARecipe) {
   QTest::mouseClick(Button(sheet, 12323), Qt::LeftButton);
   EXPECT_EQ(sheet.CurrentPage(), 0);
   EXPECT_EQ(Offered(sheet), "Back(off) Next");
+}
+
+// The page keys of a sheet turn this wizard only where its buttons are offered.
+TEST_F(NewRCPProjectSheetTest, ThePageKeysGoOnAndBackAsNextAndBackWould) {
+  CKDV20NewRCPProjectSheet sheet("Hej", nullptr, 0);
+  sheet.Init(Project(), "Motor1.pro", "");
+  sheet.show();
+  QApplication::setActiveWindow(&sheet);
+  QLineEdit* name = Edit(sheet, "id1240");
+  name->clear();
+  QTest::keyClick(name, Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(sheet.CurrentPage(), 0) << "no name, no Next";
+  QTest::keyClicks(name, "Motor1");
+  QTest::keyClick(name, Qt::Key_Tab, Qt::ControlModifier);
+  ASSERT_EQ(sheet.CurrentPage(), 1);
+  QWidget* recipe = Edit(sheet, "id1371");
+  QTest::keyClick(recipe, Qt::Key_PageUp, Qt::ControlModifier);
+  EXPECT_EQ(sheet.CurrentPage(), 1) << "Back is not offered without a recipe";
+  ChooseFile(Library() + "Standard.rcp");
+  QTest::mouseClick(Button(sheet, 1216), Qt::LeftButton);
+  QApplication::setActiveWindow(&sheet);  // the file dialog had it
+  QTest::keyClick(recipe, Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(sheet.CurrentPage(), 0);
 }
 
 TEST_F(NewRCPProjectSheetTest, TheRecipeOfTheCurrentProjectIsOfferedAtOnce) {

@@ -1,0 +1,462 @@
+// Every window of QV, opened as QV opens it, at its first size and the
+// default font: its title, labels, buttons and boxes show their text whole,
+// and Tab goes through its controls in the order they are seen.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QTest>
+#include <QTextDocument>
+
+#include "app/CAboutDlg.h"
+#include "app/CComSetDlg.h"
+#include "app/CCompanyDlg.h"
+#include "app/CDlgPollList.h"
+#include "app/CDlgPollListAdd.h"
+#include "app/CINTERFACEHELP.h"
+#include "app/CMainFrame.h"
+#include "app/CMainSetupDlg.h"
+#include "app/CModelessProgressDlg.h"
+#include "app/COnlineEditor.h"
+#include "app/CParametersErrorDialog.h"
+#include "app/CRS232Help.h"
+#include "app/CRS485HELP.h"
+#include "app/CSaveResetDlg.h"
+#include "app/CStatusDlg.h"
+#include "app/CWindowRules.h"
+#include "document/CDlgGetProgram.h"
+#include "document/CDocumentManager.h"
+#include "document/CFindReplaceDlg.h"
+#include "document/CGetOrKeepDlg.h"
+#include "document/CGotoLineDlg.h"
+#include "document/CProgFlowDlg.h"
+#include "document/CProgSentDlg.h"
+#include "document/CProgSentSaveOnline.h"
+#include "document/CQVChildFrame.h"
+#include "document/CQVView.h"
+#include "document/CSendProgramProgressDlg.h"
+#include "document/CSendWithProgramDlg.h"
+#include "link/CControllerBus.h"
+#include "setup/CDlgKdv2xManInit.h"
+#include "setup/CDlgTQx3x.h"
+#include "setup/CKDV20Dlg.h"
+#include "setup/CKDV20PageBase.h"
+#include "setup/CMotorSetupWizardSheet.h"
+#include "setup/CSetupSheetFactory.h"
+#include "setup/KDV20Pages.h"
+#include "tests/app/DocumentHarness.h"
+#include "tests/app/DolvimarWizardKit.h"
+#include "tests/sim/SimKdv2x.h"
+#include "tuning/CAdvancedTuneDlg.h"
+#include "tuning/CCorrectionFactorDlg.h"
+#include "tuning/CEditRecipeDlg.h"
+#include "tuning/CFlwErrDlg.h"
+#include "tuning/CKDV20DolvimarSheet.h"
+#include "tuning/CKDV20NewRCPProjectSheet.h"
+#include "tuning/COkCancelAlwaysDlg.h"
+#include "tuning/COptimizeCurrentFilterDlg.h"
+#include "tuning/CProfileProgressDlg.h"
+#include "tuning/CProfileWindowMaker.h"
+#include "tuning/CReportViewDlg.h"
+#include "tuning/CSaveResetTuneDLG.h"
+#include "tuning/CScanDlg.h"
+#include "tuning/DolvimarSheetMaker.h"
+#include "tuning/KDV20TuningPages.h"
+
+namespace {
+
+constexpr int kTQx3xAddress = 3;
+
+template <typename T>
+T* TopLevel() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* found = qobject_cast<T*>(w)) return found;
+  }
+  return nullptr;
+}
+
+// The frame on a line with a KDV2x and a TQx3x, with documents and every window maker QV installs.
+class EveryWindow : public ::testing::Test {
+public:
+  void SetUp() override {
+    SetKDV20TuningPageMaker(CreateKDV20TuningPage);
+    d.h.line.Attach(kdv);
+    ASSERT_TRUE(d.Start());
+    Frame().SetParameterSheetFactory(&sheets);
+    Frame().SetProfileWindowMaker(&profileWindows);
+    Frame().SetMotorSetupWizardMaker([](CMainFrame& f) { return new CMotorSetupWizardSheet("Hello", &f, 0); });
+  }
+  void TearDown() override {
+    if (recipeSheet) recipeSheet->DestroyWindow();
+    owned.clear();
+    if (d.h.frame) Frame().SetParameterSheetFactory(nullptr);
+    d.h.frame.reset();
+    SetKDV20TuningPageMaker(nullptr);
+  }
+
+  CMainFrame& Frame() { return *d.h.frame; }
+  // A dialog QV runs modally, shown here without its own event loop.
+  QWidget* Keep(QWidget* window) {
+    owned.emplace_back(window);
+    return window;
+  }
+  template <typename T>
+  QWidget* Wait() {
+    d.h.RunUntil([] { return TopLevel<T>() && TopLevel<T>()->isVisible(); }, 20000);
+    return TopLevel<T>();
+  }
+
+  apptest::DocumentHarness d;
+  sim::SimKdv2x kdv{"KDV20P", 0};
+  CSetupSheetFactory sheets;
+  CProfileWindowMaker profileWindows;
+  dolvimartest::RecordingOperation recipeOperation;
+  IDolvimarSheet* recipeSheet = nullptr;
+  std::vector<std::unique_ptr<QWidget>> owned;
+};
+
+struct WindowCase {
+  const char* legend;
+  std::function<QWidget*(EveryWindow&)> open;
+};
+
+void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.legend; }
+
+QString Shown(QString text) {
+  // A mnemonic's '&' does not show; a doubled one shows once.
+  text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+  text.remove('&');
+  text.replace(QChar(1), QChar('&'));
+  return text;
+}
+
+int LongestLine(const QFontMetrics& metrics, const QString& text) {
+  int widest = 0;
+  for (const QString& line : text.split('\n')) widest = std::max(widest, metrics.horizontalAdvance(line));
+  return widest;
+}
+
+std::string Name(const QWidget& w) {
+  return std::string(w.metaObject()->className()) + " " + w.objectName().toStdString();
+}
+
+void CheckLabel(const QLabel& label, std::vector<std::string>& clipped) {
+  if (label.text().isEmpty() || !label.pixmap().isNull()) return;
+  const QRect room = label.contentsRect().adjusted(label.margin(), label.margin(), -label.margin(), -label.margin());
+  const bool rich = label.textFormat() == Qt::RichText ||
+                    (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(label.text()));
+  if (label.wordWrap()) {
+    if (label.heightForWidth(label.width()) > label.height()) {
+      clipped.push_back(Name(label) + " \"" + label.text().toStdString() + "\" needs more height");
+    }
+    return;
+  }
+  int needed = 0;
+  if (rich) {
+    QTextDocument document;
+    document.setDefaultFont(label.font());
+    document.setDocumentMargin(0);
+    document.setHtml(label.text());
+    needed = static_cast<int>(document.idealWidth());
+  } else {
+    needed = LongestLine(label.fontMetrics(), label.buddy() ? Shown(label.text()) : label.text());
+  }
+  if (needed > room.width()) {
+    clipped.push_back(Name(label) + " \"" + label.text().toStdString() + "\" " + std::to_string(needed) + " > " +
+                      std::to_string(room.width()));
+  }
+}
+
+void CheckButton(const QAbstractButton& button, std::vector<std::string>& clipped) {
+  if (button.text().isEmpty()) return;
+  QStyleOptionButton option;
+  option.initFrom(&button);
+  option.text = button.text();
+  option.icon = button.icon();
+  option.iconSize = button.iconSize();
+  QStyle::SubElement contents = QStyle::SE_PushButtonContents;
+  if (qobject_cast<const QCheckBox*>(&button)) contents = QStyle::SE_CheckBoxContents;
+  if (qobject_cast<const QRadioButton*>(&button)) contents = QStyle::SE_RadioButtonContents;
+  if (!qobject_cast<const QPushButton*>(&button) && contents == QStyle::SE_PushButtonContents) return;
+  const QRect room = button.style()->subElementRect(contents, &option, &button);
+  int needed = LongestLine(button.fontMetrics(), Shown(button.text()));
+  if (!button.icon().isNull()) needed += button.iconSize().width() + 4;
+  if (needed > room.width()) {
+    clipped.push_back(Name(button) + " \"" + button.text().toStdString() + "\" " + std::to_string(needed) + " > " +
+                      std::to_string(room.width()));
+  }
+}
+
+void CheckGroupBox(const QGroupBox& box, std::vector<std::string>& clipped) {
+  if (box.title().isEmpty()) return;
+  int needed = box.fontMetrics().horizontalAdvance(Shown(box.title())) + 16;
+  if (box.isCheckable()) needed += box.style()->pixelMetric(QStyle::PM_IndicatorWidth) + 4;
+  if (needed > box.width()) {
+    clipped.push_back(Name(box) + " \"" + box.title().toStdString() + "\" " + std::to_string(needed) + " > " +
+                      std::to_string(box.width()));
+  }
+}
+
+void CheckComboBox(const QComboBox& combo, std::vector<std::string>& clipped) {
+  QStyleOptionComboBox option;
+  option.initFrom(&combo);
+  option.editable = combo.isEditable();
+  option.subControls = QStyle::SC_All;
+  const QRect room =
+      combo.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &combo);
+  for (int i = 0; i < combo.count(); ++i) {
+    const int needed = combo.fontMetrics().horizontalAdvance(combo.itemText(i));
+    if (needed > room.width()) {
+      clipped.push_back(Name(combo) + " item \"" + combo.itemText(i).toStdString() + "\" " + std::to_string(needed) +
+                        " > " + std::to_string(room.width()));
+    }
+  }
+}
+
+// What the visible part of window cuts off.
+std::vector<std::string> ClippedTexts(QWidget& window) {
+  std::vector<std::string> clipped;
+  if (window.isWindow() && CWindowRules::TitleWidth(window.windowTitle()) > window.width()) {
+    clipped.push_back("the title \"" + window.windowTitle().toStdString() + "\" in " + std::to_string(window.width()));
+  }
+  for (QWidget* w : window.findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(&window) || w->window() != &window) continue;
+    if (auto* label = qobject_cast<QLabel*>(w)) CheckLabel(*label, clipped);
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) CheckButton(*button, clipped);
+    if (auto* box = qobject_cast<QGroupBox*>(w)) CheckGroupBox(*box, clipped);
+    if (auto* combo = qobject_cast<QComboBox*>(w)) CheckComboBox(*combo, clipped);
+  }
+  return clipped;
+}
+
+// Each page of a sheet, wizard or stack as it shows in turn.
+template <typename Visit>
+void ForEachPage(QWidget& window, const Visit& visit) {
+  const QList<QStackedWidget*> stacks = window.findChildren<QStackedWidget*>();
+  int pages = 1;
+  for (const QStackedWidget* stack : stacks) pages = std::max(pages, stack->count());
+  for (int page = 0; page < pages; ++page) {
+    for (QStackedWidget* stack : stacks) {
+      if (page < stack->count()) stack->setCurrentIndex(page);
+    }
+    visit(page);
+  }
+}
+
+const WindowCase kWindows[] = {
+    {"MainWindow",
+     [](EveryWindow& t) -> QWidget* {
+       // Narrower than the screen, as a window that is not maximised is.
+       t.Frame().resize(800, 600);
+       t.Frame().show();
+       return &t.Frame();
+     }},
+    {"DocumentWindow",
+     [](EveryWindow& t) -> QWidget* {
+       t.Frame().show();
+       t.d.documents->NewDocument();
+       return t.d.Window();
+     }},
+    {"OnlineEditor",
+     [](EveryWindow& t) -> QWidget* {
+       t.Frame().ToggleOnlineEditor();
+       return t.Frame().OnlineEditor();
+     }},
+    {"ControllerStatus",
+     [](EveryWindow& t) -> QWidget* {
+       t.Frame().ToggleStatusWindow();
+       return t.Frame().StatusWindow();
+     }},
+    {"PollList",
+     [](EveryWindow& t) -> QWidget* {
+       t.Frame().TogglePollList();
+       return t.Frame().PollList();
+     }},
+    {"PollListAdd", [](EveryWindow& t) { return t.Keep(new CDlgPollListAdd(&t.Frame())); }},
+    {"KDV2xxSheet",
+     [](EveryWindow& t) {
+       t.Frame().ToggleParameterSheet(0, 0);
+       return t.Wait<CKDV20Dlg>();
+     }},
+    {"TQx3xSheet",
+     [](EveryWindow& t) {
+       // Offline: no controller answers there.
+       t.Frame().Settings().SetControllerFamily("TQN3x");
+       t.Frame().ToggleParameterSheet(kTQx3xAddress, 0);
+       return t.Wait<CDlgTQx3x>();
+     }},
+    {"ProfileWindow",
+     [](EveryWindow& t) {
+       t.Frame().ToggleProfile();
+       return t.Wait<CScanDlg>();
+     }},
+    {"ProfileProgress",
+     [](EveryWindow& t) -> QWidget* {
+       t.Frame().ToggleProfile();
+       QWidget* profile = t.Wait<CScanDlg>();
+       return profile ? profile->findChild<CProfileProgressDlg*>() : nullptr;
+     }},
+    {"FollowingErrorLimit", [](EveryWindow& t) { return t.Keep(new CFlwErrDlg(32767, &t.Frame())); }},
+    {"RecipeTuningWizard",
+     [](EveryWindow& t) -> QWidget* {
+       t.recipeSheet = CreateDolvimarSheet(t.recipeOperation, t.Frame());
+       t.recipeOperation.sheet = t.recipeSheet;
+       t.recipeSheet->Show();
+       return TopLevel<CKDV20DolvimarSheet>();
+     }},
+    {"NewRecipeProject", [](EveryWindow& t) { return t.Keep(new CKDV20NewRCPProjectSheet("Hej", &t.Frame(), 0)); }},
+    {"MotorSetupWizard",
+     [](EveryWindow& t) -> QWidget* {
+       t.Frame().ToggleMotorSetupWizard();
+       return t.Frame().MotorSetupWizard();
+     }},
+    {"SerialPort", [](EveryWindow& t) { return t.Keep(new CComSetDlg(t.Frame().Bus(), &t.Frame())); }},
+    {"MainSetup", [](EveryWindow& t) { return t.Keep(new CMainSetupDlg(t.Frame().Settings(), &t.Frame())); }},
+    {"ProgramFlow", [](EveryWindow& t) { return t.Keep(new CProgFlowDlg(&t.Frame())); }},
+    {"About", [](EveryWindow& t) { return t.Keep(new CAboutDlg(&t.Frame())); }},
+    {"Company", [](EveryWindow& t) { return t.Keep(new CCompanyDlg(&t.Frame())); }},
+    {"InterfaceConnection", [](EveryWindow& t) { return t.Keep(new CINTERFACEHELP(&t.Frame())); }},
+    {"RS232Help", [](EveryWindow& t) { return t.Keep(new CRS232Help(&t.Frame())); }},
+    {"RS485Help", [](EveryWindow& t) { return t.Keep(new CRS485HELP(&t.Frame())); }},
+    {"ParameterTransferProgress",
+     [](EveryWindow& t) -> QWidget* {
+       t.Frame().OpenProgressWindow();
+       t.Frame().ProgressWindow()->m_Message->setText(QStringLiteral("Saving active document!"));
+       return t.Frame().ProgressWindow();
+     }},
+    {"ParameterErrors", [](EveryWindow& t) { return t.Keep(new CParametersErrorDialog(&t.Frame())); }},
+    {"SendSetupParameters", [](EveryWindow& t) { return t.Keep(new CSaveResetDlg(&t.Frame())); }},
+    {"GotoLine", [](EveryWindow& t) { return t.Keep(new CGotoLineDlg(&t.Frame())); }},
+    {"FindReplace",
+     [](EveryWindow& t) -> QWidget* {
+       t.Frame().show();
+       t.d.documents->NewDocument();
+       return CFindReplaceDlg::Open(*t.d.View(), true);
+     }},
+    {"Find",
+     [](EveryWindow& t) -> QWidget* {
+       t.Frame().show();
+       t.d.documents->NewDocument();
+       return CFindReplaceDlg::Open(*t.d.View(), false);
+     }},
+    {"FindThenReplace",
+     [](EveryWindow& t) -> QWidget* {
+       t.Frame().show();
+       t.d.documents->NewDocument();
+       CFindReplaceDlg::Open(*t.d.View(), false);
+       return CFindReplaceDlg::Open(*t.d.View(), true);
+     }},
+    {"SendWithProgram",
+     [](EveryWindow& t) {
+       auto* dialog = new CSendWithProgramDlg(&t.Frame());
+       dialog->m_Sending = 1;
+       dialog->m_WithProgram = 1;
+       return t.Keep(dialog);
+     }},
+    {"GetWithParameters", [](EveryWindow& t) { return t.Keep(new CSendWithProgramDlg(&t.Frame())); }},
+    {"ProgramSent", [](EveryWindow& t) { return t.Keep(new CProgSentDlg(&t.Frame(), QStringLiteral("Program sent"))); }},
+    {"ProgramSentSaveOnline", [](EveryWindow& t) { return t.Keep(new CProgSentSaveOnline(&t.Frame())); }},
+    {"GetOrKeep", [](EveryWindow& t) { return t.Keep(new CGetOrKeepDlg(&t.Frame())); }},
+    {"GetProgramLines", [](EveryWindow& t) { return t.Keep(new CDlgGetProgram(&t.Frame())); }},
+    {"SendProgramProgress", [](EveryWindow& t) { return t.Keep(new CSendProgramProgressDlg(&t.Frame())); }},
+    {"OkCancelAlways", [](EveryWindow& t) { return t.Keep(new COkCancelAlwaysDlg(&t.Frame())); }},
+    {"SaveResetTune", [](EveryWindow& t) { return t.Keep(new CSaveResetTuneDLG(&t.Frame())); }},
+    {"AdvancedTune", [](EveryWindow& t) { return t.Keep(new CAdvancedTuneDlg(16, false, &t.Frame())); }},
+    {"CorrectionFactor", [](EveryWindow& t) { return t.Keep(new CCorrectionFactorDlg(&t.Frame(), 80.0F)); }},
+    {"CurrentFilterProgress", [](EveryWindow& t) { return t.Keep(new COptimizeCurrentFilterDlg(&t.Frame())); }},
+    {"RecipeEditor",
+     [](EveryWindow& t) { return t.Keep(new CEditRecipeDlg(&t.Frame(), t.d.dir.path().toStdString() + "/")); }},
+    {"ReportViewer",
+     [](EveryWindow& t) { return t.Keep(new CReportViewDlg(&t.Frame(), t.d.dir.path().toStdString() + "/")); }},
+    {"ManualInit", [](EveryWindow& t) { return t.Keep(new CDlgKdv2xManInit(&t.Frame())); }},
+};
+
+class EachWindow : public EveryWindow, public ::testing::WithParamInterface<WindowCase> {
+protected:
+  QWidget* Open() {
+    QWidget* window = GetParam().open(*this);
+    if (window && !window->isVisible()) window->show();
+    return window;
+  }
+};
+
+TEST_P(EachWindow, ShowsItsTitleAndEveryTextWhole) {
+  QWidget* window = Open();
+  ASSERT_NE(window, nullptr);
+  ForEachPage(*window, [&](int page) {
+    for (const std::string& text : ClippedTexts(*window)) ADD_FAILURE() << "page " << page + 1 << ": " << text;
+  });
+}
+
+// b comes before a where it lies: wholly above it, or in its row wholly to its left.
+bool Backwards(QWidget* a, QWidget* b) {
+  QWidget* ancestor = a->parentWidget();
+  while (ancestor && !ancestor->isAncestorOf(b)) ancestor = ancestor->parentWidget();
+  if (!ancestor) return false;
+  QWidget* ca = a;
+  while (ca->parentWidget() != ancestor) ca = ca->parentWidget();
+  QWidget* cb = b;
+  while (cb->parentWidget() != ancestor) cb = cb->parentWidget();
+  const QRect ra = ca->geometry();
+  const QRect rb = cb->geometry();
+  if (rb.bottom() < ra.top()) return true;
+  const bool sameRow = std::abs(ra.center().y() - rb.center().y()) < std::min(ra.height(), rb.height()) / 2;
+  return sameRow && rb.right() < ra.left();
+}
+
+// Round the window once with Tab: in the order the controls are seen, only the
+// step from the last control back to the first goes back.
+TEST_P(EachWindow, TabGoesThroughTheControlsInTheOrderTheyAreSeen) {
+  QWidget* window = Open();
+  ASSERT_NE(window, nullptr);
+  QWidget* top = window->window();
+  ForEachPage(*window, [&](int page) {
+    QApplication::setActiveWindow(top);
+    QWidget* first = window->nextInFocusChain();
+    while (first != window && !(first->isVisibleTo(top) && first->isEnabled() &&
+                                (first->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && window->isAncestorOf(first))) {
+      first = first->nextInFocusChain();
+    }
+    if (first == window) return;
+    first->setFocus(Qt::TabFocusReason);
+    std::vector<QWidget*> round{QApplication::focusWidget()};
+    for (int step = 0; step < 300; ++step) {
+      QTest::keyClick(round.back(), Qt::Key_Tab);
+      QWidget* next = QApplication::focusWidget();
+      // A control that keeps Tab for itself (a text editor) ends the round there.
+      if (!next || next == round.back() || next == round.front() || !window->isAncestorOf(next)) break;
+      round.push_back(next);
+    }
+    std::vector<std::string> back;
+    for (std::size_t i = 0; i < round.size(); ++i) {
+      QWidget* from = round[i];
+      QWidget* to = round[(i + 1) % round.size()];
+      if (from != to && Backwards(from, to)) back.push_back(Name(*from) + " -> " + Name(*to));
+    }
+    if (back.size() > 1) {
+      std::string steps;
+      for (const std::string& step : back) steps += "\n  " + step;
+      ADD_FAILURE() << "page " << page + 1 << ": Tab goes back " << back.size() << " times:" << steps;
+    }
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(QV, EachWindow, ::testing::ValuesIn(kWindows),
+                         [](const auto& info) { return std::string(info.param.legend); });
+
+}  // namespace
