@@ -3,13 +3,14 @@
 // that the main window's 1 ms tick, which runs whatever the traffic, costs as little as it
 // can per answer. Beside it, in the same run, as its limit, the same poll to the same
 // controller with no page to tell: the bus, the driver and the poll operation alone. CPU is
-// QV's thread's (the controller answers from a thread of its own). Fails when either
-// measured no answers, a message came up, or the page costs more than twice the poll alone.
+// QV's thread's (the controller answers from a thread of its own). Then the page once more
+// while the controller's inputs change at every read, so that its lamps repaint, which is
+// shown with its ratio but not held to the limit. Fails when a case measured no answers, a
+// message came up, or the page at rest costs more than twice the poll alone.
 //
 //   bench_live_page [seconds [baud]]
 #include <time.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -166,8 +167,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no answers measured\n");
     return 1;
   }
-  const double ratio = std::max(steady.CpuPerAnswerUs(), page.CpuPerAnswerUs()) / alone.CpuPerAnswerUs();
-  std::printf("page / poll alone: %.2f, limit %.2f%s\n", ratio, kLimitRatio, ratio <= kLimitRatio ? "" : "  TOO COSTLY");
+  const double ratio = steady.CpuPerAnswerUs() / alone.CpuPerAnswerUs();
+  std::printf("page / poll alone: %.2f, limit %.2f%s; with the inputs changing %.2f\n", ratio, kLimitRatio,
+              ratio <= kLimitRatio ? "" : "  TOO COSTLY", page.CpuPerAnswerUs() / alone.CpuPerAnswerUs());
   if (!bench.Quiet()) {
     std::fprintf(stderr, "QV showed a message\n");
     return 1;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ const std::vector<int> kSizes = {10000, 20000, 40000, 80000, 100000};
 
 // Fills in the work for n entries and answers whether its result is right.
 using Work = std::function<bool(int n)>;
+// What a run leaves (a window, a document) goes untimed before the next.
+using Tidy = std::function<void()>;
 
 bool DescendingKeys(int n) {
   CSortedList list;
@@ -118,10 +121,11 @@ public:
     const bool opened = documents_.OpenDocument(path);
     QApplication::processEvents();
     CQVChildFrame* window = documents_.Active();
-    const bool right = opened && window && window->View()->LineCount() == 4 * (n / 4) + 1;
+    return opened && window && window->View()->LineCount() == 4 * (n / 4) + 1;
+  }
+  void Close() {
     documents_.CloseAllDocuments();
     QApplication::processEvents();
-    return right;
   }
 
 private:
@@ -141,26 +145,29 @@ public:
       WriteFile(folder_ + "recipe.txt", text);
       made_ = n;
     }
-    CEditRecipeDlg dialog(nullptr, folder_);
-    dialog.show();
+    dialog_ = std::make_unique<CEditRecipeDlg>(nullptr, folder_);
+    dialog_->show();
     QApplication::processEvents();
-    auto* editor = dialog.findChild<QPlainTextEdit*>(QStringLiteral("id%1").arg(CEditRecipeDlg::kEditor));
+    auto* editor = dialog_->findChild<QPlainTextEdit*>(QStringLiteral("id%1").arg(CEditRecipeDlg::kEditor));
     return editor && editor->blockCount() == n + 1;
   }
+  void Close() { dialog_.reset(); }
 
 private:
   std::string folder_;
+  std::unique_ptr<CEditRecipeDlg> dialog_;
   int made_ = 0;
 };
 
 // The best of a few runs, so that other work on the machine counts less.
-double MillisecondsFor(const Work& work, int n, bool& right) {
+double MillisecondsFor(const Work& work, const Tidy& tidy, int n, bool& right) {
   constexpr int kRuns = 5;
   double best = 0.0;
   for (int run = 0; run < kRuns; ++run) {
     const auto start = std::chrono::steady_clock::now();
     right = work(n) && right;
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (tidy) tidy();
     if (run == 0 || ms < best) best = ms;
     // Slow work takes seconds a run: once is enough to show it.
     if (ms > 2000.0) break;
@@ -172,14 +179,14 @@ double Growth(double ms, double fromMs, int n, int fromN) {
   return std::log(ms / fromMs) / std::log(static_cast<double>(n) / fromN);
 }
 
-bool Measure(const char* legend, const Work& work, const std::vector<int>& sizes) {
+bool Measure(const char* legend, const Work& work, const std::vector<int>& sizes, const Tidy& tidy = {}) {
   std::printf("%s\n  %8s %12s %12s %8s\n", legend, "entries", "ms", "us/entry", "growth");
   bool right = true;
   double firstMs = 0.0;
   double previousMs = 0.0;
   for (std::size_t i = 0; i < sizes.size(); ++i) {
     const int n = sizes[i];
-    const double ms = MillisecondsFor(work, n, right);
+    const double ms = MillisecondsFor(work, tidy, n, right);
     if (i == 0) {
       firstMs = ms;
       std::printf("  %8d %12.1f %12.3f %8s\n", n, ms, ms * 1000.0 / n, "-");
@@ -225,13 +232,17 @@ int main(int argc, char** argv) {
     CMainFrame frame(std::string(QV_BUILD_PROGRAM_DIR) + "/", false);
     frame.show();
     DocumentImport import(frame, scratch.path());
-    right = Measure("a program text (lines) opened as a document: read, shown in its editor, parsed", import,
-                    TextSizes(largest)) &&
+    right = Measure(
+                "a program text (lines) opened as a document: read, shown in its editor, parsed",
+                [&](int n) { return import(n); }, TextSizes(largest), [&] { import.Close(); }) &&
             right;
     frame.SetDocumentManager(nullptr);
   }
   RecipeEditorLoad recipe(scratch.path());
-  right = Measure("a recipe script (lines) opened in the recipe editor", recipe, TextSizes(largest)) && right;
+  right = Measure(
+              "a recipe script (lines) opened in the recipe editor", [&](int n) { return recipe(n); },
+              TextSizes(largest), [&] { recipe.Close(); }) &&
+          right;
   // No port is the only message a run may show.
   for (const std::string& t : messages.texts) {
     if (t.rfind("No COM-ports available!!!", 0) == 0) continue;
