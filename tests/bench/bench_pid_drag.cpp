@@ -78,7 +78,8 @@ public:
   Result Run(const Drag& drag) {
     if (!ToBottom()) return {};
     Result r;
-    const int before = Sent();
+    int before = 0;
+    qv_.Locked([&] { before = Sent(); });
     const std::uint64_t bytes = qv_.Bytes();
     const auto start = Clock::now();
     for (int i = 1; i <= drag.notifications; ++i) {
@@ -91,7 +92,7 @@ public:
     r.held = qv_.RunUntil([&] { return Holds(slider_->maximum()) && Sent() - before == drag.notifications; }, 120000);
     r.releaseToHeldMs = std::chrono::duration<double, std::milli>(Clock::now() - release).count();
     r.startToHeldMs = MsSince(start);
-    r.commands = Sent() - before;
+    qv_.Locked([&] { r.commands = Sent() - before; });
     r.wireMs = qv_.WireMs(qv_.Bytes() - bytes);
     r.lastWireMs = r.commands > 0 ? r.wireMs / r.commands : 0;
     return r;
@@ -101,6 +102,7 @@ public:
   bool Quiet() const { return qv_.Messages().empty(); }
 
 private:
+  // Asked with the line held.
   int Sent() const {
     return static_cast<int>(std::count_if(kdv_.Commands().begin(), kdv_.Commands().end(),
                                           [](const std::string& c) { return c.rfind("KP=", 0) == 0; }));

@@ -110,7 +110,9 @@ public:
     apptest::ClickWhenShown("id4");
     Timed t = Time([&] { QTest::mouseClick(sheet->Button(CKDV20Dlg::kSend), Qt::LeftButton); },
                    [&] { return sheet->isEnabled() && !sheet->ProgressWindow() && SheetIdle(); });
-    t.ended = t.ended && kdv_.Store().Value("PE") == sheet->Parameters()->Find("PE")->GetText();
+    std::string held;
+    qv_.Locked([&] { held = kdv_.Store().Value("PE"); });
+    t.ended = t.ended && held == sheet->Parameters()->Find("PE")->GetText();
     return t;
   }
 
