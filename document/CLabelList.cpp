@@ -1,9 +1,11 @@
 #include "document/CLabelList.h"
 
+#include <algorithm>
+
 bool CLabelList::Add(const std::string& name, int line) {
   if (!lines_.emplace(name, line).second) return false;
-  // Before the first label whose line is not smaller, equal lines included.
-  byLine_.emplace_hint(byLine_.lower_bound(line), line, name);
+  byLine_.push_back({{name, line}, added_++});
+  sorted_ = false;
   return true;
 }
 
@@ -12,11 +14,19 @@ int CLabelList::Find(const std::string& name) const {
   return found == lines_.end() ? -1 : found->second;
 }
 
+// The lowest line last; among equal lines the newest last, so that it goes first.
+void CLabelList::SortForPopping() {
+  std::sort(byLine_.begin(), byLine_.end(), [](const Entry& a, const Entry& b) {
+    return a.label.line != b.label.line ? a.label.line > b.label.line : a.order < b.order;
+  });
+  sorted_ = true;
+}
+
 std::optional<CLabelList::Label> CLabelList::PopFront() {
   if (byLine_.empty()) return std::nullopt;
-  const auto first = byLine_.begin();
-  Label label{first->second, first->first};
+  if (!sorted_) SortForPopping();
+  Label label = std::move(byLine_.back().label);
+  byLine_.pop_back();
   lines_.erase(label.name);
-  byLine_.erase(first);
   return label;
 }

@@ -1,8 +1,9 @@
 #pragma once
-#include <map>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 // Program labels (name with its leading colon) and the command line each
 // names, in ascending order of line, each name once.
@@ -20,8 +21,19 @@ public:
   std::optional<Label> PopFront();
 
 private:
-  // Listings bring a label per jump: the line order sits in a tree and the
-  // names in a hash table, so adding, finding and popping stay cheap.
-  std::multimap<int, std::string> byLine_;
+  struct Entry {
+    Label label;
+    std::size_t order;  // of adding
+  };
+
+  // Listings bring a label per jump: the names sit in a hash table, and the
+  // labels in a plain array that is put in line order once, when the first
+  // is popped, the next one to pop last; so adding, finding and popping
+  // stay cheap and the array stays in one piece of memory.
+  void SortForPopping();
+
+  std::vector<Entry> byLine_;
+  bool sorted_ = true;
+  std::size_t added_ = 0;
   std::unordered_map<std::string, int> lines_;
 };

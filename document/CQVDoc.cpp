@@ -128,7 +128,8 @@ void CQVDoc::SetSheetMaker(IDocumentSheets* maker) { SheetMaker() = maker; }
 void CQVDoc::Attach(CQVView* view, QWidget* window) {
   view_ = view;
   window_ = window;
-  QObject::connect(view_->document(), &QTextDocument::modificationChanged, window_, [this](bool changed) {
+  // The view's signal, so that it holds whichever document the view shows.
+  QObject::connect(view_, &QPlainTextEdit::modificationChanged, window_, [this](bool changed) {
     if (changed) SetModifiedFlag(true);
   });
 }

@@ -8,6 +8,7 @@
 #include <QTextBlock>
 
 #include "app/CMainFrame.h"
+#include "app/FillPlainText.h"
 #include "document/CLineList.h"
 #include "document/CParseControllerProgram.h"
 #include "document/CParseProgram.h"
@@ -83,9 +84,23 @@ std::string CQVView::EditorText() {
 
 void CQVView::SetEditorText(const std::string& text) { setPlainText(ForEditor(text)); }
 
+// Into an empty editor (a text opened as a document) the lines go as one text, built
+// before the editor lays it out; else at the caret in one insertion.
 void CQVView::InsertLines(const std::vector<std::string>& lines) {
+  QString text;
+  std::size_t size = 0;
+  for (const std::string& line : lines) size += line.size() + 1;
+  text.reserve(static_cast<qsizetype>(size));
+  for (const std::string& line : lines) {
+    text += ForEditor(line);
+    text += QChar('\n');
+  }
+  if (document()->isEmpty()) {
+    FillPlainText(*this, text);
+    return;
+  }
   QTextCursor cursor = textCursor();
-  for (const std::string& line : lines) cursor.insertText(ForEditor(line) + "\n");
+  cursor.insertText(text);
   cursor.movePosition(QTextCursor::Start);
   setTextCursor(cursor);
 }

@@ -14,6 +14,7 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 
+#include "app/FillPlainText.h"
 #include "libs/quelt/quelt.h"
 #include "platform/AtomicFileWriter.h"
 #include "platform/Files.h"
@@ -73,7 +74,7 @@ void CEditRecipeDlg::Load() {
     platform::ShowMessage("Error: The Recipe file could not be loaded.");
     return;
   }
-  editor_->setPlainText(QString::fromLatin1(*text));
+  FillPlainText(*editor_, QString::fromLatin1(*text));
 }
 
 std::string CEditRecipeDlg::Text() const {

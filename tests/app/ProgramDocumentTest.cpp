@@ -181,6 +181,17 @@ TEST_F(ProgramDocumentTest, NoNulReachesTheText) {
   EXPECT_EQ(d.View()->EditorText(), "MA1") << "a NUL would make the saved record binary";
 }
 
+TEST_F(ProgramDocumentTest, AnEditInAnOpenedTextMarksTheDocumentModified) {
+  DocumentHarness::Write(d.Path("edit.txt"), "MA 1\r\nMA 2\r\n");
+  ASSERT_TRUE(d.documents->OpenDocument(d.Path("edit.txt")));
+  EXPECT_FALSE(d.Doc()->IsModified());
+  EXPECT_EQ(d.View()->CaretLine(), 0);
+  EXPECT_EQ(d.View()->EditorText(), "MA 1\r\nMA 2\r\n");
+  QTest::keyClicks(d.View(), "X");
+  EXPECT_TRUE(d.Doc()->IsModified());
+  EXPECT_TRUE(d.Window()->windowTitle().endsWith(" (Modified)"));
+}
+
 TEST_F(ProgramDocumentTest, GotoLineMovesTheCaretOrSaysTheLineIsBeyondTheEnd) {
   DocumentHarness::Write(d.Path("three.txt"), "MA 1\r\nMA 2\r\nMA 3\r\n");
   ASSERT_TRUE(d.documents->OpenDocument(d.Path("three.txt")));

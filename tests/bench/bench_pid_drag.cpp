@@ -1,54 +1,32 @@
-// A PID slider of the PID tuning page dragged from its bottom to its top, one command per
-// notification, on a simulated KDV2x whose line is paced at 9600 baud (8N1: ten bits a byte,
-// the command and its answer one after the other on the wire). All on the test clock: the
-// figure is how many milliseconds of line time after the drag's last notification the
-// controller holds the slider's last value.
+// The KP slider of the PID tuning page dragged from its bottom to its top, one command per
+// notification, on the real clock, to a simulated KDV2x on a line paced at 9600 baud that
+// puts its bytes out one by one. For each drag: the time from the slider's release to the
+// controller holding the last value, beside the wire time of the commands sent; and from
+// the drag's start, beside its limit: the line cannot carry the commands faster than
+// their wire time, nor finish before the drag and then its last command have gone.
+// Fails when the controller does not hold the last value or a message came up.
 //
 //   bench_pid_drag
 #include <algorithm>
-#include <cmath>
+#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QSlider>
 
 #include "link/CControllerBus.h"
 #include "parameters/CParameters.h"
-#include "platform/IClock.h"
 #include "setup/IKDV20Sheet.h"
-#include "tests/app/FrameHarness.h"
+#include "tests/bench/PacedFrame.h"
 #include "tests/sim/SimKdv2x.h"
 #include "tuning/CManualPIDPage.h"
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
 constexpr int kAddress = 5;
-constexpr double kBaud = 9600;
-constexpr double kBitsPerByte = 10;
-
-// Every answer waits until the line has carried the command and then the answer itself.
-class PacedKdv2x : public sim::SimKdv2x {
-public:
-  PacedKdv2x() : SimKdv2x("KDV20P", kAddress) {}
-  std::vector<Transmission> Hear(const std::string& line) override {
-    std::vector<Transmission> out = SimKdv2x::Hear(line);
-    std::size_t bytes = line.size() + 1;
-    for (const Transmission& t : out) bytes += t.bytes.size();
-    const double now = static_cast<double>(platform::Clock().TickMs());
-    freeAt_ = std::max(freeAt_, now) + 1000.0 * kBitsPerByte * static_cast<double>(bytes) / kBaud;
-    const auto wait = static_cast<std::uint64_t>(std::ceil(freeAt_ - now));
-    for (Transmission& t : out) t.delayMs += wait;
-    return out;
-  }
-
-private:
-  double freeAt_ = 0;
-};
 
 class Sheet : public IKDV20Sheet {
 public:
@@ -63,60 +41,88 @@ public:
 struct Drag {
   const char* name;
   int notifications;  // evenly from the bottom to the top
-  int stepMs;         // of line time between two
+  int stepMs;         // between two
 };
 
 struct Result {
-  int notifications = 0;
   int commands = 0;
-  std::uint64_t afterMs = 0;
+  double dragMs = 0;
+  double releaseToHeldMs = 0;
+  double startToHeldMs = 0;
+  double wireMs = 0;      // of every byte the drag's commands and answers put on the line
+  double lastWireMs = 0;  // of the last command and its answer
   bool held = false;
 };
 
-int Sent(const sim::SimKdv2x& kdv, const std::string& prefix) {
-  return static_cast<int>(std::count_if(kdv.Commands().begin(), kdv.Commands().end(),
-                                        [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
+double MsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-Result Run(const Drag& drag) {
-  apptest::FrameHarness h;
-  PacedKdv2x kdv;
-  kdv.Store().Set("CB", 14, "1");
-  kdv.Store().Set("KP", std::nullopt, "0.0");
-  h.line.Attach(kdv);
-  h.MakeFrame();
-  h.RunUntil([&] { return !h.frame->Bus()->IsScanning(); }, 60000);
-  std::unique_ptr<CParameters> set = h.frame->Bus()->CopyCommandList(kAddress);
-  if (!set) return {};
-  Sheet sheet;
-  CManualPIDPage page;
-  page.AttachParameters(set.get(), &sheet);
-  page.SetOnline(true);
-  page.show();
-  h.RunUntil([&] { return page.IsRead(); }, 60000);
-  h.RunFor(200);
-
-  auto* slider = page.findChild<QSlider*>("id1192");
-  const int before = Sent(kdv, "KP=");
-  Result r;
-  for (int i = 1; i <= drag.notifications; ++i) {
-    slider->setSliderPosition(slider->minimum() + (slider->maximum() - slider->minimum()) * i / drag.notifications);
-    ++r.notifications;
-    h.RunFor(drag.stepMs);
+class DragBench {
+public:
+  bool Open() {
+    kdv_.Store().Set("CB", 14, "1");
+    kdv_.Store().Set("KP", std::nullopt, "0.0");
+    qv_.Attach(kdv_);
+    if (!qv_.Connect(kAddress)) return false;
+    set_ = qv_.Frame().Bus()->CopyCommandList(kAddress);
+    page_.AttachParameters(set_.get(), &sheet_);
+    page_.SetOnline(true);
+    page_.show();
+    if (!qv_.RunUntil([&] { return page_.IsRead(); }, 60000)) return false;
+    qv_.RunFor(200);
+    slider_ = page_.findChild<QSlider*>("id1192");
+    return slider_ != nullptr;
   }
-  const std::uint64_t end = platform::Clock().TickMs();
-  const double top = slider->maximum() / 10.0;
-  r.held = h.RunUntil(
-      [&] {
-        const std::string v = kdv.Store().Value("KP");
-        return !v.empty() && std::stod(v) == top && Sent(kdv, "KP=") - before == r.notifications;
-      },
-      600000);
-  r.afterMs = platform::Clock().TickMs() - end;
-  r.commands = Sent(kdv, "KP=") - before;
-  page.Detach();
-  return r;
-}
+
+  Result Run(const Drag& drag) {
+    if (!ToBottom()) return {};
+    Result r;
+    int before = 0;
+    qv_.Locked([&] { before = Sent(); });
+    const std::uint64_t bytes = qv_.Bytes();
+    const auto start = Clock::now();
+    for (int i = 1; i <= drag.notifications; ++i) {
+      slider_->setSliderPosition(slider_->minimum() +
+                                 (slider_->maximum() - slider_->minimum()) * i / drag.notifications);
+      if (drag.stepMs > 0 && i < drag.notifications) qv_.RunFor(drag.stepMs);
+    }
+    const auto release = Clock::now();
+    r.dragMs = MsSince(start);
+    r.held = qv_.RunUntil([&] { return Holds(slider_->maximum()) && Sent() - before == drag.notifications; }, 120000);
+    r.releaseToHeldMs = std::chrono::duration<double, std::milli>(Clock::now() - release).count();
+    r.startToHeldMs = MsSince(start);
+    qv_.Locked([&] { r.commands = Sent() - before; });
+    r.wireMs = qv_.WireMs(qv_.Bytes() - bytes);
+    r.lastWireMs = r.commands > 0 ? r.wireMs / r.commands : 0;
+    return r;
+  }
+
+  void Close() { page_.Detach(); }
+  bool Quiet() const { return qv_.Messages().empty(); }
+
+private:
+  // Asked with the line held.
+  int Sent() const {
+    return static_cast<int>(std::count_if(kdv_.Commands().begin(), kdv_.Commands().end(),
+                                          [](const std::string& c) { return c.rfind("KP=", 0) == 0; }));
+  }
+  bool Holds(int position) {
+    const std::string v = kdv_.Store().Value("KP");
+    return !v.empty() && std::stod(v) == position / 10.0;
+  }
+  bool ToBottom() {
+    slider_->setSliderPosition(slider_->minimum());
+    return qv_.RunUntil([&] { return Holds(slider_->minimum()); }, 10000);
+  }
+
+  bench::PacedFrame qv_;
+  sim::SimKdv2x kdv_{"KDV20P", kAddress};
+  std::unique_ptr<CParameters> set_;
+  Sheet sheet_;
+  CManualPIDPage page_;
+  QSlider* slider_ = nullptr;
+};
 
 }  // namespace
 
@@ -129,11 +135,27 @@ int main(int argc, char** argv) {
       {"1 s drag, a notification each 16 ms", 62, 16},
       {"0.25 s drag, a notification each 16 ms", 15, 16},
   };
-  std::printf("KP slider 0..1000 (0.0..100.0), line paced at %.0f baud\n", kBaud);
-  for (const Drag& drag : drags) {
-    const Result r = Run(drag);
-    std::printf("%-40s notifications %5d  commands %5d  last value held %7llu ms after the drag%s\n", drag.name,
-                r.notifications, r.commands, static_cast<unsigned long long>(r.afterMs), r.held ? "" : "  (NOT HELD)");
+  DragBench bench;
+  if (!bench.Open()) {
+    std::fprintf(stderr, "the simulated KDV2x was not found or the page not read\n");
+    return 1;
   }
-  return 0;
+  std::printf("KP slider 0..1000 (0.0..100.0), real clock, line paced at %d baud, bytes one by one\n",
+              bench::PacedFrame::kBaud);
+  bool ok = true;
+  for (const Drag& drag : drags) {
+    const Result r = bench.Run(drag);
+    const double limit = std::max(r.wireMs, r.dragMs + r.lastWireMs);
+    std::printf("%-40s %4d commands  release to held %7.0f ms (wire of the commands %7.0f ms)  "
+                "start to held %7.0f ms, limit %7.0f ms (%.2f)%s\n",
+                drag.name, r.commands, r.releaseToHeldMs, r.wireMs, r.startToHeldMs, limit,
+                limit > 0 ? r.startToHeldMs / limit : 0.0, r.held ? "" : "  NOT HELD");
+    ok = ok && r.held && r.commands == drag.notifications;
+  }
+  bench.Close();
+  if (!bench.Quiet()) {
+    std::fprintf(stderr, "QV showed a message\n");
+    ok = false;
+  }
+  return ok ? 0 : 1;
 }

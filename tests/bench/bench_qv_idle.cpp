@@ -1,6 +1,10 @@
 // QV's CPU use while idle, offscreen, as a share of one core: with no port at all, and with one
 // simulated controller (qvsim, another process) connected but idle after the scan; and the
-// time from start to the main window shown.
+// time from start to the main window shown. QV runs from the program folder the build makes,
+// command lists and all. Beside each share, in the same run, a bare event loop whose 1 ms
+// timer is set again at each tick, as the main window's pump would be if it never rested.
+// Fails when the no-port case does not end its scan at once with its one message, when the
+// scan does not find the simulated KDV2x or its command list, or on any other message.
 //
 //   bench_qv_idle [qvsim [seconds]]
 #include <sys/resource.h>
@@ -12,7 +16,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -22,9 +28,13 @@
 #include "app/CMainFrame.h"
 #include "app/CRegistry.h"
 #include "link/CControllerBus.h"
+#include "parameters/CParameters.h"
 #include "platform/Files.h"
+#include "platform/IQuestions.h"
 
 namespace {
+
+const std::string kProgramFolder = QV_BUILD_PROGRAM_DIR;
 
 double CpuSeconds() {
   rusage usage{};
@@ -44,18 +54,65 @@ void RunEvents(int ms) {
   loop.exec();
 }
 
-// The frame idles for seconds once its scan has ended; returns the share of one core.
-double IdleShare(double seconds) {
-  CMainFrame frame(platform::ProgramFolder() + "/", false);
-  frame.show();
-  for (int waited = 0; frame.Bus()->IsScanning() && waited < 20000; waited += 50) RunEvents(50);
-  if (frame.Bus()->IsScanning()) return -1;
-  RunEvents(200);
+// Every message QV shows, answered with OK.
+class Messages : public platform::IQuestions {
+public:
+  Messages() { platform::SetQuestions(this); }
+  ~Messages() override { platform::SetQuestions(nullptr); }
+  platform::Answer Ask(const std::string& text, const std::string&, platform::Buttons, platform::Icon) override {
+    texts.push_back(text);
+    return platform::Answer::Ok;
+  }
+  std::vector<std::string> texts;
+};
+
+// The share of one core that work takes while events run for seconds.
+double ShareWhile(double seconds) {
   const auto start = std::chrono::steady_clock::now();
   const double cpu = CpuSeconds();
   RunEvents(static_cast<int>(seconds * 1000));
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return (CpuSeconds() - cpu) / wall;
+}
+
+double BareTimerShare(double seconds) {
+  QTimer tick;
+  tick.setSingleShot(true);
+  tick.setInterval(1);
+  QObject::connect(&tick, &QTimer::timeout, [&tick] { tick.start(); });
+  tick.start();
+  return ShareWhile(seconds);
+}
+
+// Whether the scan's outcome is the case's: no port, or the KDV2x at address 0 with its command list.
+bool FoundWhatIsThere(CMainFrame& frame, bool controller, const Messages& messages) {
+  CControllerBus* bus = frame.Bus();
+  if (!controller) {
+    return messages.texts.size() == 1 && messages.texts.front().rfind("No COM-ports available!!!", 0) == 0;
+  }
+  return messages.texts.empty() && bus->GetFamily(0) == "KDV2xx" && bus->CopyCommandList(0) != nullptr;
+}
+
+// The frame idles for seconds once its scan has ended; the share of one core, nothing when
+// the scan did not end or did not find what is on the line.
+std::optional<double> IdleShare(double seconds, bool controller) {
+  Messages messages;
+  CMainFrame frame(kProgramFolder + "/", false);
+  frame.show();
+  for (int waited = 0; frame.Bus()->IsScanning() && waited < 20000; waited += 50) RunEvents(50);
+  if (frame.Bus()->IsScanning()) {
+    std::fprintf(stderr, "the scan did not end\n");
+    return std::nullopt;
+  }
+  RunEvents(200);
+  if (!FoundWhatIsThere(frame, controller, messages)) {
+    std::fprintf(stderr, "the scan did not find what is on the line; messages:\n");
+    for (const std::string& t : messages.texts) std::fprintf(stderr, "  %s\n", t.c_str());
+    return std::nullopt;
+  }
+  const double share = ShareWhile(seconds);
+  if (messages.texts.size() != (controller ? 0u : 1u)) return std::nullopt;
+  return share;
 }
 
 // qvsim in its own process; it ends when its input closes with this object.
@@ -93,6 +150,11 @@ private:
   std::string path_;
 };
 
+void PrintShare(const char* legend, double qv, double bare, double seconds) {
+  std::printf("idle, %s: %.2f %% of one core over %.0f s; a bare 1 ms timer loop %.2f %%\n", legend, 100 * qv,
+              seconds, 100 * bare);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,18 +169,22 @@ int main(int argc, char** argv) {
   sinceStart.start();
   QApplication app(argc, argv);
   CRegistry::SetStoreFolder(scratch);
+  platform::SetProgramFolder(kProgramFolder);
   PointPorts("/nonexistent/ttyS0");
   double shownMs = 0;
   {
-    CMainFrame frame(platform::ProgramFolder() + "/", false);
+    Messages messages;
+    CMainFrame frame(kProgramFolder + "/", false);
     frame.showMaximized();
     QApplication::processEvents();
     shownMs = static_cast<double>(sinceStart.nsecsElapsed()) / 1e6;
   }
   std::printf("start to main window shown: %.0f ms (no port)\n", shownMs);
 
-  const double noPort = IdleShare(seconds);
-  std::printf("idle, no port: %.2f %% of one core over %.0f s\n", 100 * noPort, seconds);
+  const double bare = BareTimerShare(seconds);
+  const std::optional<double> noPort = IdleShare(seconds, false);
+  if (!noPort) return 1;
+  PrintShare("no port", *noPort, bare, seconds);
 
   Controller controller(qvsim);
   if (controller.Path().empty()) {
@@ -126,11 +192,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   PointPorts(controller.Path());
-  const double connected = IdleShare(seconds);
-  if (connected < 0) {
-    std::fprintf(stderr, "the scan did not end\n");
-    return 1;
-  }
-  std::printf("idle, one simulated controller: %.2f %% of one core over %.0f s\n", 100 * connected, seconds);
+  const std::optional<double> connected = IdleShare(seconds, true);
+  if (!connected) return 1;
+  PrintShare("one simulated KDV2x found by the scan", *connected, bare, seconds);
   return 0;
 }

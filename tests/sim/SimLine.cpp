@@ -6,7 +6,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -86,12 +88,40 @@ void SimLine::Service() {
     if (cr == std::string::npos) break;
     const std::string line = input_.substr(at, cr - at);
     at = cr + 1;
-    HandOn(line);
+    Carry(line);
   }
   input_.erase(0, at);
+  HandOnCrossed();
   CollectSaid();
   before_ = Qv();
   WriteDue();
+}
+
+void SimLine::PaceAt(int baud) { byteMs_ = baud > 0 ? 10000.0 / baud : 0; }
+
+void SimLine::Carry(const std::string& line) {
+  if (byteMs_ <= 0) {
+    HandOn(line);
+    return;
+  }
+  crossing_.emplace_back(Cross(line.size() + 1), line);
+}
+
+void SimLine::HandOnCrossed() {
+  const auto now = static_cast<double>(platform::Clock().TickMs());
+  while (!crossing_.empty() && crossing_.front().first <= now) {
+    const std::string line = std::move(crossing_.front().second);
+    heardAtMs_ = crossing_.front().first;
+    crossing_.pop_front();
+    HandOn(line);
+  }
+  heardAtMs_ = -1;
+}
+
+double SimLine::Cross(std::size_t bytes) {
+  const auto now = static_cast<double>(platform::Clock().TickMs());
+  wireFreeMs_ = std::max(wireFreeMs_, now) + byteMs_ * static_cast<double>(bytes);
+  return wireFreeMs_;
 }
 
 void SimLine::Inject(const std::string& bytes) {
@@ -166,9 +196,26 @@ void SimLine::HandOn(const std::string& line) {
 }
 
 void SimLine::Schedule(std::vector<SimController::Transmission> transmissions, std::uint64_t extraMs) {
+  if (byteMs_ > 0) {
+    SchedulePaced(std::move(transmissions), extraMs);
+    return;
+  }
   const std::uint64_t now = platform::Clock().TickMs();
   for (auto& t : transmissions) {
     pending_.emplace(now + t.delayMs + extraMs, Pending{std::move(t.bytes), t.format, t.baud});
+  }
+}
+
+// Each byte is due when it has crossed; the wire is busy until the last one has.
+void SimLine::SchedulePaced(std::vector<SimController::Transmission> transmissions, std::uint64_t extraMs) {
+  // An answer starts when its line was over, not when this Service came round.
+  const double now = heardAtMs_ >= 0 ? heardAtMs_ : static_cast<double>(platform::Clock().TickMs());
+  for (const auto& t : transmissions) {
+    wireFreeMs_ = std::max(wireFreeMs_, now + static_cast<double>(t.delayMs + extraMs));
+    for (const char byte : t.bytes) {
+      wireFreeMs_ += byteMs_;
+      pending_.emplace(static_cast<std::uint64_t>(std::ceil(wireFreeMs_)), Pending{std::string(1, byte), t.format, t.baud});
+    }
   }
 }
 
@@ -182,7 +229,9 @@ void SimLine::WriteDue() {
   const int qvBaud = QvBaud();
   const auto end = pending_.upper_bound(now);
   for (auto it = pending_.begin(); it != end; ++it) {
-    if (it->second.baud == qvBaud) output_ += CarryToQv(it->second.bytes, it->second.format, qvFormat);
+    if (it->second.baud != qvBaud) continue;
+    output_ += CarryToQv(it->second.bytes, it->second.format, qvFormat);
+    bytesWritten_ += it->second.bytes.size();
   }
   pending_.erase(pending_.begin(), end);
   Flush();

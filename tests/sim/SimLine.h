@@ -1,8 +1,10 @@
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/sim/SimController.h"
@@ -57,6 +59,16 @@ public:
 
   // Every byte read from QV so far, garbled or not.
   std::uint64_t BytesRead() const { return bytesRead_; }
+  // Every byte of the controllers' written to QV so far (Inject's not counted).
+  std::uint64_t BytesWritten() const { return bytesWritten_; }
+
+  // From now on the line carries a byte at a time at baud, ten bits a byte, one way at a
+  // time as on a two-wire bus: a controller hears a line once its last byte is over, and
+  // what it says reaches QV byte by byte, each when it has crossed. Lines only: raw bytes
+  // (a binary download) are not paced.
+  void PaceAt(int baud);
+  // The wire's time for so many bytes at the paced baud; 0 unpaced.
+  double WireMs(std::uint64_t bytes) const { return byteMs_ * static_cast<double>(bytes); }
 
   // What QV last set on its port, read back from the slave.
   LineFormat QvFormat() const;
@@ -82,6 +94,12 @@ private:
   SimController* RawListener() const;
   void HandOnRaw(SimController& controller, char byte);
   void HandOn(const std::string& line);
+  // A line QV wrote goes on the wire, or straight to the controllers when unpaced.
+  void Carry(const std::string& line);
+  void HandOnCrossed();
+  // Takes the wire for so many bytes from its next free moment; when they are over.
+  double Cross(std::size_t bytes);
+  void SchedulePaced(std::vector<SimController::Transmission> transmissions, std::uint64_t extraMs);
   void Schedule(std::vector<SimController::Transmission> transmissions, std::uint64_t extraMs);
   void CollectSaid();
   void WriteDue();
@@ -99,7 +117,12 @@ private:
   std::multimap<std::uint64_t, Pending> pending_;  // by due tick, in order of making
   std::vector<std::string> received_;
   std::uint64_t bytesRead_ = 0;
+  std::uint64_t bytesWritten_ = 0;
   bool awaitDelivery_ = true;
+  double byteMs_ = 0;      // 0: the line is not paced
+  double wireFreeMs_ = 0;  // on platform::Clock()
+  std::deque<std::pair<double, std::string>> crossing_;  // QV's lines on the wire, by when they are over
+  double heardAtMs_ = -1;  // while a line that was over then is handed on
 };
 
 }  // namespace sim

@@ -170,6 +170,53 @@ TEST_F(SimTestLine, LineWrittenAfterAReopenIsHeardInTheNewSettings) {
   EXPECT_EQ(port.Reply(line), "PROGSTAT=0\r");
 }
 
+// At 9600 baud a byte takes 1.04 ms: the command's 9 bytes are over after 9.4 ms, and the
+// answer's 11 follow one by one, the last over after 20.8 ms.
+TEST_F(SimTestLine, APacedLineCarriesAByteAtATimeAtItsBaud) {
+  line.PaceAt(9600);
+  line.Attach(single);
+  port.Write("PROGSTAT\r");
+  std::string got;
+  std::vector<int> arrivals;  // ms after the write, a byte each
+  for (int ms = 0; ms <= 30; ++ms) {
+    line.Service();
+    if (ms == 9) {
+      EXPECT_EQ(single.Count("PROGSTAT"), 0) << "the command is still on the wire";
+    }
+    const std::string now = port.ReadNow();
+    EXPECT_LE(now.size(), 1u) << "at " << ms << " ms";
+    for (const char c : now) {
+      got += c;
+      arrivals.push_back(ms);
+    }
+    clock.Advance(1);
+  }
+  EXPECT_EQ(got, "PROGSTAT=0\r");
+  ASSERT_EQ(arrivals.size(), 11u);
+  EXPECT_EQ(arrivals.front(), 11);
+  EXPECT_EQ(arrivals.back(), 21);
+  EXPECT_EQ(line.BytesRead() + line.BytesWritten(), 20u);
+  EXPECT_DOUBLE_EQ(line.WireMs(20), 20 * 10000.0 / 9600);
+}
+
+// One way at a time: an answer waits until the wire is free of what QV wrote meanwhile.
+TEST_F(SimTestLine, APacedAnswerWaitsForTheWire) {
+  line.PaceAt(9600);
+  line.Attach(single);
+  port.Write("PROGSTAT\rPROGSTAT\r");
+  std::string got;
+  int first = -1;
+  for (int ms = 0; ms <= 50; ++ms) {
+    line.Service();
+    const std::string now = port.ReadNow();
+    if (first < 0 && !now.empty()) first = ms;
+    got += now;
+    clock.Advance(1);
+  }
+  EXPECT_EQ(got, "PROGSTAT=0\rPROGSTAT=0\r");
+  EXPECT_EQ(first, 20) << "after both commands' 18 bytes";
+}
+
 TEST_F(SimTestLine, InjectWritesRawBytesAtOnce) {
   const std::string raw("\0AB\xA1\r", 5);
   line.Inject(raw);
