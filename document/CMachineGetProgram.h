@@ -8,6 +8,7 @@
 #include "machines/CParmAnswer.h"
 
 class CMachineCompareProgram;
+class CMachineGetParameters;
 class CParameters;
 class IGetProgramLines;
 class IProgramView;
@@ -30,7 +31,8 @@ public:
   void OnTimeout(const std::string& command) override;
   void Start() override;
   void OnBinaryData(std::vector<std::uint8_t> data) override;
-  void Abort() override { aborted_ = true; }
+  // While the parameters are read, the read stops with it and it ends now.
+  void OnAbort() override;
   // The document closes: nothing of it is touched again.
   void DetachDocument() {
     view_ = nullptr;
@@ -76,5 +78,6 @@ private:
   bool aborted_ = false;
   CParameters* set_ = nullptr;
   unsigned parameterSteps_ = 0;
+  CGuarded<CMachine> read_;
   bool retryPending_ = false;
 };
