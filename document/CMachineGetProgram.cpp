@@ -254,6 +254,17 @@ void CMachineGetProgram::SetSizeAddress() {
   retryPending_ = true;
 }
 
+void CMachineGetProgram::OnParametersDeleted(CParameters* set) {
+  if (set != set_) return;
+  set_ = nullptr;
+  if (!read_) return;
+  // The read stops unheard; the next tick takes the program in.
+  read_->Abort();
+  read_.reset();
+  state_ = 23;
+  retryPending_ = true;
+}
+
 void CMachineGetProgram::OnTick() {
   if (!retryPending_) return;
   if (aborted_) {

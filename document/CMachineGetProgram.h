@@ -39,6 +39,8 @@ public:
     set_ = nullptr;
   }
   void OnTick() override;
+  // The document's set was replaced: the program still comes, without it.
+  void OnParametersDeleted(CParameters* set) override;
 
   void OnDone() override { GoOn(); }
   void OnProgress(unsigned done) override;
