@@ -157,10 +157,11 @@ CMainFrame::~CMainFrame() {
   statusWindow_.reset();
   onlineEditor_.reset();  // its terminal's operation leaves the bus
   delete idle_;
+  // The sets that go from here on go with every operation that could hear of them.
+  SetParameterTransfers(nullptr);
   machines_.reset();  // deletes the operations still running
   bus_.reset();       // deletes the controllers and closes the port
   if (questions_) platform::SetQuestions(nullptr);
-  SetParameterTransfers(nullptr);
   SetParameterWriteDialogs(nullptr);
   if (theFrame == this) theFrame = nullptr;
 }
@@ -730,15 +731,18 @@ void CMainFrame::SetProfileWindowMaker(IProfileWindows* maker) {
 
 void CMainFrame::ToggleProfile() {
   if (profileRunning_) {
-    CMachineProfile* profile = profile_;
-    profile_ = nullptr;
-    profileRunning_ = false;
-    if (profile) profile->Abort();
+    // It may go on sending for a while; the command waits until it has gone.
+    if (profileEnding_) return;
+    profileEnding_ = true;
+    if (CMachineProfile* profile = profile_.get()) profile->Abort();
+    if (!profile_) ProfileEnded();
+    UpdateCommands();
     return;
   }
   profileRunning_ = true;
-  profile_ = new CMachineProfile(bus_.get(), settings_.GetControllerAddress(), *this);
-  profile_->Start();
+  auto* profile = new CMachineProfile(bus_.get(), settings_.GetControllerAddress(), *this);
+  profile_ = profile;
+  profile->Start();
 }
 
 void CMainFrame::SetRecipeTuningSheetMaker(RecipeTuningSheetMaker maker) {
@@ -747,17 +751,24 @@ void CMainFrame::SetRecipeTuningSheetMaker(RecipeTuningSheetMaker maker) {
 }
 
 void CMainFrame::ToggleRecipeTuning() {
-  if (recipeTuning_) {
-    std::exchange(recipeTuning_, nullptr)->Abort();
+  if (CMachineReceptTuning* running = recipeTuning_.get()) {
+    // It may go on sending for a while; no second one starts beside it.
+    if (recipeEnding_) return;
+    recipeEnding_ = true;
+    running->Abort();
+    if (!recipeTuning_) recipeEnding_ = false;
+    UpdateCommands();
     return;
   }
   if (!recipeSheetMaker_) return;
   // Kept for the frame's life: an operation told to end may still hold it.
   ICurrentFilterWindows* windows = InstalledCurrentFilterWindows();
   if (!recipeFilterStarter_ && windows) recipeFilterStarter_ = std::make_unique<CCurrentFilterStarter>(*windows);
-  recipeTuning_ =
+  auto* tuning =
       new CMachineReceptTuning(bus_.get(), settings_.GetControllerAddress(), *this, recipeFilterStarter_.get());
-  recipeTuning_->Start();
+  recipeTuning_ = tuning;
+  recipeEnding_ = false;
+  tuning->Start();
 }
 
 IDolvimarSheet* CMainFrame::CreateSheet(IDolvimarOperation& operation) {
@@ -769,9 +780,9 @@ int CMainFrame::AskNextTest(const std::string& text) {
 }
 
 void CMainFrame::RecipeTuningEnded(const CMachineReceptTuning& operation) {
-  // An operation that was told to end may go after the next one started.
-  if (destroying_ || &operation != recipeTuning_) return;
-  recipeTuning_ = nullptr;
+  if (destroying_ || !recipeTuning_.Is(&operation)) return;
+  recipeTuning_.reset();
+  recipeEnding_ = false;
   UpdateCommands();
 }
 
@@ -787,8 +798,9 @@ int CMainFrame::AskFollowingError(int limit) { return profileWindows_ ? profileW
 
 void CMainFrame::ProfileEnded() {
   if (destroying_) return;
-  profile_ = nullptr;
+  profile_.reset();
   profileRunning_ = false;
+  profileEnding_ = false;
   UpdateCommands();
 }
 
@@ -814,10 +826,12 @@ void CMainFrame::UpdateCommands() {
   const std::uint8_t configured = settings_.GetControllerAddress();
   const bool tuning = bus_->HasController(configured) ? bus_->SupportsTuning(configured)
                                                       : EqualsNoCase(settings_.GetControllerFamily(), "KDV2xx");
-  Command(kProfile)->setEnabled(profileWindows_ != nullptr && tuning);
+  // An operation told to end keeps its command until it has gone.
+  Command(kProfile)->setEnabled(profileWindows_ != nullptr && tuning && !profileEnding_);
   Command(kProfile)->setChecked(profileRunning_);
   const bool identified = bus_->HasController(configured) && bus_->SupportsTuning(configured);
-  Command(kRecipeTuning)->setEnabled((recipeSheetMaker_ && identified) || IsRecipeTuningRunning());
+  const bool startable = recipeSheetMaker_ && identified && !IsRecipeTuningRunning();
+  Command(kRecipeTuning)->setEnabled(startable || (IsRecipeTuningRunning() && !recipeEnding_));
   Command(kRecipeTuning)->setChecked(IsRecipeTuningRunning());
   Command(kParameterSets)->setEnabled(sheetFactory_ != nullptr);
   Command(kParameterSets)->setChecked(parameterSheetOpen_);

@@ -17,6 +17,7 @@
 #include "machines/CParameterTransfers.h"
 #include "tuning/IProfileWindows.h"
 #include "tuning/IRecipeTuningWindows.h"
+#include "machines/CGuarded.h"
 
 class CControllerBus;
 class CDocumentBar;
@@ -117,7 +118,10 @@ public:
   void ClearPollListFlag();
   CDlgPollList* PollList() const { return pollList_; }
   bool IsProfileRunning() const { return profileRunning_; }
-  bool IsRecipeTuningRunning() const { return recipeTuning_ != nullptr; }
+  bool IsRecipeTuningRunning() const { return static_cast<bool>(recipeTuning_); }
+  // Told to end, and not yet gone.
+  bool IsProfileEnding() const { return profileEnding_; }
+  bool IsRecipeTuningEnding() const { return recipeEnding_; }
   bool IsParameterSheetOpen() const { return parameterSheetOpen_; }
   // One progress window at a time; opening a new one ends the old.
   void OpenProgressWindow();
@@ -227,12 +231,14 @@ private:
   std::vector<QAction*> recentActions_;
   std::vector<QMenu*> documentMenus_;
   bool inCloseEvent_ = false;
-  CMachineProfile* profile_ = nullptr;  // deletes itself
+  CGuarded<CMachineProfile> profile_;  // deletes itself
   bool profileRunning_ = false;
+  bool profileEnding_ = false;
   RecipeTuningSheetMaker recipeSheetMaker_;
   IAutoTuneDialogs* recipePrompts_ = nullptr;
   std::unique_ptr<ICurrentFilterStarter> recipeFilterStarter_;
-  CMachineReceptTuning* recipeTuning_ = nullptr;  // deletes itself
+  CGuarded<CMachineReceptTuning> recipeTuning_;  // deletes itself
+  bool recipeEnding_ = false;
   bool closing_ = false;
   bool destroying_ = false;
   bool inPumpStep_ = false;

@@ -19,7 +19,7 @@ public:
   bool OnPartAnswer(const std::string&) override { return false; }
   void OnTimeout(const std::string&) override { End(); }
   void Start() override;
-  void Abort() override { aborted_ = true; }
+  void OnAbort() override { aborted_ = true; }
   // The document closes: nothing of it is touched again.
   void DetachDocument() { document_ = nullptr; }
   // A binary get hands over the controller's program.

@@ -41,6 +41,7 @@ CMachineGetProgram::CMachineGetProgram(CControllerBus* bus, std::uint8_t address
 
 CMachineGetProgram::CMachineGetProgram(CControllerBus* bus, std::uint8_t address, CMachineCompareProgram* parent)
     : CMachine(bus, address), parent_(parent) {
+  ReportTo(parent);
   Start();
 }
 
@@ -253,6 +254,17 @@ void CMachineGetProgram::SetSizeAddress() {
   retryPending_ = true;
 }
 
+void CMachineGetProgram::OnParametersDeleted(CParameters* set) {
+  if (set != set_) return;
+  set_ = nullptr;
+  if (!read_) return;
+  // The read stops unheard; the next tick takes the program in.
+  read_->Abort();
+  read_.reset();
+  state_ = 23;
+  retryPending_ = true;
+}
+
 void CMachineGetProgram::OnTick() {
   if (!retryPending_) return;
   if (aborted_) {
@@ -332,6 +344,7 @@ void CMachineGetProgram::ChooseParameters() {
     return;
   }
   auto* read = new CMachineGetParameters(Bus(), GetAddress(), this, 0, set_, true);
+  read_ = read;
   if (!choice.userRegisters) read->ExcludeUserRegisters();
   if (!choice.xRegisters) read->ExcludeXRegisters();
   if (!choice.setup) read->ExcludeSetup();
@@ -340,6 +353,12 @@ void CMachineGetProgram::ChooseParameters() {
   if (progress_) return;
   OpenProgress();
   progress_->SetProgramProgress(100);
+}
+
+void CMachineGetProgram::OnAbort() {
+  aborted_ = true;
+  // An aborted read ends without a report: nothing would wake this operation.
+  if (read_) Delete();
 }
 
 void CMachineGetProgram::OnProgress(unsigned done) {

@@ -8,6 +8,7 @@
 #include "machines/CParmAnswer.h"
 
 class CMachineCompareProgram;
+class CMachineGetParameters;
 class CParameters;
 class IGetProgramLines;
 class IProgramView;
@@ -30,13 +31,16 @@ public:
   void OnTimeout(const std::string& command) override;
   void Start() override;
   void OnBinaryData(std::vector<std::uint8_t> data) override;
-  void Abort() override { aborted_ = true; }
+  // While the parameters are read, the read stops with it and it ends now.
+  void OnAbort() override;
   // The document closes: nothing of it is touched again.
   void DetachDocument() {
     view_ = nullptr;
     set_ = nullptr;
   }
   void OnTick() override;
+  // The document's set was replaced: the program still comes, without it.
+  void OnParametersDeleted(CParameters* set) override;
 
   void OnDone() override { GoOn(); }
   void OnProgress(unsigned done) override;
@@ -76,5 +80,6 @@ private:
   bool aborted_ = false;
   CParameters* set_ = nullptr;
   unsigned parameterSteps_ = 0;
+  CGuarded<CMachine> read_;
   bool retryPending_ = false;
 };

@@ -54,7 +54,9 @@ CMachineSendProgram::CMachineSendProgram(CControllerBus* bus, std::uint8_t addre
 
 CMachineSendProgram::CMachineSendProgram(CControllerBus* bus, std::uint8_t address, std::string program,
                                          CMachine* parent)
-    : CMachine(bus, address), remaining_(std::move(program)), parent_(parent) {}
+    : CMachine(bus, address), remaining_(std::move(program)), parent_(parent) {
+  ReportTo(parent);
+}
 
 CMachineSendProgram::~CMachineSendProgram() {
   progress_.reset();
@@ -635,7 +637,7 @@ void CMachineSendProgram::OnTimeout(const std::string& command) {
   Delete();
 }
 
-void CMachineSendProgram::Abort() {
+void CMachineSendProgram::OnAbort() {
   // A second abort must not skip leaving program mode.
   if (state_ == 44) return;
   if (state_ == 5) {

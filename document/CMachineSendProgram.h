@@ -33,7 +33,7 @@ public:
   bool OnPartAnswer(const std::string&) override { return false; }
   void OnTimeout(const std::string& command) override;
   void Start() override;
-  void Abort() override;
+  void OnAbort() override;
   void OnTick() override;
   // The document closes: its view is not touched again.
   void DetachDocument() { view_ = nullptr; }

@@ -511,6 +511,8 @@ void CQVDoc::ChangeControllerType(const std::string& family) {
   }
   if (set_ && !programtext::AskYesNo("Are you sure you wish to change controller type?\r\nParameters will be lost."))
     return;
+  // The sheet goes before the set it shows; the set's end stops every operation on it.
+  if (IParameterSheet* sheet = std::exchange(sheet_, nullptr)) sheet->DestroyWindow();
   set_ = frame_->Bus()->CreateCommandList(family, address_);
   if (set_) Tell("Default parameters has be loaded.");
   typeCode_ = code;

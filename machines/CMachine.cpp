@@ -4,6 +4,7 @@
 
 #include "link/CControllerBus.h"
 #include "machines/CMachineList.h"
+#include "machines/CParmAnswer.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ CMachine::CMachine(CControllerBus* bus, std::uint8_t address) : bus_(nullptr), a
 }
 
 CMachine::~CMachine() {
+  lifetime_.End();
   if (endListener_) std::exchange(endListener_, nullptr)();
   if (!bus_) return;
   // Its address may have moved on since it took the lock.
@@ -56,7 +58,27 @@ void CMachine::OnWarning(int, const std::string& answerLine, const std::string& 
   Collect("Warning", answerLine, command);
 }
 
-void CMachine::Abort() {}
+void CMachine::Abort() {
+  // A child that tells its parent it failed calls this again.
+  if (aborting_) return;
+  aborting_ = true;
+  const CGuarded<CMachine> self(this);
+  const std::vector<CGuarded<CMachine>> children = children_;
+  OnAbort();
+  for (const CGuarded<CMachine>& child : children)
+    if (CMachine* running = child.get()) running->Abort();
+  if (CMachine* still = self.get()) still->aborting_ = false;
+}
+
+void CMachine::OnAbort() {}
+
+void CMachine::ReportTo(CMachine* parent) {
+  if (!parent || parent == this) return;
+  std::erase_if(parent->children_, [](const CGuarded<CMachine>& child) { return !child; });
+  parent->children_.emplace_back(this);
+}
+
+void CMachine::ReportTo(CParmAnswer* answer) { ReportTo(dynamic_cast<CMachine*>(answer)); }
 
 void CMachine::OnTick() {}
 

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "link/CRequester.h"
+#include "machines/CGuarded.h"
+#include "machines/CLifetime.h"
 
 class CControllerBus;
 class CParameters;
@@ -29,14 +31,13 @@ public:
   void OnBinaryData(std::vector<std::uint8_t> data) override;
   void OnError(int code, const std::string& answerLine, const std::string& command) override;
   void OnWarning(int code, const std::string& answerLine, const std::string& command) override;
-  virtual void Abort();
+  // Ends the operation as its OnAbort says, and every operation that reports to it.
+  void Abort();
   bool WantsPartAnswers() const override { return wantsPartAnswers_; }
   virtual void OnTick();
   // False while its tick would do nothing, so the pump may rest.
   virtual bool NeedsTick() const { return true; }
   virtual void OnParametersDeleted(CParameters* parameters);
-  // A window that an operation reports to goes; the operation forgets it.
-  virtual void OnAnswerGone(CParmAnswer*) {}
   // Another operation ended; one that reports to it must not.
   virtual void OnMachineGone(CMachine*) {}
   virtual void Reserved(int argument);
@@ -46,10 +47,17 @@ public:
   std::uint8_t GetAddress() const { return address_; }
   void AttachToBus(CControllerBus* bus);
   const std::string& Messages() const { return messages_; }
+  const CLifetime& Lifetime() const { return lifetime_; }
   // Called once as the operation goes, so a window that keeps it can forget it.
   void SetEndListener(std::function<void()> listener) { endListener_ = std::move(listener); }
 
 protected:
+  // What Abort does to this operation; nothing unless a subclass says.
+  virtual void OnAbort();
+  // This operation reports to parent, so the parent's Abort reaches it.
+  void ReportTo(CMachine* parent);
+  // The same when the answer object is an operation.
+  void ReportTo(CParmAnswer* answer);
   CControllerBus* Bus() const { return bus_; }
   void SetWantsPartAnswers(bool on) { wantsPartAnswers_ = on; }
   void SetStopped(bool on) { stopped_ = on; }
@@ -64,7 +72,12 @@ private:
   std::uint8_t address_;
   std::string messages_;
   std::function<void()> endListener_;
+  std::vector<CGuarded<CMachine>> children_;
+  bool aborting_ = false;
+  CLifetime lifetime_;
 };
+
+inline const CLifetime& LifetimeOf(const CMachine* machine) { return machine->Lifetime(); }
 
 // An operation that a window keeps stops without telling the window, which
 // forgets it; nothing when none is kept.

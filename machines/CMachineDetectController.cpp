@@ -6,11 +6,15 @@
 
 CMachineDetectController::CMachineDetectController(CControllerBus* bus, std::uint8_t address, CMachine* parent,
                                                    bool showMessage)
-    : CMachine(bus, address), parent_(parent), showMessage_(showMessage) {}
+    : CMachine(bus, address), parent_(parent), showMessage_(showMessage) {
+  ReportTo(parent);
+}
 
 CMachineDetectController::CMachineDetectController(CControllerBus* bus, std::uint8_t address, CParmAnswer* starter,
                                                    bool showMessage)
-    : CMachine(bus, address), starter_(starter), showMessage_(showMessage) {}
+    : CMachine(bus, address), starter_(starter), showMessage_(showMessage) {
+  ReportTo(starter);
+}
 
 void CMachineDetectController::Start() {
   state_ = 0;
@@ -44,13 +48,9 @@ void CMachineDetectController::OnAnswer(const std::string&, const std::string&) 
 
 void CMachineDetectController::OnTimeout(const std::string&) { Fail(); }
 
-void CMachineDetectController::OnMachineGone(CMachine* machine) {
-  if (machine == parent_) parent_ = nullptr;
-}
-
 void CMachineDetectController::Succeed() {
-  CMachine* parent = parent_;
-  CParmAnswer* starter = starter_;
+  CMachine* parent = parent_.get();
+  CParmAnswer* starter = starter_.get();
   delete this;
   if (parent) parent->OnAnswer("", "");
   if (starter) starter->OnDone();
@@ -58,8 +58,8 @@ void CMachineDetectController::Succeed() {
 
 void CMachineDetectController::Fail() {
   if (showMessage_) platform::ShowMessage("No controller detected at address " + std::to_string(GetAddress()));
-  CMachine* parent = parent_;
-  CParmAnswer* starter = starter_;
+  CMachine* parent = parent_.get();
+  CParmAnswer* starter = starter_.get();
   delete this;
   if (parent) parent->OnTimeout("");
   if (starter) starter->OnFailed();

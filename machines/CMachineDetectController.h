@@ -1,7 +1,6 @@
 #pragma once
 #include "machines/CMachine.h"
-
-class CParmAnswer;
+#include "machines/CParmAnswer.h"
 
 // Is a controller answering at this address? Sends an empty command line
 // and reports to a parent operation or to a starter.
@@ -15,8 +14,6 @@ public:
   bool OnPartAnswer(const std::string&) override { return true; }
   void OnTimeout(const std::string& command) override;
   void OnTick() override;
-  // A parent that ended before the answer hears nothing of it.
-  void OnMachineGone(CMachine* machine) override;
 
 private:
   void SendProbe();
@@ -24,8 +21,8 @@ private:
   void Fail();
 
   int state_ = 0;
-  CMachine* parent_ = nullptr;
-  CParmAnswer* starter_ = nullptr;
+  CGuarded<CMachine> parent_;  // a parent that ended before the answer hears nothing of it
+  CGuarded<CParmAnswer> starter_;
   bool showMessage_;
   bool retryPending_ = false;
 };

@@ -47,7 +47,14 @@ bool IsOldFirmwareGap(const std::string& commandLine) {
 
 CMachineGetParameters::CMachineGetParameters(CControllerBus* bus, std::uint8_t address, CParmAnswer* answer,
                                              int firstPage, CParameters* set, bool skipProgramCheck)
-    : CMachine(bus, address), pages_{firstPage}, answer_(answer), set_(set), skipProgramCheck_(skipProgramCheck) {}
+    : CMachine(bus, address),
+      pages_{firstPage},
+      answer_(answer),
+      told_(answer != nullptr),
+      set_(set),
+      skipProgramCheck_(skipProgramCheck) {
+  ReportTo(answer);
+}
 
 bool CMachineGetParameters::ShouldRead(const CParameter* parameter) const {
   const std::string& name = parameter->GetName();
@@ -226,13 +233,15 @@ void CMachineGetParameters::ElementAnswered(const std::string& answer) {
 
 void CMachineGetParameters::Finish() {
   SetStopped(true);
-  CParmAnswer* answer = answer_;
+  CParmAnswer* answer = answer_.get();
+  const bool told = told_;
   const int count = count_;
   delete this;
-  if (!answer) {
+  if (!told) {
     platform::ShowMessage("Done!!!");
     return;
   }
+  if (!answer) return;
   answer->OnProgress(static_cast<unsigned>(count));
   answer->OnDone();
 }
@@ -252,11 +261,11 @@ void CMachineGetParameters::Send(const std::string& command) {
 }
 
 void CMachineGetParameters::Progress() {
-  if (answer_) answer_->OnProgress(static_cast<unsigned>(count_));
+  if (CParmAnswer* answer = answer_.get()) answer->OnProgress(static_cast<unsigned>(count_));
 }
 
 void CMachineGetParameters::Fail() {
-  CParmAnswer* answer = answer_;
+  CParmAnswer* answer = answer_.get();
   delete this;
   if (answer) answer->OnFailed();
 }

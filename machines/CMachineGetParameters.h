@@ -2,10 +2,10 @@
 #include <vector>
 
 #include "machines/CMachine.h"
+#include "machines/CParmAnswer.h"
 
 class CParameter;
 class CParameters;
-class CParmAnswer;
 
 // Reads every applicable value of some command-list pages into a set:
 // checks the controller and the program state first, takes a register in
@@ -25,7 +25,7 @@ public:
   void OnAnswer(const std::string& answer, const std::string& value) override;
   bool OnPartAnswer(const std::string& line) override;
   void OnTimeout(const std::string& command) override;
-  void Abort() override { aborted_ = true; }
+  void OnAbort() override { aborted_ = true; }
   void OnParametersDeleted(CParameters* set) override;
 
 private:
@@ -49,7 +49,8 @@ private:
   void TakeNextStep() { OnAnswer("", ""); }
 
   std::vector<int> pages_;
-  CParmAnswer* answer_;
+  CGuarded<CParmAnswer> answer_;  // the starter, while it stands
+  bool told_;
   int state_ = 0;
   bool readUserRegister_ = true;
   bool readXRegisters_ = true;

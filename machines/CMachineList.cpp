@@ -1,7 +1,22 @@
 #include "machines/CMachineList.h"
 
+#include <set>
+
 #include "link/CFrameServices.h"
 #include "machines/CMachine.h"
+
+namespace {
+
+std::set<const CMachineList*>& Standing() {
+  static std::set<const CMachineList*> lists;
+  return lists;
+}
+
+}  // namespace
+
+CMachineList::CMachineList(CFrameServices* frame) : frame_(frame) { Standing().insert(this); }
+
+bool CMachineList::Stands(const CMachineList* list) { return list && Standing().count(list) > 0; }
 
 CMachineList::~CMachineList() {
   // A destructor may delete other operations; their nodes turn dead and are skipped.
@@ -11,6 +26,7 @@ CMachineList::~CMachineList() {
     delete node.machine;
   }
   nodes_.clear();
+  Standing().erase(this);
 }
 
 void CMachineList::Add(CMachine* machine) {
@@ -44,12 +60,7 @@ void CMachineList::Tick() {
 
 void CMachineList::NotifyParametersDeleted(CParameters* parameters) {
   for (Node& node : nodes_)
-    if (!node.dead) node.machine->OnParametersDeleted(parameters);
-}
-
-void CMachineList::NotifyAnswerGone(CParmAnswer* answer) {
-  for (Node& node : nodes_)
-    if (!node.dead) node.machine->OnAnswerGone(answer);
+    if (!node.dead && !node.machine->Lifetime().Ended()) node.machine->OnParametersDeleted(parameters);
 }
 
 void CMachineList::NotifyMachineGone(CMachine* machine) {

@@ -12,7 +12,7 @@ class CParmAnswer;
 // delete themselves inside any callback.
 class CMachineList {
 public:
-  explicit CMachineList(CFrameServices* frame = nullptr) : frame_(frame) {}
+  explicit CMachineList(CFrameServices* frame = nullptr);
   CMachineList(const CMachineList&) = delete;
   CMachineList& operator=(const CMachineList&) = delete;
   virtual ~CMachineList();
@@ -21,9 +21,10 @@ public:
   void MarkDead(CMachine* machine);
   void Tick();
   void NotifyParametersDeleted(CParameters* parameters);
-  void NotifyAnswerGone(CParmAnswer* answer);
   void NotifyMachineGone(CMachine* machine);
   std::size_t LiveCount() const;
+  // A bus may outlive its list: whether list still stands.
+  static bool Stands(const CMachineList* list);
   // The live operations that want their tick.
   std::size_t TickingCount() const;
 

@@ -127,7 +127,7 @@ void CMachineParameterPoll::OnTimeout(const std::string&) {
   OnAnswer("", "");
 }
 
-void CMachineParameterPoll::Abort() {
+void CMachineParameterPoll::OnAbort() {
   aborted_ = true;
   if (!awaiting_) delete this;
 }

@@ -21,7 +21,7 @@ public:
   void OnAnswer(const std::string& answer, const std::string& value) override;
   bool OnPartAnswer(const std::string&) override { return false; }
   void OnTimeout(const std::string& command) override;
-  void Abort() override;
+  void OnAbort() override;
   void OnTick() override;
   void OnParametersDeleted(CParameters* set) override;
 

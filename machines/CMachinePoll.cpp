@@ -29,7 +29,7 @@ void CMachinePoll::Start() {
   OnAnswer("", "");
 }
 
-void CMachinePoll::Abort() {
+void CMachinePoll::OnAbort() {
   aborted_ = true;
   if (idle_) delete this;
 }

@@ -16,7 +16,7 @@ public:
 
   void Start() override;
   void StopAfterAnswer() { stopRequested_ = true; }
-  void Abort() override;
+  void OnAbort() override;
   void OnAnswer(const std::string& answer, const std::string& value) override;
   bool OnPartAnswer(const std::string&) override { return false; }
   void OnTimeout(const std::string& command) override;

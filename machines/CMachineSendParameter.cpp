@@ -22,7 +22,9 @@ std::string TrimEnd(std::string text) {
 }  // namespace
 
 CMachineSendParameter::CMachineSendParameter(CParameter* parameter, CParmAnswer* answer, CParameters* set)
-    : CMachine(set->GetBus(), set->GetAddress()), parameter_(parameter), set_(set), answer_(answer) {}
+    : CMachine(set->GetBus(), set->GetAddress()), parameter_(parameter), set_(set), answer_(answer) {
+  ReportTo(answer);
+}
 
 CMachineSendParameter::CMachineSendParameter(CParameter* parameter, int index, CParmAnswer* answer,
                                              CParameters* set)

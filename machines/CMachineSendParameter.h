@@ -1,5 +1,6 @@
 #pragma once
 #include "machines/CMachine.h"
+#include "machines/CParmAnswer.h"
 
 class CParameter;
 class CParameters;
@@ -19,9 +20,6 @@ public:
   void OnError(int code, const std::string& answerLine, const std::string& command) override;
   void OnWarning(int code, const std::string& answerLine, const std::string& command) override;
   void OnParametersDeleted(CParameters* set) override;
-  void OnAnswerGone(CParmAnswer* answer) override {
-    if (answer == answer_) answer_ = nullptr;
-  }
 
 private:
   void Refused(const char* kind, const std::string& answerLine);
@@ -33,7 +31,7 @@ private:
   CParameter* parameter_;
   int index_ = 0;
   CParameters* set_;
-  CParmAnswer* answer_;
+  CGuarded<CParmAnswer> answer_;  // the starter, while it stands
   bool writePending_ = true;
   bool indexed_ = false;
   int outstanding_ = 0;  // commands sent and not yet answered or timed out

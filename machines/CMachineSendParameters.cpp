@@ -62,7 +62,8 @@ std::string BareName(const std::string& name) {
 
 CMachineSendParameters::CMachineSendParameters(CParameters* set, CParmAnswer* answer, bool askSaveReset)
     : CMachine(set->GetBus(), set->GetAddress()), set_(set), answer_(answer), askSaveReset_(askSaveReset) {
-  if (!answer_) ownedSet_.reset(set);
+  if (!answer) ownedSet_.reset(set);
+  ReportTo(answer);
 }
 
 CMachineSendParameters::~CMachineSendParameters() {
@@ -403,13 +404,13 @@ void CMachineSendParameters::Progress() {
 }
 
 void CMachineSendParameters::Done() {
-  CParmAnswer* answer = answer_;
+  CParmAnswer* answer = answer_.get();
   delete this;
   if (answer) answer->OnDone();
 }
 
 void CMachineSendParameters::Fail() {
-  CParmAnswer* answer = answer_;
+  CParmAnswer* answer = answer_.get();
   delete this;
   if (answer) answer->OnFailed();
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "machines/CMachine.h"
+#include "machines/CParmAnswer.h"
 
 class CParameter;
 class CParameters;
@@ -30,7 +31,7 @@ public:
   void OnTimeout(const std::string& command) override;
   void OnError(int code, const std::string& answerLine, const std::string& command) override;
   void OnWarning(int code, const std::string& answerLine, const std::string& command) override;
-  void Abort() override { aborted_ = true; }
+  void OnAbort() override { aborted_ = true; }
 
 private:
   struct NotSet {
@@ -66,7 +67,7 @@ private:
   CParameter* current_ = nullptr;
   CParameter* retry_ = nullptr;
   int currentIndex_ = 0;
-  CParmAnswer* answer_;
+  CGuarded<CParmAnswer> answer_;  // the starter, while it stands
   bool sendXRegisters_ = true;
   bool sendUserRegister_ = true;
   bool sendSetup_ = true;

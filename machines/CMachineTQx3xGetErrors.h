@@ -15,7 +15,7 @@ public:
   void OnTimeout(const std::string& command) override;
   void OnError(int code, const std::string& answerLine, const std::string& command) override;
   void OnWarning(int code, const std::string& answerLine, const std::string& command) override;
-  void Abort() override { aborted_ = true; }
+  void OnAbort() override { aborted_ = true; }
 
 private:
   void Send(const std::string& command);

@@ -12,7 +12,7 @@ public:
   void OnAnswer(const std::string& answer, const std::string& value) override;
   bool OnPartAnswer(const std::string&) override { return false; }
   void OnTimeout(const std::string& command) override;
-  void Abort() override { aborted_ = true; }
+  void OnAbort() override { aborted_ = true; }
 
 private:
   int state_ = 0;

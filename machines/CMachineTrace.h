@@ -14,7 +14,7 @@ public:
   bool OnPartAnswer(const std::string&) override;
   void OnTimeout(const std::string& command) override;
   void OnTick() override;
-  void Abort() override { stopRequested_ = true; }
+  void OnAbort() override { stopRequested_ = true; }
   // Every open program keeps one; only a running one needs the pump.
   bool NeedsTick() const override { return !IsStopped(); }
 

@@ -3,6 +3,7 @@
 #include "link/CControllerBus.h"
 #include "machines/CMachineGetParameter.h"
 #include "machines/CMachineGetParameters.h"
+#include "machines/CMachineList.h"
 #include "machines/CMachineSendParameter.h"
 #include "machines/CMachineSingleCommand.h"
 #include "parameters/CParameters.h"
@@ -34,4 +35,9 @@ CMachineGetParameters* CParameterTransfers::CreateGetParameters(CParameters& set
 
 void CParameterTransfers::StartGetParameterAt(CParameters& set, CParameter* parameter, int index) {
   (new CMachineGetParameter(set.GetBus(), set.GetAddress(), nullptr, parameter, &set, index))->Start();
+}
+
+void CParameterTransfers::ParametersDeleted(CParameters& set) {
+  CControllerBus* bus = set.GetBus();
+  if (bus && CMachineList::Stands(bus->GetMachineList())) bus->GetMachineList()->NotifyParametersDeleted(&set);
 }

@@ -12,4 +12,5 @@ public:
   CMachineGetParameters* CreateGetParameters(CParameters& set, int page, CParmAnswer* answer,
                                              bool skipProgramCheck) override;
   void StartGetParameterAt(CParameters& set, CParameter* parameter, int index) override;
+  void ParametersDeleted(CParameters& set) override;
 };

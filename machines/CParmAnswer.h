@@ -1,4 +1,5 @@
 #pragma once
+#include "machines/CLifetime.h"
 
 class CParameter;
 
@@ -12,4 +13,10 @@ public:
   virtual void OnProgress(unsigned done) = 0;
   virtual void AddStep() = 0;
   virtual void OnFailed() = 0;
+  const CLifetime& AnswerLifetime() const { return lifetime_; }
+
+private:
+  CLifetime lifetime_;
 };
+
+inline const CLifetime& LifetimeOf(const CParmAnswer* answer) { return answer->AnswerLifetime(); }

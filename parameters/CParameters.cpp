@@ -70,7 +70,10 @@ CParameters::CParameters(const CParameters& other)
   for (const auto& parameter : other.parameters_) Add(std::make_unique<CParameter>(*parameter));
 }
 
-CParameters::~CParameters() = default;
+CParameters::~CParameters() {
+  // Whoever deletes a set, no operation keeps working on it.
+  if (IParameterTransfers* transfers = ParameterTransfers()) transfers->ParametersDeleted(*this);
+}
 
 void CParameters::ReadTagRecords(CByteReader& file) {
   std::uint32_t count = file.ReadU32();

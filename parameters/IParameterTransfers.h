@@ -29,6 +29,8 @@ public:
                                                      bool skipProgramCheck) = 0;
   // A CMachineGetParameter without answer object, reading one index, started.
   virtual void StartGetParameterAt(CParameters& set, CParameter* parameter, int index) = 0;
+  // The set is about to go: every running operation on it stops.
+  virtual void ParametersDeleted(CParameters& set) = 0;
 };
 
 // The installed transfers; null while none is installed.

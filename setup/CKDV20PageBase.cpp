@@ -53,8 +53,6 @@ void CKDV20PageBase::Refresh(bool skipProgramCheck) {
 }
 
 void CKDV20PageBase::Detach() {
-  // One-value sends report their read-back to the page.
-  if (set_ && set_->GetBus() && set_->GetBus()->GetMachineList()) set_->GetBus()->GetMachineList()->NotifyAnswerGone(this);
   AbortKept(reading_);
   StopPoll();
   EndOwnOperations();

@@ -10,7 +10,7 @@ void CChildReport::OnAnswer(const std::string&, const std::string&) {
   if (const std::function<void()> succeeded = succeeded_) succeeded();
 }
 
-void CChildReport::Abort() {
+void CChildReport::OnAbort() {
   if (const std::function<void()> failed = failed_) failed();
 }
 

@@ -15,7 +15,7 @@ public:
   void OnAnswer(const std::string&, const std::string&) override;
   bool OnPartAnswer(const std::string&) override { return false; }
   void OnTimeout(const std::string&) override {}
-  void Abort() override;
+  void OnAbort() override;
   // Reports from now on reach nobody.
   void Forget();
 

@@ -393,7 +393,7 @@ void CMachineAutoTune::OnTimeout(const std::string&) {
   Abort();
 }
 
-void CMachineAutoTune::Abort() { End(); }
+void CMachineAutoTune::OnAbort() { End(); }
 
 void CMachineAutoTune::OnParametersDeleted(CParameters* parameters) {
   if (parameters != m_pParameters) return;

@@ -34,7 +34,7 @@ public:
   void OnAnswer(const std::string& answer, const std::string& value) override;
   bool OnPartAnswer(const std::string& line) override;
   void OnTimeout(const std::string& command) override;
-  void Abort() override;
+  void OnAbort() override;
   void OnParametersDeleted(CParameters* parameters) override;
 
   // VFACTOR for the velocity, PR and sample time: a power of two, 1..256.

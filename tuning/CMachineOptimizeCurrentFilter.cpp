@@ -86,6 +86,8 @@ CMachineOptimizeCurrentFilter::CMachineOptimizeCurrentFilter(CControllerBus* bus
       m_windows(windows) {}
 
 CMachineOptimizeCurrentFilter::~CMachineOptimizeCurrentFilter() {
+  // Nothing reaches it any more while it tells its parent.
+  Lifetime().End();
   m_pDialog.reset();
   if (m_pPage) m_pPage->OnOptimizeCurrentFilterDone();
   if (CMachine* parent = m_pParent) {
@@ -355,6 +357,8 @@ void CMachineOptimizeCurrentFilter::OnMachineGone(CMachine* machine) {
 
 void CMachineOptimizeCurrentFilter::Succeed() {
   m_pDialog.reset();
+  // The parent may drop the copy it lent as it hears of the success.
+  m_pParameters = nullptr;
   CMachine* parent = m_pParent;
   m_pParent = nullptr;
   if (parent) parent->OnAnswer("", "");

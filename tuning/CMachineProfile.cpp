@@ -89,7 +89,7 @@ void CMachineProfile::SetScanParameters(int distance, bool relative, int samples
 
 void CMachineProfile::HaltController() { Bus()->Halt(GetAddress(), nullptr); }
 
-void CMachineProfile::Abort() {
+void CMachineProfile::OnAbort() {
   stopRequested_ = true;
   timeProgress_ = false;
   scan_->Hide();

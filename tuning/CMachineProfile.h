@@ -24,7 +24,7 @@ public:
   bool OnPartAnswer(const std::string& line) override;
   void OnTimeout(const std::string& command) override;
   void Start() override;
-  void Abort() override;
+  void OnAbort() override;
   void OnTick() override;
 
   // The window's Start button; the capture begins at the next idle answer.

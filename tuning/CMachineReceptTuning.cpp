@@ -567,7 +567,7 @@ void CMachineReceptTuning::OnTimeout(const std::string& command) {
   Go(kIdle);
 }
 
-void CMachineReceptTuning::Abort() {
+void CMachineReceptTuning::OnAbort() {
   const bool childRuns = m_nState == kWaitForChild && m_pChildReport;
   if ((m_nState == kIdle || m_nState == kWaitForChild) && !childRuns) {
     End();

@@ -34,7 +34,8 @@ public:
   bool OnPartAnswer(const std::string& line) override;
   void OnTimeout(const std::string& command) override;
   // Ends now when idle; else at the next answer, or when the child ends.
-  void Abort() override;
+  void Abort() override { CMachine::Abort(); }
+  void OnAbort() override;
 
   void OnStepChanged(int step) override;
   void StartIdentification(bool fixedTorque, int torque1Percent, bool secondTorque, int torque2Percent,

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 
+#include "parameters/CParameters.h"
 #include "setup/CSetupSheetFactory.h"
 #include "tests/app/DocumentHarness.h"
 #include "tests/sim/SimKdv2x.h"
@@ -58,6 +59,36 @@ TEST_F(DocumentSheetTest, ParmsOpensTheDocumentsSheetAndASecondParmsClosesIt) {
   d.Command(57602);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(OpenSheet(), nullptr);
+}
+
+// A new family deletes the set the sheet shows: the sheet closes with it,
+// and Parms then opens the new family's sheet on the new set.
+TEST_F(DocumentSheetTest, ANewFamilyClosesTheSheetOfTheOldSet) {
+  sim::SimKdv2x kdv("KDV20P", 0);
+  d.h.line.Attach(kdv);
+  ASSERT_TRUE(d.Start());
+  d.h.questions.Expect("set to default", platform::Answer::Ok);
+  d.Command(57600);
+  d.Command(kParms);
+  ASSERT_NE(OpenSheet(), nullptr);
+  CParameters* old = d.Doc()->Parameters();
+
+  d.h.questions.Expect("Are you sure you wish to change controller type?", platform::Answer::Yes);
+  d.h.questions.Expect("Default parameters has be loaded.", platform::Answer::Ok);
+  d.Doc()->ChangeControllerType("TQN3x");
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_NE(d.Doc()->Parameters(), nullptr);
+  EXPECT_EQ(d.Doc()->Parameters()->GetFamily(), "TQN3x");
+  EXPECT_EQ(OpenSheet(), nullptr) << "no sheet shows the set that went";
+  EXPECT_FALSE(d.Doc()->HasSheet());
+
+  d.Command(kParms);
+  EXPECT_TRUE(d.Doc()->HasSheet()) << "the new family's sheet";
+  EXPECT_NE(d.Doc()->Parameters(), old);
+  d.h.questions.Expect("Save changes to Program1?", platform::Answer::No);
+  d.Command(57602);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(d.documents->Windows().empty());
 }
 
 }  // namespace

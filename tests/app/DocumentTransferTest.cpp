@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QTest>
@@ -264,6 +265,30 @@ TEST_F(DocumentTransferTest, ClosingTheDocumentEndsItsTransfers) {
   ASSERT_TRUE(d.RunUntilIdle());
   EXPECT_FALSE(kdv.InProgramMode()) << "program mode is left";
   EXPECT_LT(kdv.Program().size(), 40u);
+}
+
+TEST_F(DocumentTransferTest, ClosingTheDocumentWhileItsGetProgramReadsTheParametersStopsTheRead) {
+  sim::SimKdv2x kdv("KDV20P", 0);
+  d.h.line.Attach(kdv);
+  Start();
+  d.h.questions.Expect("set to default", Answer::Ok);
+  d.Command(57600);
+  // The setup comes with the program.
+  apptest::WhenModalOpens<QDialog>([](QDialog& choice) {
+    if (auto* setup = choice.findChild<QCheckBox*>("id1169")) setup->setChecked(true);
+    QTest::mouseClick(choice.findChild<QPushButton*>("id6"), Qt::LeftButton);
+  });
+  Click(1004);
+  ASSERT_TRUE(d.h.RunUntil([&] { return Received("PR") > 0; }, 20000)) << "the parameters are being read";
+  d.h.RunFor(30);
+  d.Window()->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(d.documents->Windows().empty());
+  ASSERT_TRUE(d.RunUntilIdle()) << "the read ends with its document";
+  const std::size_t heard = d.h.line.Received().size();
+  d.h.RunFor(2000);
+  EXPECT_EQ(d.h.line.Received().size(), heard) << "nothing more goes to the controller";
+  EXPECT_FALSE(d.h.frame->Bus()->FindController(0)->IsLockedAgainst(nullptr));
 }
 
 TEST_F(DocumentTransferTest, GetSetupSavesOnceTheParametersAreInAndThenTheCloseGoesOn) {

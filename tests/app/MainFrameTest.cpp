@@ -228,7 +228,8 @@ TEST_F(MainFrameTest, TheProfileStartsAbortsAndFollowsTheFirstControllerFound) {
   EXPECT_EQ(record.operation->GetAddress(), 8) << "moved to the controller the scan found";
 
   h.frame->Command(16392)->trigger();
-  EXPECT_FALSE(h.frame->IsProfileRunning());
+  // The frame keeps it until it has gone.
+  EXPECT_TRUE(h.RunUntil([&] { return !h.frame->IsProfileRunning(); }));
   h.RunFor(5);
   h.frame->SetProfileWindowMaker(nullptr);
 }

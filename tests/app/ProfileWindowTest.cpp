@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -482,6 +484,28 @@ TEST_F(ProfileWindowTest, TheCommandButtonsReachTheControllerAndTheFrame) {
   h.frame->Command(16392)->trigger();
   EXPECT_FALSE(Window()->isVisible()) << "the frame's command ends the profile too";
   EXPECT_TRUE(Ended());
+}
+
+// Told to end while a command is out, the profile keeps its command until
+// it has gone, so no second profile starts beside it.
+TEST_F(ProfileWindowTest, AProfileThatEndsLateKeepsItsCommandUntilItHasGone) {
+  Start();
+  ASSERT_NE(Open(), nullptr);
+  ASSERT_TRUE(Polled());
+  kdv.SetLate(40);
+  h.line.ClearReceived();
+  ASSERT_TRUE(h.RunUntil([&] { return !h.line.Received().empty(); }));
+  QAction* command = h.frame->Command(16392);
+  command->trigger();
+  ASSERT_TRUE(h.frame->IsProfileRunning()) << "the frame still knows it";
+  EXPECT_TRUE(h.frame->IsProfileEnding());
+  EXPECT_FALSE(command->isEnabled()) << "it shows that it is ending";
+  command->trigger();
+  EXPECT_TRUE(h.frame->IsProfileEnding()) << "no second profile";
+  EXPECT_TRUE(Ended());
+  EXPECT_FALSE(h.frame->IsProfileEnding());
+  EXPECT_TRUE(command->isEnabled());
+  EXPECT_FALSE(command->isChecked());
 }
 
 // QV's loop ends when its main window closes, the profile window open or not.

@@ -75,7 +75,9 @@ TEST_F(RecipeTuningCommandTest, TheCommandStartsTheWizardAndChosenAgainEndsIt) {
   EXPECT_FALSE(Command()->isChecked());
 }
 
-TEST_F(RecipeTuningCommandTest, AnOperationThatEndsLateLeavesTheNextOneRunning) {
+// Told to end while it waits for an answer, the operation keeps the
+// controller and the command until it has gone: no second one starts beside it.
+TEST_F(RecipeTuningCommandTest, AnOperationThatEndsLateKeepsTheCommandUntilItHasGone) {
   InstallMaker();
   Command()->trigger();
   ASSERT_TRUE(WizardWaits(0));
@@ -83,9 +85,18 @@ TEST_F(RecipeTuningCommandTest, AnOperationThatEndsLateLeavesTheNextOneRunning) 
   operations_[0]->OnStepChanged(2);
   Command()->trigger();
   EXPECT_FALSE(records_[0]->destroyed);
+  EXPECT_TRUE(h.frame->IsRecipeTuningRunning()) << "the frame still knows it";
+  EXPECT_TRUE(h.frame->IsRecipeTuningEnding());
+  EXPECT_FALSE(Command()->isEnabled()) << "it shows that it is ending";
+  EXPECT_TRUE(Command()->isChecked());
   Command()->trigger();
+  EXPECT_EQ(records_.size(), 1u) << "no second wizard";
+
   ASSERT_TRUE(h.RunUntil([&] { return records_[0]->destroyed; }, 5000));
-  EXPECT_TRUE(h.frame->IsRecipeTuningRunning()) << "the second operation still runs";
+  EXPECT_FALSE(h.frame->IsRecipeTuningRunning());
+  EXPECT_TRUE(Command()->isEnabled());
+  EXPECT_FALSE(Command()->isChecked());
+  Command()->trigger();
   ASSERT_TRUE(WizardWaits(1));
   EXPECT_TRUE(Command()->isChecked());
   Command()->trigger();

@@ -50,7 +50,7 @@ public:
   bool OnPartAnswer(const std::string&) override { return false; }
   void OnTimeout(const std::string&) override {}
   void Start() override {}
-  void Abort() override {
+  void OnAbort() override {
     ++aborts;
     if (endOnAbort) progress.reset();
   }

@@ -169,7 +169,7 @@ public:
   }
   bool OnPartAnswer(const std::string&) override { return false; }
   void OnTimeout(const std::string&) override { events.push_back("timeout"); }
-  void Abort() override { events.push_back("abort"); }
+  void OnAbort() override { events.push_back("abort"); }
   std::vector<std::string> events;
   std::function<void()> onAnswer;
 };

@@ -236,3 +236,51 @@ TEST(MachineList, DeletingTheListDeletesEachOperationOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// A child reports to its parent and may end at once when it is aborted.
+class AbortableChild : public ScriptedMachine {
+public:
+  AbortableChild(CMachine* parent, std::vector<std::string>& journal, std::string name, bool endsAtOnce)
+      : ScriptedMachine(nullptr, 0, journal, name), journal_(journal), name_(std::move(name)), endsAtOnce_(endsAtOnce) {
+    ReportTo(parent);
+  }
+  void OnAbort() override {
+    journal_.push_back(name_ + " aborted");
+    if (endsAtOnce_) delete this;
+  }
+
+private:
+  std::vector<std::string>& journal_;
+  std::string name_;
+  bool endsAtOnce_;
+};
+
+}  // namespace
+
+TEST(MachineLifetimes, AbortReachesEveryChildOnceEvenWhenTheyEndInside) {
+  std::vector<std::string> journal;
+  ScriptedMachine parent(nullptr, 0, journal, "parent");
+  auto* first = new AbortableChild(&parent, journal, "first", true);
+  auto* second = new AbortableChild(&parent, journal, "second", false);
+  auto* grandchild = new AbortableChild(second, journal, "grandchild", true);
+  (void)first;
+  (void)grandchild;
+  parent.Abort();
+  EXPECT_EQ(journal, (std::vector<std::string>{"first aborted", "first deleted", "second aborted", "grandchild aborted",
+                                               "grandchild deleted"}));
+  delete second;
+}
+
+TEST(MachineLifetimes, AGuardedReferenceReadsEmptyOnceItsOperationHasGone) {
+  std::vector<std::string> journal;
+  auto* machine = new ScriptedMachine(nullptr, 0, journal, "kept");
+  const CGuarded<CMachine> kept(machine);
+  const CGuarded<CMachine> none;
+  EXPECT_EQ(kept.get(), machine);
+  EXPECT_FALSE(none);
+  delete machine;
+  EXPECT_FALSE(kept) << "gone";
+  EXPECT_EQ(kept.get(), nullptr);
+}

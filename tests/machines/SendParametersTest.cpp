@@ -419,11 +419,11 @@ TEST_F(SendParameterTest, ARefusedWriteIsReportedAndTheControllersValueReadBack)
 TEST_F(SendParameterTest, AWindowThatWentHearsNothingOfTheReadBack) {
   kdv.Reply("DIF=", {"E12:Value out of range"});
   kdv.Store().Set("DIF", std::nullopt, "2");
-  set->SendParameter(set->Find("DIF"), &answer);
-  t.Bus()->GetMachineList()->NotifyAnswerGone(&answer);
+  auto window = std::make_unique<optest::RecordingAnswer>();
+  set->SendParameter(set->Find("DIF"), window.get());
+  window.reset();
   ASSERT_TRUE(t.RunUntilIdle());
   EXPECT_EQ(set->Find("DIF")->GetInt(), 2) << "the set still learns the controller's value";
-  EXPECT_TRUE(answer.events.empty());
 }
 
 TEST_F(SendParameterTest, ARefusedElementNamesItsIndex) {

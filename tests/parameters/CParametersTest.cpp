@@ -152,6 +152,9 @@ public:
   void StartGetParameterAt(CParameters&, CParameter* parameter, int index) override {
     calls.push_back("get " + parameter->GetName() + std::to_string(index));
   }
+  void ParametersDeleted(CParameters& set) override {
+    calls.push_back("gone " + std::to_string(set.GetAddress()));
+  }
 
   bool accept = true;
   std::vector<std::string> calls;
@@ -175,6 +178,18 @@ TEST(CParameters, ValuesTravelAsCommandLines) {
   EXPECT_EQ(transfers.calls, (std::vector<std::string>{"single 4 KP=1.0", "send 4 PPAR=1 for requester",
                                                         "single 4 CB3=1", "send parameter KP", "send parameter CB2",
                                                         "get page 1 skipping the program check", "get CB5"}));
+}
+
+// Whoever deletes a set, replaced or copied, the operations on it hear of it.
+TEST(CParameters, EverySetThatGoesSaysSo) {
+  RecordingTransfers transfers;
+  auto set = ReadSet(SampleFile());
+  set->SetAddress(4);
+  auto copy = std::make_unique<CParameters>(*set);
+  copy->SetAddress(7);
+  copy.reset();
+  set = ReadSet(SampleFile());
+  EXPECT_EQ(transfers.calls, (std::vector<std::string>{"gone 7", "gone 4"}));
 }
 
 TEST(CParameters, TransfersFailCleanlyWhileNoneIsInstalled) {

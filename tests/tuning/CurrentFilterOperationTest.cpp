@@ -38,7 +38,7 @@ public:
   void OnAnswer(const std::string&, const std::string&) override { events.push_back("answer"); }
   bool OnPartAnswer(const std::string&) override { return false; }
   void OnTimeout(const std::string&) override { events.push_back("timeout"); }
-  void Abort() override { events.push_back("abort"); }
+  void OnAbort() override { events.push_back("abort"); }
   std::vector<std::string> events;
 };
 

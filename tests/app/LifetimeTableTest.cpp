@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "link/CController.h"
+#include "parameters/CParameters.h"
+#include "setup/CSetupSheetFactory.h"
+#include "tests/app/DocumentHarness.h"
+#include "tests/sim/SimKdv2x.h"
+
+// Every long operation a window starts, with each object it points at
+// deleted at each step on the simulated line: nothing freed is touched (the
+// address sanitizer says so), the operation ends, the line falls quiet and
+// no lock stays held.
+namespace {
+
+using apptest::DocumentHarness;
+
+constexpr int kParms = 1002, kSend = 1003, kGetProgram = 1004, kCompare = 32903;
+constexpr int kSheetGet = 1085;
+
+// Yes to whatever is asked, but a document that closes is not saved.
+class AgreeingQuestions : public platform::IQuestions {
+public:
+  platform::Answer Ask(const std::string& text, const std::string&, platform::Buttons buttons,
+                       platform::Icon) override {
+    if (text.find("Save changes") != std::string::npos) return platform::Answer::No;
+    return buttons == platform::Buttons::YesNo || buttons == platform::Buttons::YesNoCancel ? platform::Answer::Yes
+                                                                                            : platform::Answer::Ok;
+  }
+};
+
+// The transfer windows as they open: the setup goes with a program, nothing
+// follows a send, and the self-closing notice closes at once.
+class TransferAnswers {
+public:
+  TransferAnswers() {
+    timer_.setInterval(0);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Answer(); });
+    timer_.start();
+  }
+
+private:
+  void Answer() {
+    QWidget* window = QApplication::activeModalWidget();
+    if (!window || window == last_) return;
+    last_ = window;
+    if (auto* notice = window->findChild<QTimer*>("closeTimer")) {
+      notice->start(0);
+      return;
+    }
+    if (auto* setup = window->findChild<QCheckBox*>("id1169")) setup->setChecked(true);
+    const char* button = window->findChild<QPushButton*>("id1347") ? "IDCANCEL"
+                         : window->findChild<QPushButton*>("id6")  ? "id6"
+                                                                   : "IDOK";
+    if (auto* push = window->findChild<QPushButton*>(button)) push->click();
+  }
+
+  QTimer timer_;
+  QPointer<QWidget> last_;  // a window opened later may take the freed one's place
+};
+
+QDialog* Sheet() {
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->windowTitle().startsWith("KDV2xx Parameter Setup"))
+      if (dialog->isVisible()) return dialog;
+  return nullptr;
+}
+
+void ClickOnSheet(int id) {
+  QDialog* sheet = Sheet();
+  ASSERT_NE(sheet, nullptr);
+  auto* button = sheet->findChild<QPushButton*>(QString("id%1").arg(id));
+  ASSERT_NE(button, nullptr) << id;
+  button->click();
+}
+
+enum class Victim { kDocument, kSet, kSheet, kMainWindow };
+
+const char* Name(Victim victim) {
+  switch (victim) {
+    case Victim::kDocument: return "the_document";
+    case Victim::kSet: return "its_set";
+    case Victim::kSheet: return "the_sheet";
+    case Victim::kMainWindow: return "the_main_window";
+  }
+  return "";
+}
+
+struct Row {
+  const char* operation;
+  Victim victim;
+  std::function<void(DocumentHarness&)> start;
+};
+
+void WithProgram(DocumentHarness& d) { d.View()->SetEditorText("MA=100\r\nWT=50\r\nMR=5\r\nMA=0\r\n"); }
+
+void GetProgram(DocumentHarness& d) { d.Doc()->OnCommand(kGetProgram); }
+void SendProgram(DocumentHarness& d) {
+  WithProgram(d);
+  d.Doc()->OnCommand(kSend);
+}
+void CompareProgram(DocumentHarness& d) {
+  WithProgram(d);
+  d.Doc()->OnCommand(kCompare);
+}
+void SheetGet(DocumentHarness& d) {
+  d.Doc()->OnCommand(kParms);
+  ClickOnSheet(kSheetGet);
+}
+
+class LifetimeTableTest : public ::testing::TestWithParam<Row> {
+protected:
+  LifetimeTableTest() { CQVDoc::SetSheetMaker(&sheets_); }
+  ~LifetimeTableTest() override { CQVDoc::SetSheetMaker(nullptr); }
+
+  struct Run {
+    std::unique_ptr<sim::SimKdv2x> kdv;
+    std::unique_ptr<DocumentHarness> d;
+    AgreeingQuestions agreeing;
+    std::size_t before = 0;
+  };
+
+  // A new document on a fresh frame, the operation started.
+  std::unique_ptr<Run> StartRun() {
+    auto run = std::make_unique<Run>();
+    run->kdv = std::make_unique<sim::SimKdv2x>("KDV20P", 0);
+    run->d = std::make_unique<DocumentHarness>();
+    DocumentHarness& d = *run->d;
+    d.h.line.Attach(*run->kdv);
+    EXPECT_TRUE(d.Start());
+    platform::SetQuestions(&run->agreeing);
+    d.Command(57600);
+    run->before = d.h.line.Received().size();
+    GetParam().start(d);
+    return run;
+  }
+  static void EndRun(Run& run) {
+    platform::SetQuestions(&run.d->h.questions);
+    run.d.reset();
+  }
+  std::size_t Sent(const Run& run) const { return run.d->h.line.Received().size() - run.before; }
+
+  static void Delete(DocumentHarness& d, Victim victim) {
+    switch (victim) {
+      case Victim::kDocument:
+        d.Window()->close();
+        break;
+      case Victim::kSet:
+        d.Doc()->ChangeControllerType("TQN3x");
+        break;
+      case Victim::kSheet:
+        if (d.Doc()->HasSheet()) d.Doc()->OnCommand(kParms);
+        break;
+      case Victim::kMainWindow:
+        d.h.frame->SetDocumentManager(nullptr);
+        d.h.frame.reset();
+        d.documents.reset();
+        break;
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  // What is left once the victim went: the operation ended, a quiet line, no lock.
+  static void ExpectAllEnded(Run& run, const std::string& where) {
+    DocumentHarness& d = *run.d;
+    if (!d.h.frame) {
+      d.h.RunFor(100);  // what was written before the frame went
+      const std::size_t heard = d.h.line.Received().size();
+      d.h.RunFor(1000);
+      EXPECT_EQ(d.h.line.Received().size(), heard) << where << ": the line falls quiet";
+      return;
+    }
+    EXPECT_TRUE(d.RunUntilIdle(15000)) << where << ": the operation ends";
+    const std::size_t heard = d.h.line.Received().size();
+    d.h.RunFor(1500);
+    EXPECT_EQ(d.h.line.Received().size(), heard) << where << ": the line falls quiet";
+    CController* controller = d.h.frame->Bus()->FindController(0);
+    ASSERT_NE(controller, nullptr);
+    EXPECT_FALSE(controller->IsLockedAgainst(nullptr)) << where << ": no lock stays held";
+  }
+
+  CSetupSheetFactory sheets_;
+  TransferAnswers answers_;
+};
+
+TEST_P(LifetimeTableTest, DeletingWhatTheOperationPointsAtAtEachStep) {
+  // The undisturbed run says how many steps there are.
+  std::size_t steps = 0;
+  {
+    auto run = StartRun();
+    ASSERT_TRUE(run->d->RunUntilIdle(30000));
+    steps = Sent(*run);
+    EndRun(*run);
+  }
+  ASSERT_GT(steps, 0u);
+  // Each step up to the last; a long operation at six of them, spread.
+  const std::size_t stride = std::max<std::size_t>(1, steps / 6);
+  for (std::size_t step = 0; step <= steps; step += stride) {
+    const std::string where = "at step " + std::to_string(step) + " of " + std::to_string(steps);
+    auto run = StartRun();
+    DocumentHarness& d = *run->d;
+    d.h.RunUntil([&] { return Sent(*run) >= step; }, 30000);
+    Delete(d, GetParam().victim);
+    ExpectAllEnded(*run, where);
+    EndRun(*run);
+    if (HasFatalFailure()) return;
+  }
+}
+
+const Row kRows[] = {
+    {"program_get", Victim::kDocument, GetProgram},       {"program_get", Victim::kSet, GetProgram},
+    {"program_get", Victim::kMainWindow, GetProgram},     {"program_send", Victim::kDocument, SendProgram},
+    {"program_send", Victim::kMainWindow, SendProgram},   {"program_compare", Victim::kDocument, CompareProgram},
+    {"program_compare", Victim::kMainWindow, CompareProgram}, {"sheet_get", Victim::kSheet, SheetGet},
+    {"sheet_get", Victim::kDocument, SheetGet},           {"sheet_get", Victim::kSet, SheetGet},
+    {"sheet_get", Victim::kMainWindow, SheetGet},
+};
+
+INSTANTIATE_TEST_SUITE_P(Operations, LifetimeTableTest, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<Row>& info) {
+                           return std::string(info.param.operation) + "_deleting_" + Name(info.param.victim);
+                         });
+
+}  // namespace
