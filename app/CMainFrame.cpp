@@ -51,11 +51,11 @@
 #include "parameters/CParameters.h"
 #include "platform/IClock.h"
 #include "platform/IQuestions.h"
-#include "tuning/CCurrentFilterStarter.h"
-#include "tuning/CMachineProfile.h"
-#include "tuning/CMachineReceptTuning.h"
-#include "tuning/IAutoTuneDialogs.h"
-#include "tuning/ICurrentFilterWindows.h"
+#include "tuning/operations/CCurrentFilterStarter.h"
+#include "tuning/operations/CMachineProfile.h"
+#include "tuning/operations/CMachineReceptTuning.h"
+#include "tuning/operations/IAutoTuneDialogs.h"
+#include "tuning/operations/ICurrentFilterWindows.h"
 
 namespace {
 

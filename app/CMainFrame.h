@@ -15,8 +15,8 @@
 #include "link/CFrameServices.h"
 #include "machines/CMachineStarter.h"
 #include "machines/CParameterTransfers.h"
-#include "tuning/IProfileWindows.h"
-#include "tuning/IRecipeTuningWindows.h"
+#include "tuning/operations/IProfileWindows.h"
+#include "tuning/operations/IRecipeTuningWindows.h"
 #include "machines/CGuarded.h"
 
 class CControllerBus;

@@ -1,4 +1,4 @@
-#include "document/CDlgGetProgram.h"
+#include "document/windows/CDlgGetProgram.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -1,4 +1,4 @@
-#include "document/CDocumentManager.h"
+#include "document/windows/CDocumentManager.h"
 
 #include <algorithm>
 #include <optional>
@@ -11,12 +11,12 @@
 #include <QStyleOptionTitleBar>
 
 #include "app/CMainFrame.h"
-#include "document/CFindReplaceDlg.h"
-#include "document/CProgFlowDlg.h"
-#include "document/CProgramPrinter.h"
-#include "document/CQVChildFrame.h"
-#include "document/CQVDoc.h"
-#include "document/CQVView.h"
+#include "document/windows/CFindReplaceDlg.h"
+#include "document/windows/CProgFlowDlg.h"
+#include "document/windows/CProgramPrinter.h"
+#include "document/windows/CQVChildFrame.h"
+#include "document/windows/CQVDoc.h"
+#include "document/windows/CQVView.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QString>
 
 #include "app/IDocumentManager.h"
-#include "document/CTransferWindows.h"
+#include "document/windows/CTransferWindows.h"
 
 class CMainFrame;
 class CQVChildFrame;

@@ -1,4 +1,4 @@
-#include "document/CFindReplaceDlg.h"
+#include "document/windows/CFindReplaceDlg.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

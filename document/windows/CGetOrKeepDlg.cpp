@@ -1,4 +1,4 @@
-#include "document/CGetOrKeepDlg.h"
+#include "document/windows/CGetOrKeepDlg.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "document/CGotoLineDlg.h"
+#include "document/windows/CGotoLineDlg.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>

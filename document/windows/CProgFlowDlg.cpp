@@ -1,4 +1,4 @@
-#include "document/CProgFlowDlg.h"
+#include "document/windows/CProgFlowDlg.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

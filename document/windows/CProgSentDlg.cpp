@@ -1,4 +1,4 @@
-#include "document/CProgSentDlg.h"
+#include "document/windows/CProgSentDlg.h"
 
 #include <QLabel>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "document/CProgSentSaveOnline.h"
+#include "document/windows/CProgSentSaveOnline.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

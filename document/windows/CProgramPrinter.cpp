@@ -1,4 +1,4 @@
-#include "document/CProgramPrinter.h"
+#include "document/windows/CProgramPrinter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
-#include "document/CQVChildFrame.h"
+#include "document/windows/CQVChildFrame.h"
 
 #include <QCloseEvent>
 
 #include "app/CMainFrame.h"
 #include "app/ProgramIcons.h"
-#include "document/CQVDoc.h"
-#include "document/CQVView.h"
+#include "document/windows/CQVDoc.h"
+#include "document/windows/CQVView.h"
 
 CQVChildFrame::CQVChildFrame(CMainFrame* frame) : document_(std::make_unique<CQVDoc>(frame)) {
   setObjectName("programWindow");

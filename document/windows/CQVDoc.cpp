@@ -1,4 +1,4 @@
-#include "document/CQVDoc.h"
+#include "document/windows/CQVDoc.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -15,16 +15,16 @@
 #include "app/CMainFrame.h"
 #include "app/CModelessProgressDlg.h"
 #include "app/IParameterSheet.h"
-#include "document/CGetOrKeepDlg.h"
-#include "document/CGotoLineDlg.h"
+#include "document/windows/CGetOrKeepDlg.h"
+#include "document/windows/CGotoLineDlg.h"
 #include "document/CMachineCompareProgram.h"
 #include "document/CMachineGetProgram.h"
 #include "document/CMachineSendProgram.h"
 #include "document/CParseProgram.h"
-#include "document/CProgramPrinter.h"
-#include "document/CQVView.h"
+#include "document/windows/CProgramPrinter.h"
+#include "document/windows/CQVView.h"
 #include "document/CQvdFile.h"
-#include "document/IDocumentSheets.h"
+#include "document/windows/IDocumentSheets.h"
 #include "document/ITransferWindows.h"
 #include "document/ProgramText.h"
 #include "link/CControllerBus.h"

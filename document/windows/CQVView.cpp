@@ -1,4 +1,4 @@
-#include "document/CQVView.h"
+#include "document/windows/CQVView.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -12,7 +12,7 @@
 #include "document/CLineList.h"
 #include "document/CParseControllerProgram.h"
 #include "document/CParseProgram.h"
-#include "document/CQVDoc.h"
+#include "document/windows/CQVDoc.h"
 #include "document/ProgramText.h"
 #include "machines/CMachineTrace.h"
 #include "machines/MachineText.h"

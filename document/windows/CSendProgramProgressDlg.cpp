@@ -1,4 +1,4 @@
-#include "document/CSendProgramProgressDlg.h"
+#include "document/windows/CSendProgramProgressDlg.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "document/CSendWithProgramDlg.h"
+#include "document/windows/CSendWithProgramDlg.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

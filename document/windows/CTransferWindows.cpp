@@ -1,13 +1,13 @@
-#include "document/CTransferWindows.h"
+#include "document/windows/CTransferWindows.h"
 
 #include <QPointer>
 
 #include "app/CMainFrame.h"
-#include "document/CDlgGetProgram.h"
-#include "document/CProgSentDlg.h"
-#include "document/CProgSentSaveOnline.h"
-#include "document/CSendProgramProgressDlg.h"
-#include "document/CSendWithProgramDlg.h"
+#include "document/windows/CDlgGetProgram.h"
+#include "document/windows/CProgSentDlg.h"
+#include "document/windows/CProgSentSaveOnline.h"
+#include "document/windows/CSendProgramProgressDlg.h"
+#include "document/windows/CSendWithProgramDlg.h"
 #include "document/IGetProgramLines.h"
 #include "document/ISendProgramProgress.h"
 

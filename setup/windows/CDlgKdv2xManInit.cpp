@@ -1,4 +1,4 @@
-#include "setup/CDlgKdv2xManInit.h"
+#include "setup/windows/CDlgKdv2xManInit.h"
 
 #include <QFormLayout>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "setup/CDlgMotorSetupProp1.h"
+#include "setup/windows/CDlgMotorSetupProp1.h"
 
 #include <cstdlib>
 
@@ -7,7 +7,7 @@
 #include <QLineEdit>
 
 #include "platform/IQuestions.h"
-#include "setup/CMotorSetupWizardSheet.h"
+#include "setup/windows/CMotorSetupWizardSheet.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "setup/CDlgMotorSetupProp2.h"
+#include "setup/windows/CDlgMotorSetupProp2.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -1,4 +1,4 @@
-#include "setup/CDlgTQx3x.h"
+#include "setup/windows/CDlgTQx3x.h"
 
 #include <algorithm>
 
@@ -8,19 +8,19 @@
 #include <QVBoxLayout>
 
 #include "app/CMainFrame.h"
-#include "document/CQVDoc.h"
+#include "document/windows/CQVDoc.h"
 #include "link/CControllerBus.h"
 #include "machines/CMachineGetParameters.h"
 #include "machines/CMachineList.h"
 #include "machines/CMachineSendParameters.h"
 #include "parameters/CParameters.h"
 #include "platform/IQuestions.h"
-#include "setup/CDlgTQx3xControlBits.h"
-#include "setup/CDlgTQx3xErrors.h"
-#include "setup/CDlgTQx3xMainPage.h"
-#include "setup/CDlgTQx3xUserRegisters.h"
-#include "setup/CKDV20ProgressStrip.h"
-#include "setup/CKDV20TabHeader.h"
+#include "setup/windows/CDlgTQx3xControlBits.h"
+#include "setup/windows/CDlgTQx3xErrors.h"
+#include "setup/windows/CDlgTQx3xMainPage.h"
+#include "setup/windows/CDlgTQx3xUserRegisters.h"
+#include "setup/windows/CKDV20ProgressStrip.h"
+#include "setup/windows/CKDV20TabHeader.h"
 #include "setup/CProgressStripModel.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "setup/CSetupSheetBase.h"
+#include "setup/windows/CSetupSheetBase.h"
 
 class CDlgTQx3xControlBits;
 class CDlgTQx3xErrors;

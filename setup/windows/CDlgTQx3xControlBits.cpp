@@ -1,4 +1,4 @@
-#include "setup/CDlgTQx3xControlBits.h"
+#include "setup/windows/CDlgTQx3xControlBits.h"
 
 #include <algorithm>
 
@@ -15,7 +15,7 @@
 #include "parameters/CParameter.h"
 #include "parameters/CParameters.h"
 #include "parameters/CSortedList.h"
-#include "setup/CDlgTQx3xMainPage.h"
+#include "setup/windows/CDlgTQx3xMainPage.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <array>
 
-#include "setup/CKDV20PageBase.h"
+#include "setup/windows/CKDV20PageBase.h"
 #include "setup/CTQx3xControlBitRows.h"
 
 class COnlineEdit;

@@ -1,4 +1,4 @@
-#include "setup/CDlgTQx3xErrors.h"
+#include "setup/windows/CDlgTQx3xErrors.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -8,7 +8,7 @@
 #include "machines/CMachineSingleCommand.h"
 #include "machines/CMachineTQx3xGetErrors.h"
 #include "parameters/CParameters.h"
-#include "setup/IKDV20Sheet.h"
+#include "setup/windows/IKDV20Sheet.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "setup/CDlgTQx3xMainPage.h"
+#include "setup/windows/CDlgTQx3xMainPage.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -15,7 +15,7 @@
 #include "parameters/CParameters.h"
 #include "platform/IClock.h"
 #include "platform/IQuestions.h"
-#include "setup/CKDV20Binder.h"
+#include "setup/windows/CKDV20Binder.h"
 
 using B = CParameterBinding;
 

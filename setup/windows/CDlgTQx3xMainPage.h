@@ -2,7 +2,7 @@
 #include <string>
 
 #include "machines/ITQx3xMainPage.h"
-#include "setup/CKDV20PageBase.h"
+#include "setup/windows/CKDV20PageBase.h"
 
 class CKDV20Binder;
 class CMachineTQx3xGetFirmWare;

@@ -1,4 +1,4 @@
-#include "setup/CDlgTQx3xUserRegisters.h"
+#include "setup/windows/CDlgTQx3xUserRegisters.h"
 
 #include <algorithm>
 
@@ -11,7 +11,7 @@
 #include "parameters/CParameter.h"
 #include "parameters/CParameters.h"
 #include "platform/IQuestions.h"
-#include "setup/CIndexScrollBar.h"
+#include "setup/windows/CIndexScrollBar.h"
 
 namespace {
 

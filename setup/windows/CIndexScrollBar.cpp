@@ -1,4 +1,4 @@
-#include "setup/CIndexScrollBar.h"
+#include "setup/windows/CIndexScrollBar.h"
 
 #include <QSignalBlocker>
 

@@ -1,4 +1,4 @@
-#include "setup/CKDV20Binder.h"
+#include "setup/windows/CKDV20Binder.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "setup/CKDV20ControlbitsPage.h"
+#include "setup/windows/CKDV20ControlbitsPage.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 #include <array>
 
 #include "setup/CControlBitRows.h"
-#include "setup/CKDV20PageBase.h"
+#include "setup/windows/CKDV20PageBase.h"
 
 class QCheckBox;
 class QLabel;

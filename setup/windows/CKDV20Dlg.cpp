@@ -1,4 +1,4 @@
-#include "setup/CKDV20Dlg.h"
+#include "setup/windows/CKDV20Dlg.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -16,8 +16,8 @@
 #include "app/CMainFrame.h"
 #include "app/CModelessProgressDlg.h"
 #include "app/CMyFileOpen95Dlg.h"
-#include "document/CQVDoc.h"
-#include "document/CSendWithProgramDlg.h"
+#include "document/windows/CQVDoc.h"
+#include "document/windows/CSendWithProgramDlg.h"
 #include "link/CControllerBus.h"
 #include "machines/CMachineCheckProgStat.h"
 #include "machines/CMachineGetParameters.h"
@@ -26,11 +26,11 @@
 #include "parameters/CParameter.h"
 #include "parameters/CParameters.h"
 #include "platform/IQuestions.h"
-#include "setup/CKDV20PageBase.h"
-#include "setup/CKDV20ProgressStrip.h"
-#include "setup/CKDV20TabHeader.h"
+#include "setup/windows/CKDV20PageBase.h"
+#include "setup/windows/CKDV20ProgressStrip.h"
+#include "setup/windows/CKDV20TabHeader.h"
 #include "setup/CSetTextFile.h"
-#include "setup/KDV20Pages.h"
+#include "setup/windows/KDV20Pages.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "setup/CSetupSheetBase.h"
+#include "setup/windows/CSetupSheetBase.h"
 
 class QPushButton;
 

@@ -1,4 +1,4 @@
-#include "setup/CKDV20PageBase.h"
+#include "setup/windows/CKDV20PageBase.h"
 
 #include <algorithm>
 
@@ -8,7 +8,7 @@
 #include "machines/CMachineParameterPoll.h"
 #include "parameters/CParameter.h"
 #include "parameters/CParameters.h"
-#include "setup/IKDV20Sheet.h"
+#include "setup/windows/IKDV20Sheet.h"
 
 CKDV20PageBase::CKDV20PageBase(int slot, int commandPage, std::string title, int pollTag, QWidget* parent)
     : QWidget(parent), slot_(slot), commandPage_(commandPage), pollTag_(pollTag), title_(std::move(title)) {}

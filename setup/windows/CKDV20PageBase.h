@@ -4,7 +4,7 @@
 #include <QWidget>
 
 #include "machines/CParmAnswer.h"
-#include "setup/IKDV20Page.h"
+#include "setup/windows/IKDV20Page.h"
 
 class CMachineGetParameters;
 class CMachineParameterPoll;

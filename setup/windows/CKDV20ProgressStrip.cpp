@@ -1,4 +1,4 @@
-#include "setup/CKDV20ProgressStrip.h"
+#include "setup/windows/CKDV20ProgressStrip.h"
 
 #include <QPainter>
 

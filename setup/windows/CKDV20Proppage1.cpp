@@ -1,4 +1,4 @@
-#include "setup/CKDV20Proppage1.h"
+#include "setup/windows/CKDV20Proppage1.h"
 
 #include <charconv>
 
@@ -13,8 +13,8 @@
 #include "link/CControllerBus.h"
 #include "parameters/CParameter.h"
 #include "parameters/CParameters.h"
-#include "setup/CKDV20Binder.h"
-#include "setup/IKDV20Sheet.h"
+#include "setup/windows/CKDV20Binder.h"
+#include "setup/windows/IKDV20Sheet.h"
 
 using B = CParameterBinding;
 

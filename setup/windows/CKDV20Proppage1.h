@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "setup/CKDV20PageBase.h"
+#include "setup/windows/CKDV20PageBase.h"
 
 class CKDV20Binder;
 class COnlineEdit;

@@ -1,4 +1,4 @@
-#include "setup/CKDV20Proppage2.h"
+#include "setup/windows/CKDV20Proppage2.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -13,10 +13,10 @@
 #include "parameters/CParameter.h"
 #include "parameters/CParameters.h"
 #include "platform/IQuestions.h"
-#include "setup/CDlgKdv2xManInit.h"
-#include "setup/CKDV20Binder.h"
-#include "setup/IKDV20Sheet.h"
-#include "tuning/CMachineOptimizeCurrentFilter.h"
+#include "setup/windows/CDlgKdv2xManInit.h"
+#include "setup/windows/CKDV20Binder.h"
+#include "setup/windows/IKDV20Sheet.h"
+#include "tuning/operations/CMachineOptimizeCurrentFilter.h"
 
 using B = CParameterBinding;
 

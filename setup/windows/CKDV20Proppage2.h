@@ -1,6 +1,6 @@
 #pragma once
-#include "setup/CKDV20PageBase.h"
-#include "tuning/ICurrentFilterWindows.h"
+#include "setup/windows/CKDV20PageBase.h"
+#include "tuning/operations/ICurrentFilterWindows.h"
 
 class CKDV20Binder;
 class CMachineOptimizeCurrentFilter;

@@ -1,4 +1,4 @@
-#include "setup/CKDV20Proppage3.h"
+#include "setup/windows/CKDV20Proppage3.h"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 
 #include "app/COnlineEdit.h"
 #include "parameters/CParameter.h"
-#include "setup/CIndexScrollBar.h"
+#include "setup/windows/CIndexScrollBar.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "setup/CKDV20Proppage4.h"
+#include "setup/windows/CKDV20Proppage4.h"
 
 #include <algorithm>
 #include <string>
@@ -9,7 +9,7 @@
 
 #include "app/COnlineEdit.h"
 #include "parameters/CParameter.h"
-#include "setup/CIndexScrollBar.h"
+#include "setup/windows/CIndexScrollBar.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <array>
 
-#include "setup/CKDV20RegisterPage.h"
+#include "setup/windows/CKDV20RegisterPage.h"
 
 class QCheckBox;
 class QLabel;

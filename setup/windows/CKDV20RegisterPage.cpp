@@ -1,4 +1,4 @@
-#include "setup/CKDV20RegisterPage.h"
+#include "setup/windows/CKDV20RegisterPage.h"
 
 #include <algorithm>
 
@@ -8,7 +8,7 @@
 #include "app/COnlineEdit.h"
 #include "parameters/CParameter.h"
 #include "parameters/CParameters.h"
-#include "setup/CIndexScrollBar.h"
+#include "setup/windows/CIndexScrollBar.h"
 
 CKDV20RegisterPage::CKDV20RegisterPage(int slot, int commandPage, std::string title, const Grid& grid,
                                        QWidget* parent)

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "setup/CKDV20PageBase.h"
+#include "setup/windows/CKDV20PageBase.h"
 
 class CIndexScrollBar;
 class COnlineEdit;

@@ -1,4 +1,4 @@
-#include "setup/CKDV20SearchzeroPage.h"
+#include "setup/windows/CKDV20SearchzeroPage.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -8,7 +8,7 @@
 #include "parameters/CParameter.h"
 #include "parameters/CParameters.h"
 #include "platform/IQuestions.h"
-#include "setup/CKDV20Binder.h"
+#include "setup/windows/CKDV20Binder.h"
 
 using B = CParameterBinding;
 

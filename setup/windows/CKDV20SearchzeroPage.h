@@ -1,5 +1,5 @@
 #pragma once
-#include "setup/CKDV20PageBase.h"
+#include "setup/windows/CKDV20PageBase.h"
 
 class CKDV20Binder;
 

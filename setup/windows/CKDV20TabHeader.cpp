@@ -1,4 +1,4 @@
-#include "setup/CKDV20TabHeader.h"
+#include "setup/windows/CKDV20TabHeader.h"
 
 #include <QButtonGroup>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "setup/CMotorSetupWizardSheet.h"
+#include "setup/windows/CMotorSetupWizardSheet.h"
 
 #include <QCloseEvent>
 #include <QPushButton>
@@ -6,9 +6,9 @@
 
 #include "app/CMainFrame.h"
 #include "app/CPageKeys.h"
-#include "setup/CDlgMotorSetupProp1.h"
-#include "setup/CDlgMotorSetupProp2.h"
-#include "tuning/CMachineMotorSetupWizard.h"
+#include "setup/windows/CDlgMotorSetupProp1.h"
+#include "setup/windows/CDlgMotorSetupProp2.h"
+#include "tuning/operations/CMachineMotorSetupWizard.h"
 
 namespace {
 

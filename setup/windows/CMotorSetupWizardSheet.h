@@ -6,8 +6,8 @@
 
 #include "app/CBusy.h"
 #include "app/CModelessProgressDlg.h"
-#include "setup/CSheetButtons.h"
-#include "tuning/IMotorSetupWizardSheet.h"
+#include "setup/windows/CSheetButtons.h"
+#include "tuning/operations/IMotorSetupWizardSheet.h"
 
 class CDlgMotorSetupProp1;
 class CDlgMotorSetupProp2;

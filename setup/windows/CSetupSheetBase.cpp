@@ -1,4 +1,4 @@
-#include "setup/CSetupSheetBase.h"
+#include "setup/windows/CSetupSheetBase.h"
 
 #include <algorithm>
 
@@ -8,15 +8,15 @@
 
 #include "app/CMainFrame.h"
 #include "app/CPageKeys.h"
-#include "document/CQVDoc.h"
+#include "document/windows/CQVDoc.h"
 #include "link/CControllerBus.h"
 #include "machines/CMachineGetParameters.h"
 #include "machines/CMachineList.h"
 #include "machines/CMachineSendParameters.h"
 #include "parameters/CParameters.h"
-#include "setup/CKDV20PageBase.h"
-#include "setup/CKDV20ProgressStrip.h"
-#include "setup/CKDV20TabHeader.h"
+#include "setup/windows/CKDV20PageBase.h"
+#include "setup/windows/CKDV20ProgressStrip.h"
+#include "setup/windows/CKDV20TabHeader.h"
 
 CSetupSheetBase::CSetupSheetBase(QWidget* parent, Mode mode, std::unique_ptr<CParameters> owned, CQVDoc* document)
     : QDialog(parent), CBusy(this), mode_(mode), owned_(std::move(owned)), set_(owned_.get()), document_(document) {}

@@ -10,8 +10,8 @@
 #include "app/IParameterSheet.h"
 #include "machines/CParmAnswer.h"
 #include "setup/CAnswerRelays.h"
-#include "setup/CSheetButtons.h"
-#include "setup/IKDV20Sheet.h"
+#include "setup/windows/CSheetButtons.h"
+#include "setup/windows/IKDV20Sheet.h"
 
 class CKDV20PageBase;
 class CKDV20ProgressStrip;

@@ -1,11 +1,11 @@
-#include "setup/CSetupSheetFactory.h"
+#include "setup/windows/CSetupSheetFactory.h"
 
 #include "app/CMainFrame.h"
-#include "document/CQVDoc.h"
+#include "document/windows/CQVDoc.h"
 #include "machines/MachineText.h"
 #include "parameters/CParameters.h"
-#include "setup/CDlgTQx3x.h"
-#include "setup/CKDV20Dlg.h"
+#include "setup/windows/CDlgTQx3x.h"
+#include "setup/windows/CKDV20Dlg.h"
 
 namespace {
 

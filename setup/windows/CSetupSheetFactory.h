@@ -1,6 +1,6 @@
 #pragma once
 #include "app/IParameterSheet.h"
-#include "document/IDocumentSheets.h"
+#include "document/windows/IDocumentSheets.h"
 
 // The parameter sheets of the families that have one: for the frame's
 // "Parameter &Sets..." and for a document's "&Parms".

@@ -1,4 +1,4 @@
-#include "setup/CSheetButtons.h"
+#include "setup/windows/CSheetButtons.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,11 +1,11 @@
-#include "setup/KDV20Pages.h"
+#include "setup/windows/KDV20Pages.h"
 
-#include "setup/CKDV20ControlbitsPage.h"
-#include "setup/CKDV20Proppage1.h"
-#include "setup/CKDV20Proppage2.h"
-#include "setup/CKDV20Proppage3.h"
-#include "setup/CKDV20Proppage4.h"
-#include "setup/CKDV20SearchzeroPage.h"
+#include "setup/windows/CKDV20ControlbitsPage.h"
+#include "setup/windows/CKDV20Proppage1.h"
+#include "setup/windows/CKDV20Proppage2.h"
+#include "setup/windows/CKDV20Proppage3.h"
+#include "setup/windows/CKDV20Proppage4.h"
+#include "setup/windows/CKDV20SearchzeroPage.h"
 
 namespace {
 

@@ -24,12 +24,12 @@
 #include "link/CControllerBus.h"
 #include "machines/CMachine.h"
 #include "machines/CParmAnswer.h"
-#include "tuning/CMachineProfile.h"
+#include "tuning/operations/CMachineProfile.h"
 #include "parameters/CParameters.h"
 #include "tests/app/FrameHarness.h"
 #include "tests/app/RecordingSheet.h"
 #include "tests/sim/SimKdv2x.h"
-#include "tests/tuning/ProfileWindowsKit.h"
+#include "tests/tuning/operations/ProfileWindowsKit.h"
 
 namespace {
 

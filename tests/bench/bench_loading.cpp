@@ -22,15 +22,15 @@
 
 #include "app/CMainFrame.h"
 #include "app/CRegistry.h"
-#include "document/CDocumentManager.h"
+#include "document/windows/CDocumentManager.h"
 #include "document/CParseControllerProgram.h"
 #include "document/CParseProgram.h"
-#include "document/CQVChildFrame.h"
-#include "document/CQVView.h"
+#include "document/windows/CQVChildFrame.h"
+#include "document/windows/CQVView.h"
 #include "parameters/CSortedList.h"
 #include "platform/Files.h"
 #include "platform/IQuestions.h"
-#include "tuning/CEditRecipeDlg.h"
+#include "tuning/windows/CEditRecipeDlg.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 
 #include "link/CControllerBus.h"
 #include "parameters/CParameters.h"
-#include "setup/IKDV20Sheet.h"
+#include "setup/windows/IKDV20Sheet.h"
 #include "tests/bench/PacedFrame.h"
 #include "tests/sim/SimKdv2x.h"
-#include "tuning/CManualPIDPage.h"
+#include "tuning/windows/CManualPIDPage.h"
 
 namespace {
 

@@ -22,9 +22,9 @@
 
 #include "app/COnlineEdit.h"
 #include "app/CRegistry.h"
-#include "tuning/CDoubleGraph.h"
+#include "tuning/windows/CDoubleGraph.h"
 #include "tuning/CProfileFile.h"
-#include "tuning/CScanDlg.h"
+#include "tuning/windows/CScanDlg.h"
 
 namespace {
 

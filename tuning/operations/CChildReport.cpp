@@ -1,4 +1,4 @@
-#include "tuning/CChildReport.h"
+#include "tuning/operations/CChildReport.h"
 
 #include <utility>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "tuning/ICurrentFilterStarter.h"
+#include "tuning/operations/ICurrentFilterStarter.h"
 
 class ICurrentFilterWindows;
 

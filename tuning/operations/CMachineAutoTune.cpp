@@ -1,4 +1,4 @@
-#include "tuning/CMachineAutoTune.h"
+#include "tuning/operations/CMachineAutoTune.h"
 
 #include <algorithm>
 #include <climits>
@@ -12,9 +12,9 @@
 #include "platform/IQuestions.h"
 #include "tuning/AutoTuneValues.h"
 #include "tuning/CVelantro_error.h"
-#include "tuning/IAutoTuneDialogs.h"
-#include "tuning/ICurrentFilterStarter.h"
-#include "tuning/ITunePage.h"
+#include "tuning/operations/IAutoTuneDialogs.h"
+#include "tuning/operations/ICurrentFilterStarter.h"
+#include "tuning/operations/ITunePage.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tuning/CMachineMotorSetupWizard.h"
+#include "tuning/operations/CMachineMotorSetupWizard.h"
 
 #include <climits>
 #include <cmath>
@@ -11,9 +11,9 @@
 #include "machines/CMachineDetectController.h"
 #include "parameters/CParameters.h"
 #include "platform/IQuestions.h"
-#include "tuning/CMachineOptimizeCurrentFilter.h"
-#include "tuning/ICurrentFilterWindows.h"
-#include "tuning/IMotorSetupWizardSheet.h"
+#include "tuning/operations/CMachineOptimizeCurrentFilter.h"
+#include "tuning/operations/ICurrentFilterWindows.h"
+#include "tuning/operations/IMotorSetupWizardSheet.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tuning/CMachineOptimizeCurrentFilter.h"
+#include "tuning/operations/CMachineOptimizeCurrentFilter.h"
 
 #include <algorithm>
 #include <cctype>

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "machines/CMachine.h"
-#include "tuning/ICurrentFilterWindows.h"
+#include "tuning/operations/ICurrentFilterWindows.h"
 
 class CParameter;
 class CParameters;

@@ -1,4 +1,4 @@
-#include "tuning/CMachineProfile.h"
+#include "tuning/operations/CMachineProfile.h"
 
 #include <algorithm>
 #include <climits>

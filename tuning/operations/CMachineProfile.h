@@ -4,7 +4,7 @@
 #include <string>
 
 #include "machines/CMachine.h"
-#include "tuning/IProfileWindows.h"
+#include "tuning/operations/IProfileWindows.h"
 #include "tuning/ProfileBlock.h"
 
 // Records motion profiles on a KDV2x controller for the profile window:

@@ -1,4 +1,4 @@
-#include "tuning/CMachineReceptTuning.h"
+#include "tuning/operations/CMachineReceptTuning.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,12 +11,12 @@
 #include "machines/CMachineList.h"
 #include "parameters/CParameters.h"
 #include "platform/IQuestions.h"
-#include "tuning/CChildReport.h"
-#include "tuning/DesignWords.h"
-#include "tuning/IAutoTuneDialogs.h"
-#include "tuning/ICurrentFilterStarter.h"
-#include "tuning/IDolvimarSheet.h"
-#include "tuning/IRecipeTuningWindows.h"
+#include "tuning/operations/CChildReport.h"
+#include "tuning/operations/DesignWords.h"
+#include "tuning/operations/IAutoTuneDialogs.h"
+#include "tuning/operations/ICurrentFilterStarter.h"
+#include "tuning/operations/IDolvimarSheet.h"
+#include "tuning/operations/IRecipeTuningWindows.h"
 
 namespace {
 

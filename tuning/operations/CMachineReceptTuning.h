@@ -5,7 +5,7 @@
 #include <string>
 
 #include "machines/CMachine.h"
-#include "tuning/IDolvimarOperation.h"
+#include "tuning/operations/IDolvimarOperation.h"
 
 class CChildReport;
 class CParameters;

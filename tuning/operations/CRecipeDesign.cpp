@@ -1,4 +1,4 @@
-#include "tuning/CRecipeDesign.h"
+#include "tuning/operations/CRecipeDesign.h"
 
 #include <algorithm>
 #include <bit>
@@ -17,7 +17,7 @@
 #include "platform/CurrentFolderGuard.h"
 #include "platform/Files.h"
 #include "platform/IQuestions.h"
-#include "tuning/IRecipeDesignPages.h"
+#include "tuning/operations/IRecipeDesignPages.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <span>
 #include <string>
 
-#include "tuning/IRecipeDesign.h"
-#include "tuning/RecipeLibrary.h"
+#include "tuning/operations/IRecipeDesign.h"
+#include "tuning/operations/RecipeLibrary.h"
 
 class IRecipeDesignPages;
 

@@ -1,4 +1,4 @@
-#include "tuning/DesignWords.h"
+#include "tuning/operations/DesignWords.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "tuning/ICurrentFilterWindows.h"
+#include "tuning/operations/ICurrentFilterWindows.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #pragma once
 #include <memory>
 
-#include "tuning/IProfileProgress.h"
-#include "tuning/IScanWindow.h"
+#include "tuning/operations/IProfileProgress.h"
+#include "tuning/operations/IScanWindow.h"
 
 // Where the profile operation gets its windows, asks for a following-error
 // limit and tells the main frame it has ended. The main frame implements

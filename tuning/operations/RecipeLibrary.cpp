@@ -1,4 +1,4 @@
-#include "tuning/RecipeLibrary.h"
+#include "tuning/operations/RecipeLibrary.h"
 
 #include "libs/kaldren/kaldren.h"
 

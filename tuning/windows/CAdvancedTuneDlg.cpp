@@ -1,4 +1,4 @@
-#include "tuning/CAdvancedTuneDlg.h"
+#include "tuning/windows/CAdvancedTuneDlg.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "tuning/CAutoTuneDialogs.h"
+#include "tuning/windows/CAutoTuneDialogs.h"
 
-#include "tuning/COkCancelAlwaysDlg.h"
-#include "tuning/CSaveResetTuneDLG.h"
+#include "tuning/windows/COkCancelAlwaysDlg.h"
+#include "tuning/windows/CSaveResetTuneDLG.h"
 
 int CAutoTuneDialogs::AskNextTest(const std::string& text) {
   COkCancelAlwaysDlg dialog(parent_);

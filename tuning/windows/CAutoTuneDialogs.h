@@ -1,5 +1,5 @@
 #pragma once
-#include "tuning/IAutoTuneDialogs.h"
+#include "tuning/operations/IAutoTuneDialogs.h"
 
 class QWidget;
 

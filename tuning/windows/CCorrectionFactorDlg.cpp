@@ -1,4 +1,4 @@
-#include "tuning/CCorrectionFactorDlg.h"
+#include "tuning/windows/CCorrectionFactorDlg.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>

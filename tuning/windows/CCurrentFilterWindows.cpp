@@ -1,7 +1,7 @@
-#include "tuning/CCurrentFilterWindows.h"
+#include "tuning/windows/CCurrentFilterWindows.h"
 
 #include "libs/kaldren2/kaldren2.h"
-#include "tuning/COptimizeCurrentFilterDlg.h"
+#include "tuning/windows/COptimizeCurrentFilterDlg.h"
 
 std::unique_ptr<ICurrentFilterProgress> CCurrentFilterWindows::CreateProgressWindow() {
   return std::make_unique<COptimizeCurrentFilterDlg>(mainWindow_);

@@ -1,5 +1,5 @@
 #pragma once
-#include "tuning/ICurrentFilterWindows.h"
+#include "tuning/operations/ICurrentFilterWindows.h"
 
 class QWidget;
 

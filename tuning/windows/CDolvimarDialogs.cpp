@@ -1,9 +1,9 @@
-#include "tuning/CDolvimarDialogs.h"
+#include "tuning/windows/CDolvimarDialogs.h"
 
-#include "tuning/CCorrectionFactorDlg.h"
-#include "tuning/CEditRecipeDlg.h"
-#include "tuning/CKDV20NewRCPProjectSheet.h"
-#include "tuning/CReportViewDlg.h"
+#include "tuning/windows/CCorrectionFactorDlg.h"
+#include "tuning/windows/CEditRecipeDlg.h"
+#include "tuning/windows/CKDV20NewRCPProjectSheet.h"
+#include "tuning/windows/CReportViewDlg.h"
 
 bool CDolvimarDialogs::RunNewProject(const std::string& folder, const std::string& fileName,
                                      const std::string& recipePath, std::string& projectPath,

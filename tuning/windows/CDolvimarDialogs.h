@@ -1,5 +1,5 @@
 #pragma once
-#include "tuning/IDolvimarDialogs.h"
+#include "tuning/windows/IDolvimarDialogs.h"
 
 class QWidget;
 

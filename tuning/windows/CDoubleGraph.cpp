@@ -1,4 +1,4 @@
-#include "tuning/CDoubleGraph.h"
+#include "tuning/windows/CDoubleGraph.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "tuning/CEditRecipeDlg.h"
+#include "tuning/windows/CEditRecipeDlg.h"
 
 #include <algorithm>
 #include <array>

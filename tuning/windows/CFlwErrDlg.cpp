@@ -1,4 +1,4 @@
-#include "tuning/CFlwErrDlg.h"
+#include "tuning/windows/CFlwErrDlg.h"
 
 #include <QDialogButtonBox>
 #include <QGroupBox>

@@ -1,4 +1,4 @@
-#include "tuning/CKDV20DolvimarPage2.h"
+#include "tuning/windows/CKDV20DolvimarPage2.h"
 
 #include <cstdlib>
 
@@ -11,8 +11,8 @@
 #include <QRadioButton>
 
 #include "app/COnlineEdit.h"
-#include "tuning/CKDV20DolvimarSheet.h"
-#include "tuning/DolvimarLook.h"
+#include "tuning/windows/CKDV20DolvimarSheet.h"
+#include "tuning/windows/DolvimarLook.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tuning/CKDV20DolvimarPage4.h"
+#include "tuning/windows/CKDV20DolvimarPage4.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -12,8 +12,8 @@
 #include <QSlider>
 
 #include "app/COnlineEdit.h"
-#include "tuning/CKDV20DolvimarSheet.h"
-#include "tuning/DolvimarLook.h"
+#include "tuning/windows/CKDV20DolvimarSheet.h"
+#include "tuning/windows/DolvimarLook.h"
 
 namespace {
 

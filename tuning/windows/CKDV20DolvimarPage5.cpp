@@ -1,4 +1,4 @@
-#include "tuning/CKDV20DolvimarPage5.h"
+#include "tuning/windows/CKDV20DolvimarPage5.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 
 #include "platform/IQuestions.h"
-#include "tuning/CKDV20DolvimarSheet.h"
-#include "tuning/DolvimarLook.h"
+#include "tuning/windows/CKDV20DolvimarSheet.h"
+#include "tuning/windows/DolvimarLook.h"
 
 CKDV20DolvimarPage5::CKDV20DolvimarPage5(CKDV20DolvimarSheet& sheet)
     : sheet_(sheet),

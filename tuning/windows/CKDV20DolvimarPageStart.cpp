@@ -1,4 +1,4 @@
-#include "tuning/CKDV20DolvimarPageStart.h"
+#include "tuning/windows/CKDV20DolvimarPageStart.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -15,9 +15,9 @@
 #include "platform/CurrentFolderGuard.h"
 #include "platform/Files.h"
 #include "platform/IQuestions.h"
-#include "tuning/CKDV20DolvimarSheet.h"
-#include "tuning/CKDV20NewRCPProjectPage0.h"
-#include "tuning/DolvimarLook.h"
+#include "tuning/windows/CKDV20DolvimarSheet.h"
+#include "tuning/windows/CKDV20NewRCPProjectPage0.h"
+#include "tuning/windows/DolvimarLook.h"
 
 namespace {
 

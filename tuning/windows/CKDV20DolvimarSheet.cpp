@@ -1,4 +1,4 @@
-#include "tuning/CKDV20DolvimarSheet.h"
+#include "tuning/windows/CKDV20DolvimarSheet.h"
 
 #include <fstream>
 #include <memory>
@@ -15,12 +15,12 @@
 #include "app/CRegistry.h"
 #include "link/CControllerBus.h"
 #include "platform/IQuestions.h"
-#include "tuning/CKDV20DolvimarPage2.h"
-#include "tuning/CKDV20DolvimarPage3.h"
-#include "tuning/CKDV20DolvimarPage4.h"
-#include "tuning/CKDV20DolvimarPage5.h"
-#include "tuning/CKDV20DolvimarPageStart.h"
-#include "tuning/DolvimarLook.h"
+#include "tuning/windows/CKDV20DolvimarPage2.h"
+#include "tuning/windows/CKDV20DolvimarPage3.h"
+#include "tuning/windows/CKDV20DolvimarPage4.h"
+#include "tuning/windows/CKDV20DolvimarPage5.h"
+#include "tuning/windows/CKDV20DolvimarPageStart.h"
+#include "tuning/windows/DolvimarLook.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 
 #include <QDialog>
 
-#include "tuning/IDolvimarDialogs.h"
-#include "tuning/IDolvimarOperation.h"
-#include "tuning/IDolvimarSheet.h"
-#include "tuning/IRecipeDesign.h"
-#include "tuning/IRecipeDesignPages.h"
+#include "tuning/windows/IDolvimarDialogs.h"
+#include "tuning/operations/IDolvimarOperation.h"
+#include "tuning/operations/IDolvimarSheet.h"
+#include "tuning/operations/IRecipeDesign.h"
+#include "tuning/operations/IRecipeDesignPages.h"
 
 class CKDV20DolvimarPageStart;
 class CKDV20DolvimarPage2;

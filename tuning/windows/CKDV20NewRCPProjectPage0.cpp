@@ -1,4 +1,4 @@
-#include "tuning/CKDV20NewRCPProjectPage0.h"
+#include "tuning/windows/CKDV20NewRCPProjectPage0.h"
 
 #include <algorithm>
 
@@ -11,8 +11,8 @@
 #include <QVBoxLayout>
 
 #include "platform/Files.h"
-#include "tuning/CKDV20NewRCPProjectSheet.h"
-#include "tuning/DolvimarLook.h"
+#include "tuning/windows/CKDV20NewRCPProjectSheet.h"
+#include "tuning/windows/DolvimarLook.h"
 
 namespace {
 

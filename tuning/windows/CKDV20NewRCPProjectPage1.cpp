@@ -1,4 +1,4 @@
-#include "tuning/CKDV20NewRCPProjectPage1.h"
+#include "tuning/windows/CKDV20NewRCPProjectPage1.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 
 #include "platform/Files.h"
-#include "tuning/CKDV20NewRCPProjectSheet.h"
-#include "tuning/DolvimarLook.h"
+#include "tuning/windows/CKDV20NewRCPProjectSheet.h"
+#include "tuning/windows/DolvimarLook.h"
 
 CKDV20NewRCPProjectPage1::CKDV20NewRCPProjectPage1(CKDV20NewRCPProjectSheet* sheet)
     : sheet_(sheet), name_(new QLineEdit(this)) {

@@ -1,11 +1,11 @@
-#include "tuning/CKDV20NewRCPProjectSheet.h"
+#include "tuning/windows/CKDV20NewRCPProjectSheet.h"
 
 #include <QPushButton>
 #include <QStackedWidget>
 
 #include "app/CPageKeys.h"
-#include "tuning/CKDV20NewRCPProjectPage0.h"
-#include "tuning/CKDV20NewRCPProjectPage1.h"
+#include "tuning/windows/CKDV20NewRCPProjectPage0.h"
+#include "tuning/windows/CKDV20NewRCPProjectPage1.h"
 
 namespace {
 

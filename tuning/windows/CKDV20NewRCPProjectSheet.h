@@ -4,7 +4,7 @@
 #include <QDialog>
 
 #include "app/CModelessProgressDlg.h"  // the buttons hold a pointer to it
-#include "setup/CSheetButtons.h"
+#include "setup/windows/CSheetButtons.h"
 
 class CKDV20NewRCPProjectPage0;
 class CKDV20NewRCPProjectPage1;

@@ -1,4 +1,4 @@
-#include "tuning/CManualPIDPage.h"
+#include "tuning/windows/CManualPIDPage.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

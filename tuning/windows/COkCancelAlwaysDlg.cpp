@@ -1,4 +1,4 @@
-#include "tuning/COkCancelAlwaysDlg.h"
+#include "tuning/windows/COkCancelAlwaysDlg.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "tuning/COptimizeCurrentFilterDlg.h"
+#include "tuning/windows/COptimizeCurrentFilterDlg.h"
 
 #include <QGridLayout>
 #include <QLabel>

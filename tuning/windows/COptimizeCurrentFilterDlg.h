@@ -1,7 +1,7 @@
 #pragma once
 #include <QDialog>
 
-#include "tuning/ICurrentFilterWindows.h"
+#include "tuning/operations/ICurrentFilterWindows.h"
 
 class QProgressBar;
 class QTimer;

@@ -1,4 +1,4 @@
-#include "tuning/CProfileProgressDlg.h"
+#include "tuning/windows/CProfileProgressDlg.h"
 
 #include <algorithm>
 

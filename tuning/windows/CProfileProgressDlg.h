@@ -2,7 +2,7 @@
 #include <QDialog>
 
 #include "app/CBusy.h"
-#include "tuning/IProfileProgress.h"
+#include "tuning/operations/IProfileProgress.h"
 
 class QProgressBar;
 

@@ -1,11 +1,11 @@
-#include "tuning/CProfileWindowMaker.h"
+#include "tuning/windows/CProfileWindowMaker.h"
 
 #include <QApplication>
 
 #include "app/CMainFrame.h"
-#include "tuning/CFlwErrDlg.h"
-#include "tuning/CProfileProgressDlg.h"
-#include "tuning/CScanDlg.h"
+#include "tuning/windows/CFlwErrDlg.h"
+#include "tuning/windows/CProfileProgressDlg.h"
+#include "tuning/windows/CScanDlg.h"
 
 // Owned by the main window, so that it stays above it as the sheets do.
 std::unique_ptr<IScanWindow> CProfileWindowMaker::CreateScanWindow() {

@@ -1,5 +1,5 @@
 #pragma once
-#include "tuning/IProfileWindows.h"
+#include "tuning/operations/IProfileWindows.h"
 
 // The real profile windows for the main frame's "&Profile...".
 class CProfileWindowMaker : public IProfileWindows {

@@ -1,4 +1,4 @@
-#include "tuning/CReportViewDlg.h"
+#include "tuning/windows/CReportViewDlg.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "tuning/CSaveResetTuneDLG.h"
+#include "tuning/windows/CSaveResetTuneDLG.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "tuning/CScanDlg.h"
+#include "tuning/windows/CScanDlg.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -28,8 +28,8 @@
 #include "parameters/CParameters.h"
 #include "platform/Files.h"
 #include "platform/IQuestions.h"
-#include "tuning/CDoubleGraph.h"
-#include "tuning/CMachineProfile.h"
+#include "tuning/windows/CDoubleGraph.h"
+#include "tuning/operations/CMachineProfile.h"
 #include "tuning/CProfileFile.h"
 #include "tuning/CProfilePlot.h"
 

@@ -8,7 +8,7 @@
 
 #include "app/CBusy.h"
 #include "tuning/GraphPoint.h"
-#include "tuning/IScanWindow.h"
+#include "tuning/operations/IScanWindow.h"
 #include "tuning/ProfileBlock.h"
 #include "tuning/ProfileScales.h"
 

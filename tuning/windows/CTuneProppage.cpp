@@ -1,4 +1,4 @@
-#include "tuning/CTuneProppage.h"
+#include "tuning/windows/CTuneProppage.h"
 
 #include <cmath>
 
@@ -20,10 +20,10 @@
 #include "parameters/CParameters.h"
 #include "platform/IQuestions.h"
 #include "tuning/AutoTuneValues.h"
-#include "tuning/CAdvancedTuneDlg.h"
-#include "tuning/CCurrentFilterStarter.h"
-#include "tuning/CMachineAutoTune.h"
-#include "tuning/ICurrentFilterWindows.h"
+#include "tuning/windows/CAdvancedTuneDlg.h"
+#include "tuning/operations/CCurrentFilterStarter.h"
+#include "tuning/operations/CMachineAutoTune.h"
+#include "tuning/operations/ICurrentFilterWindows.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "setup/CKDV20PageBase.h"
-#include "tuning/CAutoTuneDialogs.h"
-#include "tuning/ITunePage.h"
+#include "setup/windows/CKDV20PageBase.h"
+#include "tuning/windows/CAutoTuneDialogs.h"
+#include "tuning/operations/ITunePage.h"
 
 class CCurrentFilterStarter;
 class CMachineAutoTune;

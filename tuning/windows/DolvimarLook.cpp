@@ -1,4 +1,4 @@
-#include "tuning/DolvimarLook.h"
+#include "tuning/windows/DolvimarLook.h"
 
 #include <QFileDialog>
 #include <QFont>

@@ -1,11 +1,11 @@
-#include "tuning/DolvimarSheetMaker.h"
+#include "tuning/windows/DolvimarSheetMaker.h"
 
 #include <memory>
 
 #include "app/CMainFrame.h"
-#include "tuning/CDolvimarDialogs.h"
-#include "tuning/CKDV20DolvimarSheet.h"
-#include "tuning/CRecipeDesign.h"
+#include "tuning/windows/CDolvimarDialogs.h"
+#include "tuning/windows/CKDV20DolvimarSheet.h"
+#include "tuning/operations/CRecipeDesign.h"
 
 IDolvimarSheet* CreateDolvimarSheet(IDolvimarOperation& operation, CMainFrame& frame) {
   // The dialogs open without a parent, as a wizard of its own would.

@@ -7,10 +7,10 @@
 
 #include <QTemporaryDir>
 
-#include "document/CDocumentManager.h"
-#include "document/CQVChildFrame.h"
-#include "document/CQVDoc.h"
-#include "document/CQVView.h"
+#include "document/windows/CDocumentManager.h"
+#include "document/windows/CQVChildFrame.h"
+#include "document/windows/CQVDoc.h"
+#include "document/windows/CQVView.h"
 #include "link/CControllerBus.h"
 #include "machines/CMachineList.h"
 #include "tests/app/FrameHarness.h"

@@ -13,7 +13,7 @@
 #include "app/CDocumentBar.h"
 #include "document/CQvdFile.h"
 #include "document/ProgramFlowOptions.h"
-#include "tests/app/DocumentHarness.h"
+#include "tests/document/windows/DocumentHarness.h"
 #include "tests/app/WhenItOpens.h"
 #include "tests/sim/SimKdv2x.h"
 #include "tests/sim/SimTQx3x.h"

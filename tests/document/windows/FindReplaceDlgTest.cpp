@@ -10,7 +10,7 @@
 #include <QRadioButton>
 #include <QTextCursor>
 
-#include "document/CFindReplaceDlg.h"
+#include "document/windows/CFindReplaceDlg.h"
 #include "tests/support/ScriptedQuestions.h"
 
 namespace {

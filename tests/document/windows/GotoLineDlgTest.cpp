@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "document/CGotoLineDlg.h"
+#include "document/windows/CGotoLineDlg.h"
 #include "tests/support/ScriptedQuestions.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "document/CProgFlowDlg.h"
+#include "document/windows/CProgFlowDlg.h"
 #include "tests/document/FlowOptionsText.h"
 #include "tests/support/ScriptedQuestions.h"
 

@@ -18,7 +18,7 @@
 #include "app/CDocumentBar.h"
 #include "document/CQvdFile.h"
 #include "parameters/CParameters.h"
-#include "tests/app/DocumentHarness.h"
+#include "tests/document/windows/DocumentHarness.h"
 #include "tests/app/WhenItOpens.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <QIcon>
 #include <QImage>
 
-#include "document/CDocumentManager.h"
-#include "document/CQVChildFrame.h"
-#include "tests/app/DocumentHarness.h"
+#include "document/windows/CDocumentManager.h"
+#include "document/windows/CQVChildFrame.h"
+#include "tests/document/windows/DocumentHarness.h"
 
 namespace {
 

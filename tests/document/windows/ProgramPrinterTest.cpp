@@ -10,7 +10,7 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 
-#include "document/CProgramPrinter.h"
+#include "document/windows/CProgramPrinter.h"
 
 namespace {
 

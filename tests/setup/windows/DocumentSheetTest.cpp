@@ -4,8 +4,8 @@
 #include <QDialog>
 
 #include "parameters/CParameters.h"
-#include "setup/CSetupSheetFactory.h"
-#include "tests/app/DocumentHarness.h"
+#include "setup/windows/CSetupSheetFactory.h"
+#include "tests/document/windows/DocumentHarness.h"
 #include "tests/sim/SimKdv2x.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "app/COnlineEdit.h"
 #include "link/CControllerBus.h"
 #include "parameters/CParameters.h"
-#include "setup/IKDV20Sheet.h"
+#include "setup/windows/IKDV20Sheet.h"
 #include "tests/app/FrameHarness.h"
 #include "tests/sim/SimKdv2x.h"
 

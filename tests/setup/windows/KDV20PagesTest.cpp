@@ -15,10 +15,10 @@
 #include "link/CControllerBus.h"
 #include "parameters/CParameter.h"
 #include "parameters/CParameters.h"
-#include "setup/CKDV20ControlbitsPage.h"
-#include "setup/CKDV20Proppage1.h"
-#include "setup/CKDV20SearchzeroPage.h"
-#include "tests/app/KDV20PageFixture.h"
+#include "setup/windows/CKDV20ControlbitsPage.h"
+#include "setup/windows/CKDV20Proppage1.h"
+#include "setup/windows/CKDV20SearchzeroPage.h"
+#include "tests/setup/windows/KDV20PageFixture.h"
 
 namespace {
 

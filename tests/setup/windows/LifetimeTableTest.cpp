@@ -15,8 +15,8 @@
 
 #include "link/CController.h"
 #include "parameters/CParameters.h"
-#include "setup/CSetupSheetFactory.h"
-#include "tests/app/DocumentHarness.h"
+#include "setup/windows/CSetupSheetFactory.h"
+#include "tests/document/windows/DocumentHarness.h"
 #include "tests/sim/SimKdv2x.h"
 
 // Every long operation a window starts, with each object it points at

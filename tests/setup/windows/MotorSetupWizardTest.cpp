@@ -15,16 +15,16 @@
 
 #include "link/CControllerBus.h"
 #include "platform/Files.h"
-#include "setup/CDlgMotorSetupProp1.h"
-#include "setup/CDlgMotorSetupProp2.h"
-#include "setup/CKDV20Dlg.h"
-#include "setup/CKDV20PageBase.h"
-#include "setup/CMotorSetupWizardSheet.h"
-#include "setup/CSetupSheetFactory.h"
+#include "setup/windows/CDlgMotorSetupProp1.h"
+#include "setup/windows/CDlgMotorSetupProp2.h"
+#include "setup/windows/CKDV20Dlg.h"
+#include "setup/windows/CKDV20PageBase.h"
+#include "setup/windows/CMotorSetupWizardSheet.h"
+#include "setup/windows/CSetupSheetFactory.h"
 #include "tests/app/FrameHarness.h"
 #include "tests/sim/SimKdv2x.h"
-#include "tuning/CMachineMotorSetupWizard.h"
-#include "tuning/ICurrentFilterWindows.h"
+#include "tuning/operations/CMachineMotorSetupWizard.h"
+#include "tuning/operations/ICurrentFilterWindows.h"
 
 namespace {
 

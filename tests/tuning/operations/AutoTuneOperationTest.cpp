@@ -17,10 +17,10 @@
 #include "platform/Files.h"
 #include "tests/machines/OperationTestKit.h"
 #include "tuning/AutoTuneValues.h"
-#include "tuning/CMachineAutoTune.h"
-#include "tuning/IAutoTuneDialogs.h"
-#include "tuning/ICurrentFilterStarter.h"
-#include "tuning/ITunePage.h"
+#include "tuning/operations/CMachineAutoTune.h"
+#include "tuning/operations/IAutoTuneDialogs.h"
+#include "tuning/operations/ICurrentFilterStarter.h"
+#include "tuning/operations/ITunePage.h"
 
 namespace {
 

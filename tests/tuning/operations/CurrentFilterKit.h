@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/Files.h"
-#include "tuning/ICurrentFilterWindows.h"
+#include "tuning/operations/ICurrentFilterWindows.h"
 
 namespace filtertest {
 

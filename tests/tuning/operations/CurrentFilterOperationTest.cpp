@@ -13,14 +13,14 @@
 #include "parameters/CParameters.h"
 #include "platform/Files.h"
 #include "tests/machines/OperationTestKit.h"
-#include "tests/tuning/CurrentFilterKit.h"
-#include "tests/tuning/RecipeTuningKit.h"
+#include "tests/tuning/operations/CurrentFilterKit.h"
+#include "tests/tuning/operations/RecipeTuningKit.h"
 #include "tests/machines/ParameterTestKit.h"
-#include "tuning/CCurrentFilterStarter.h"
-#include "tuning/CMachineAutoTune.h"
-#include "tuning/CMachineOptimizeCurrentFilter.h"
-#include "tuning/CMachineReceptTuning.h"
-#include "tuning/IAutoTuneDialogs.h"
+#include "tuning/operations/CCurrentFilterStarter.h"
+#include "tuning/operations/CMachineAutoTune.h"
+#include "tuning/operations/CMachineOptimizeCurrentFilter.h"
+#include "tuning/operations/CMachineReceptTuning.h"
+#include "tuning/operations/IAutoTuneDialogs.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "platform/Files.h"
 #include "tests/machines/OperationTestKit.h"
 #include "tests/machines/ParameterTestKit.h"
-#include "tests/tuning/CurrentFilterKit.h"
-#include "tuning/CMachineMotorSetupWizard.h"
-#include "tuning/IMotorSetupWizardSheet.h"
+#include "tests/tuning/operations/CurrentFilterKit.h"
+#include "tuning/operations/CMachineMotorSetupWizard.h"
+#include "tuning/operations/IMotorSetupWizardSheet.h"
 
 namespace {
 

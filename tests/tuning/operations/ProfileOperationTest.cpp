@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "tests/machines/OperationTestKit.h"
-#include "tests/tuning/ProfileWindowsKit.h"
-#include "tuning/CMachineProfile.h"
+#include "tests/tuning/operations/ProfileWindowsKit.h"
+#include "tuning/operations/CMachineProfile.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tuning/IProfileWindows.h"
+#include "tuning/operations/IProfileWindows.h"
 #include "tuning/ProfileBlock.h"
 
 class CMachineProfile;

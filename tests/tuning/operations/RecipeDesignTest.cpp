@@ -15,8 +15,8 @@
 #include "platform/Files.h"
 #include "tests/libs/kaldren/KaldrenRecipes.h"
 #include "tests/support/ScriptedQuestions.h"
-#include "tuning/CRecipeDesign.h"
-#include "tuning/IRecipeDesignPages.h"
+#include "tuning/operations/CRecipeDesign.h"
+#include "tuning/operations/IRecipeDesignPages.h"
 
 namespace {
 

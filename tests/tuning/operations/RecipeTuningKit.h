@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "tuning/IAutoTuneDialogs.h"
-#include "tuning/IDolvimarSheet.h"
-#include "tuning/IRecipeTuningWindows.h"
+#include "tuning/operations/IAutoTuneDialogs.h"
+#include "tuning/operations/IDolvimarSheet.h"
+#include "tuning/operations/IRecipeTuningWindows.h"
 
 namespace recipetest {
 

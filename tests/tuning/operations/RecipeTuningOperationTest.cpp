@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "tests/machines/OperationTestKit.h"
-#include "tests/tuning/RecipeTuningKit.h"
-#include "tuning/CMachineReceptTuning.h"
-#include "tuning/IAutoTuneDialogs.h"
-#include "tuning/ICurrentFilterStarter.h"
+#include "tests/tuning/operations/RecipeTuningKit.h"
+#include "tuning/operations/CMachineReceptTuning.h"
+#include "tuning/operations/IAutoTuneDialogs.h"
+#include "tuning/operations/ICurrentFilterStarter.h"
 
 namespace {
 

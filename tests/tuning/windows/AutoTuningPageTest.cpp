@@ -19,16 +19,16 @@
 #include "app/CRegistry.h"
 #include "parameters/CParameter.h"
 #include "platform/Files.h"
-#include "tests/app/KDV20PageFixture.h"
+#include "tests/setup/windows/KDV20PageFixture.h"
 #include "tests/app/WhenItOpens.h"
 #include "tuning/AutoTuneValues.h"
 #include "tests/sim/SimPlant.h"
-#include "tuning/CAdvancedTuneDlg.h"
+#include "tuning/windows/CAdvancedTuneDlg.h"
 #include "tuning/CFilter.h"
-#include "tuning/CMachineAutoTune.h"
-#include "tuning/COkCancelAlwaysDlg.h"
-#include "tuning/CSaveResetTuneDLG.h"
-#include "tuning/CTuneProppage.h"
+#include "tuning/operations/CMachineAutoTune.h"
+#include "tuning/windows/COkCancelAlwaysDlg.h"
+#include "tuning/windows/CSaveResetTuneDLG.h"
+#include "tuning/windows/CTuneProppage.h"
 
 namespace {
 

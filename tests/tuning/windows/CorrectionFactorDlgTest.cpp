@@ -9,8 +9,8 @@
 #include <QTest>
 
 #include "tests/app/WhenItOpens.h"
-#include "tuning/CCorrectionFactorDlg.h"
-#include "tuning/CDolvimarDialogs.h"
+#include "tuning/windows/CCorrectionFactorDlg.h"
+#include "tuning/windows/CDolvimarDialogs.h"
 
 namespace {
 

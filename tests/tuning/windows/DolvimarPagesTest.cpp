@@ -7,12 +7,12 @@
 #include <QSlider>
 #include <QTreeWidget>
 
-#include "tests/app/DolvimarWizardKit.h"
-#include "tuning/CKDV20DolvimarPage2.h"
-#include "tuning/CKDV20DolvimarPage3.h"
-#include "tuning/CKDV20DolvimarPage4.h"
-#include "tuning/CKDV20DolvimarPage5.h"
-#include "tuning/DolvimarLook.h"
+#include "tests/tuning/windows/DolvimarWizardKit.h"
+#include "tuning/windows/CKDV20DolvimarPage2.h"
+#include "tuning/windows/CKDV20DolvimarPage3.h"
+#include "tuning/windows/CKDV20DolvimarPage4.h"
+#include "tuning/windows/CKDV20DolvimarPage5.h"
+#include "tuning/windows/DolvimarLook.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <QFileDialog>
 #include <QLineEdit>
 
-#include "tests/app/DolvimarWizardKit.h"
+#include "tests/tuning/windows/DolvimarWizardKit.h"
 #include "tests/app/WhenItOpens.h"
 #include "tests/support/FileSizeLimit.h"
-#include "tuning/CKDV20DolvimarPage2.h"
-#include "tuning/CKDV20DolvimarPage3.h"
-#include "tuning/CKDV20DolvimarPage4.h"
-#include "tuning/CKDV20DolvimarPageStart.h"
+#include "tuning/windows/CKDV20DolvimarPage2.h"
+#include "tuning/windows/CKDV20DolvimarPage3.h"
+#include "tuning/windows/CKDV20DolvimarPage4.h"
+#include "tuning/windows/CKDV20DolvimarPageStart.h"
 
 namespace {
 

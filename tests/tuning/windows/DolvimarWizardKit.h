@@ -19,11 +19,11 @@
 #include "app/CRegistry.h"
 #include "platform/Files.h"
 #include "tests/support/ScriptedQuestions.h"
-#include "tuning/CKDV20DolvimarPageStart.h"
-#include "tuning/CKDV20DolvimarSheet.h"
-#include "tuning/IDolvimarDialogs.h"
-#include "tuning/IDolvimarOperation.h"
-#include "tuning/IRecipeDesign.h"
+#include "tuning/windows/CKDV20DolvimarPageStart.h"
+#include "tuning/windows/CKDV20DolvimarSheet.h"
+#include "tuning/windows/IDolvimarDialogs.h"
+#include "tuning/operations/IDolvimarOperation.h"
+#include "tuning/operations/IRecipeDesign.h"
 
 namespace dolvimartest {
 

@@ -6,7 +6,7 @@
 #include <QColor>
 #include <QImage>
 
-#include "tuning/CDoubleGraph.h"
+#include "tuning/windows/CDoubleGraph.h"
 #include "tuning/CGraphGeometry.h"
 
 namespace {

@@ -19,14 +19,14 @@
 
 #include "parameters/CParameter.h"
 #include "platform/Files.h"
-#include "setup/CDlgKdv2xManInit.h"
-#include "setup/CKDV20Proppage2.h"
-#include "tests/app/KDV20PageFixture.h"
+#include "setup/windows/CDlgKdv2xManInit.h"
+#include "setup/windows/CKDV20Proppage2.h"
+#include "tests/setup/windows/KDV20PageFixture.h"
 #include "tests/app/WhenItOpens.h"
 #include "tests/libs/kaldren2/ExpectedITune.h"
-#include "tests/tuning/CurrentFilterKit.h"
-#include "tuning/CCurrentFilterWindows.h"
-#include "tuning/COptimizeCurrentFilterDlg.h"
+#include "tests/tuning/operations/CurrentFilterKit.h"
+#include "tuning/windows/CCurrentFilterWindows.h"
+#include "tuning/windows/COptimizeCurrentFilterDlg.h"
 
 namespace {
 

@@ -17,16 +17,16 @@
 #include "machines/CMachineList.h"
 #include "parameters/CParameter.h"
 #include "parameters/CParameters.h"
-#include "setup/CKDV20Dlg.h"
-#include "setup/CKDV20PageBase.h"
-#include "setup/CKDV20ProgressStrip.h"
-#include "setup/CKDV20TabHeader.h"
-#include "setup/CSetupSheetFactory.h"
-#include "setup/KDV20Pages.h"
+#include "setup/windows/CKDV20Dlg.h"
+#include "setup/windows/CKDV20PageBase.h"
+#include "setup/windows/CKDV20ProgressStrip.h"
+#include "setup/windows/CKDV20TabHeader.h"
+#include "setup/windows/CSetupSheetFactory.h"
+#include "setup/windows/KDV20Pages.h"
 #include "tests/app/FrameHarness.h"
 #include "tests/app/WhenItOpens.h"
 #include "tests/sim/SimKdv2x.h"
-#include "tuning/KDV20TuningPages.h"
+#include "tuning/windows/KDV20TuningPages.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "tests/app/RecipeFolders.h"
+#include "tests/tuning/windows/RecipeFolders.h"
 #include "tests/app/WhenItOpens.h"
-#include "tuning/CDolvimarDialogs.h"
-#include "tuning/CKDV20NewRCPProjectPage0.h"
-#include "tuning/CKDV20NewRCPProjectPage1.h"
-#include "tuning/CKDV20NewRCPProjectSheet.h"
+#include "tuning/windows/CDolvimarDialogs.h"
+#include "tuning/windows/CKDV20NewRCPProjectPage0.h"
+#include "tuning/windows/CKDV20NewRCPProjectPage1.h"
+#include "tuning/windows/CKDV20NewRCPProjectSheet.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <QSlider>
 
 #include "parameters/CParameter.h"
-#include "tests/app/KDV20PageFixture.h"
-#include "tuning/CManualPIDPage.h"
+#include "tests/setup/windows/KDV20PageFixture.h"
+#include "tuning/windows/CManualPIDPage.h"
 
 namespace {
 

@@ -25,17 +25,17 @@
 #include "app/COnlineEdit.h"
 #include "app/COnlineEditor.h"
 #include "link/CControllerBus.h"
-#include "tests/app/BuiltProgramFolder.h"
+#include "tests/tuning/windows/BuiltProgramFolder.h"
 #include "tests/app/FrameHarness.h"
 #include "tests/app/WhenItOpens.h"
 #include "tests/sim/SimKdv2x.h"
 #include "tests/support/ScriptedQuestions.h"
-#include "tuning/CDoubleGraph.h"
-#include "tuning/CFlwErrDlg.h"
+#include "tuning/windows/CDoubleGraph.h"
+#include "tuning/windows/CFlwErrDlg.h"
 #include "tuning/CProfileFile.h"
-#include "tuning/CProfileProgressDlg.h"
-#include "tuning/CProfileWindowMaker.h"
-#include "tuning/CScanDlg.h"
+#include "tuning/windows/CProfileProgressDlg.h"
+#include "tuning/windows/CProfileWindowMaker.h"
+#include "tuning/windows/CScanDlg.h"
 
 namespace {
 

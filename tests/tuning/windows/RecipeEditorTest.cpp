@@ -11,12 +11,12 @@
 #include <QTest>
 
 #include "platform/Files.h"
-#include "tests/app/RecipeFolders.h"
+#include "tests/tuning/windows/RecipeFolders.h"
 #include "tests/app/WhenItOpens.h"
 #include "tests/support/FileSizeLimit.h"
-#include "tuning/CDolvimarDialogs.h"
-#include "tuning/CEditRecipeDlg.h"
-#include "tuning/CReportViewDlg.h"
+#include "tuning/windows/CDolvimarDialogs.h"
+#include "tuning/windows/CEditRecipeDlg.h"
+#include "tuning/windows/CReportViewDlg.h"
 
 namespace {
 

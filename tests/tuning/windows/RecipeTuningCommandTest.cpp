@@ -9,10 +9,10 @@
 #include "app/CMainFrame.h"
 #include "tests/app/FrameHarness.h"
 #include "tests/sim/SimKdv2x.h"
-#include "tests/tuning/RecipeTuningKit.h"
-#include "tuning/CKDV20DolvimarSheet.h"
-#include "tuning/DolvimarSheetMaker.h"
-#include "tuning/IDolvimarOperation.h"
+#include "tests/tuning/operations/RecipeTuningKit.h"
+#include "tuning/windows/CKDV20DolvimarSheet.h"
+#include "tuning/windows/DolvimarSheetMaker.h"
+#include "tuning/operations/IDolvimarOperation.h"
 
 namespace {
 

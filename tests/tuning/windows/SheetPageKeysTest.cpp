@@ -10,14 +10,14 @@
 
 #include "app/CMainFrame.h"
 #include "link/CControllerBus.h"
-#include "setup/CDlgTQx3x.h"
-#include "setup/CKDV20Dlg.h"
-#include "setup/CKDV20TabHeader.h"
-#include "setup/CSetupSheetFactory.h"
-#include "setup/CKDV20PageBase.h"
-#include "setup/KDV20Pages.h"
+#include "setup/windows/CDlgTQx3x.h"
+#include "setup/windows/CKDV20Dlg.h"
+#include "setup/windows/CKDV20TabHeader.h"
+#include "setup/windows/CSetupSheetFactory.h"
+#include "setup/windows/CKDV20PageBase.h"
+#include "setup/windows/KDV20Pages.h"
 #include "tests/app/FrameHarness.h"
-#include "tuning/KDV20TuningPages.h"
+#include "tuning/windows/KDV20TuningPages.h"
 
 namespace {
 
