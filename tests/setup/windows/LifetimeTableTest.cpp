@@ -28,7 +28,7 @@ namespace {
 using apptest::DocumentHarness;
 
 constexpr int kParms = 1002, kSend = 1003, kGetProgram = 1004, kCompare = 32903;
-constexpr int kSheetGet = 1085;
+constexpr int kSheetGet = 1085, kSheetSend = 1003;
 
 // Yes to whatever is asked, but a document that closes is not saved.
 class AgreeingQuestions : public platform::IQuestions {
@@ -42,7 +42,8 @@ public:
 };
 
 // The transfer windows as they open: the setup goes with a program, nothing
-// follows a send, and the self-closing notice closes at once.
+// follows a send, a sent set is saved in the controller, and the
+// self-closing notice closes at once.
 class TransferAnswers {
 public:
   TransferAnswers() {
@@ -63,6 +64,7 @@ private:
     if (auto* setup = window->findChild<QCheckBox*>("id1169")) setup->setChecked(true);
     const char* button = window->findChild<QPushButton*>("id1347") ? "IDCANCEL"
                          : window->findChild<QPushButton*>("id6")  ? "id6"
+                         : window->findChild<QPushButton*>("id4")  ? "id4"
                                                                    : "IDOK";
     if (auto* push = window->findChild<QPushButton*>(button)) push->click();
   }
@@ -118,6 +120,11 @@ void CompareProgram(DocumentHarness& d) {
 void SheetGet(DocumentHarness& d) {
   d.Doc()->OnCommand(kParms);
   ClickOnSheet(kSheetGet);
+}
+
+void SheetSend(DocumentHarness& d) {
+  d.Doc()->OnCommand(kParms);
+  ClickOnSheet(kSheetSend);
 }
 
 class LifetimeTableTest : public ::testing::TestWithParam<Row> {
@@ -225,7 +232,9 @@ const Row kRows[] = {
     {"program_send", Victim::kMainWindow, SendProgram},   {"program_compare", Victim::kDocument, CompareProgram},
     {"program_compare", Victim::kMainWindow, CompareProgram}, {"sheet_get", Victim::kSheet, SheetGet},
     {"sheet_get", Victim::kDocument, SheetGet},           {"sheet_get", Victim::kSet, SheetGet},
-    {"sheet_get", Victim::kMainWindow, SheetGet},
+    {"sheet_get", Victim::kMainWindow, SheetGet},         {"sheet_send", Victim::kSheet, SheetSend},
+    {"sheet_send", Victim::kDocument, SheetSend},         {"sheet_send", Victim::kSet, SheetSend},
+    {"sheet_send", Victim::kMainWindow, SheetSend},
 };
 
 INSTANTIATE_TEST_SUITE_P(Operations, LifetimeTableTest, ::testing::ValuesIn(kRows),
