@@ -6,8 +6,10 @@
 #include <string>
 
 #include <QApplication>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 
 #include "app/CMainFrame.h"
 #include "link/CController.h"
@@ -21,14 +23,14 @@
 #include "tests/sim/SimKdv2x.h"
 #include "tests/sim/SimTQx3x.h"
 
-// Refresh All on a sheet opened from the menu, with the sheet, its active
-// page or the main window deleted at each step of it on the simulated line:
+// Refresh All and Send on a sheet opened from the menu, with the sheet, its
+// active page or the main window deleted at each step on the simulated line:
 // nothing freed is touched, the reads end, the line falls quiet (but for
 // the live poll of a page on show) and no lock stays held.
 namespace {
 
 constexpr int kAddress = 5;
-constexpr int kRefreshAll = 1084;
+constexpr int kRefreshAll = 1084, kSend = 1003;
 
 enum class Family { kKdv2xx, kTQx3x };
 enum class Victim { kSheet, kActivePage, kMainWindow };
@@ -36,14 +38,42 @@ enum class Victim { kSheet, kActivePage, kMainWindow };
 struct Row {
   Family family;
   Victim victim;
+  int button = kRefreshAll;
+};
+
+// What a send asks: everything goes, and the sent set is saved in the controller.
+class SendAnswers {
+public:
+  SendAnswers() {
+    timer_.setInterval(0);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Answer(); });
+    timer_.start();
+  }
+
+private:
+  void Answer() {
+    QWidget* window = QApplication::activeModalWidget();
+    if (!window || window == last_) return;
+    for (const char* button : {"id6", "id4", "IDOK"}) {
+      if (auto* push = window->findChild<QPushButton*>(button)) {
+        last_ = window;
+        push->click();
+        return;
+      }
+    }
+  }
+
+  QTimer timer_;
+  QPointer<QWidget> last_;  // a window opened later may take the freed one's place
 };
 
 std::string Name(const Row& row) {
   const char* family = row.family == Family::kKdv2xx ? "kdv2xx" : "tqx3x";
+  const char* operation = row.button == kSend ? "_send" : "_refresh_all";
   const char* victim = row.victim == Victim::kSheet        ? "the_sheet"
                        : row.victim == Victim::kActivePage ? "the_active_page"
                                                            : "the_main_window";
-  return std::string(family) + "_refresh_all_deleting_" + victim;
+  return std::string(family) + operation + "_deleting_" + victim;
 }
 
 class OnlineSheetLifetimeTest : public ::testing::TestWithParam<Row> {
@@ -77,7 +107,7 @@ protected:
     CSetupSheetBase* sheet = Sheet(h);
     if (!sheet) return run;
     run->before = h.line.Received().size();
-    if (auto* button = sheet->findChild<QPushButton*>(QString("id%1").arg(kRefreshAll))) button->click();
+    if (auto* button = sheet->findChild<QPushButton*>(QString("id%1").arg(GetParam().button))) button->click();
     return run;
   }
   void EndRun(Run& run) {
@@ -145,9 +175,10 @@ protected:
   }
 
   CSetupSheetFactory factory_;
+  SendAnswers answers_;
 };
 
-TEST_P(OnlineSheetLifetimeTest, DeletingWhatRefreshAllPointsAtAtEachStep) {
+TEST_P(OnlineSheetLifetimeTest, DeletingWhatTheOperationPointsAtAtEachStep) {
   std::size_t steps = 0;
   {
     auto run = StartRun();
@@ -173,6 +204,8 @@ const Row kRows[] = {
     {Family::kKdv2xx, Victim::kSheet},      {Family::kKdv2xx, Victim::kActivePage},
     {Family::kKdv2xx, Victim::kMainWindow}, {Family::kTQx3x, Victim::kSheet},
     {Family::kTQx3x, Victim::kActivePage},  {Family::kTQx3x, Victim::kMainWindow},
+    {Family::kKdv2xx, Victim::kSheet, kSend}, {Family::kKdv2xx, Victim::kActivePage, kSend},
+    {Family::kKdv2xx, Victim::kMainWindow, kSend},
 };
 
 INSTANTIATE_TEST_SUITE_P(Operations, OnlineSheetLifetimeTest, ::testing::ValuesIn(kRows),
