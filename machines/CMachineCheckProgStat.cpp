@@ -82,13 +82,13 @@ void CMachineCheckProgStat::OnTimeout(const std::string&) {
 }
 
 void CMachineCheckProgStat::Done() {
-  CParmAnswer* starter = starter_;
+  CParmAnswer* starter = starter_.get();
   delete this;
   if (starter) starter->OnDone();
 }
 
 void CMachineCheckProgStat::Fail() {
-  CParmAnswer* starter = starter_;
+  CParmAnswer* starter = starter_.get();
   delete this;
   if (starter) starter->OnFailed();
 }

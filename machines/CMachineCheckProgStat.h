@@ -1,7 +1,7 @@
 #pragma once
+#include "machines/CGuarded.h"
 #include "machines/CMachine.h"
-
-class CParmAnswer;
+#include "machines/CParmAnswer.h"
 
 // Is a program running? If so the user may halt it; reports done when no
 // program runs any more.
@@ -22,5 +22,5 @@ private:
   void Fail();
 
   int state_ = 0;
-  CParmAnswer* starter_;
+  CGuarded<CParmAnswer> starter_;  // the starter, while it stands
 };

@@ -5,7 +5,6 @@
 class CAnswerRelays::Relay : public CParmAnswer {
 public:
   explicit Relay(CAnswerRelays* owner) : owner_(owner) {}
-  void Orphan() { owner_ = nullptr; }
   void OnDone() override {
     if (CParmAnswer* target = Release()) target->OnDone();
   }
@@ -13,17 +12,17 @@ public:
     if (CParmAnswer* target = Release()) target->OnFailed();
   }
   void OnProgress(unsigned done) override {
-    if (owner_) owner_->target_->OnProgress(done);
+    owner_->target_->OnProgress(done);
   }
   void AddStep() override {
-    if (owner_) owner_->target_->AddStep();
+    owner_->target_->AddStep();
   }
 
 private:
   // The operation's last report: the relay goes before the target hears it.
   CParmAnswer* Release() {
-    CParmAnswer* target = owner_ ? owner_->target_ : nullptr;
-    if (owner_) owner_->Forget(this);
+    CParmAnswer* target = owner_->target_;
+    owner_->Forget(this);
     delete this;
     return target;
   }
@@ -37,8 +36,9 @@ CParmAnswer* CAnswerRelays::NewAnswer() {
 }
 
 void CAnswerRelays::OrphanAll() {
-  for (Relay* relay : relays_) relay->Orphan();
-  relays_.clear();
+  std::vector<Relay*> going;
+  going.swap(relays_);
+  for (Relay* relay : going) delete relay;
 }
 
 void CAnswerRelays::Forget(Relay* relay) { std::erase(relays_, relay); }

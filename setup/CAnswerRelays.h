@@ -4,8 +4,9 @@
 #include "machines/CParmAnswer.h"
 
 // Answers handed to operations that a window cannot abort: each passes the
-// operation's reports on to the window, and says nothing once the window
-// has gone. An answer deletes itself when its operation ends.
+// operation's reports on to the window. An answer deletes itself when its
+// operation ends, or goes with the window; the operation holds it guarded,
+// so an operation whose end nobody hears leaves nothing behind.
 class CAnswerRelays {
 public:
   explicit CAnswerRelays(CParmAnswer* target) : target_(target) {}
@@ -14,7 +15,7 @@ public:
   ~CAnswerRelays() { OrphanAll(); }
 
   CParmAnswer* NewAnswer();
-  // The target goes: the answers still out stay silent.
+  // The target goes: the answers still out go with it.
   void OrphanAll();
 
 private:

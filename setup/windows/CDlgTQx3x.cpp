@@ -121,7 +121,7 @@ void CDlgTQx3x::OnDone() {
     getMachine_ = nullptr;
     getPending_ = false;
     if (mode_ == Mode::kDocument) SetModified(true);
-    registers_->OnDone();
+    if (registers_) registers_->OnDone();
   } else if (sendPending_) {
     sendMachine_ = nullptr;
     sendPending_ = false;
@@ -145,7 +145,7 @@ void CDlgTQx3x::OnFailed() {
   if (getPending_) {
     getMachine_ = nullptr;
     getPending_ = false;
-    registers_->OnDone();
+    if (registers_) registers_->OnDone();
   } else if (sendPending_) {
     sendMachine_ = nullptr;
     sendPending_ = false;
@@ -171,7 +171,7 @@ void CDlgTQx3x::OnRefresh() {
 void CDlgTQx3x::OnRefreshAll() {
   if (mode_ != Mode::kOnline) return;
   for (CKDV20PageBase* page : pages_) page->Refresh(true);
-  errors_->Refresh();
+  if (errors_) errors_->Refresh();
 }
 
 bool CDlgTQx3x::FamilyMatches() const { return !document_ || document_->CheckControllerFamily(); }

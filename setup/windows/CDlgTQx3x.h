@@ -3,12 +3,14 @@
 #include <string>
 #include <vector>
 
+#include <QPointer>
+
+#include "setup/windows/CDlgTQx3xControlBits.h"
+#include "setup/windows/CDlgTQx3xErrors.h"
+#include "setup/windows/CDlgTQx3xMainPage.h"
+#include "setup/windows/CDlgTQx3xUserRegisters.h"
 #include "setup/windows/CSetupSheetBase.h"
 
-class CDlgTQx3xControlBits;
-class CDlgTQx3xErrors;
-class CDlgTQx3xMainPage;
-class CDlgTQx3xUserRegisters;
 class QPushButton;
 
 // The modeless "TQx3x Parameter Setup" sheet of a TQN3x or TQW35x parameter
@@ -67,8 +69,9 @@ private:
   bool FamilyMatches() const;
 
   bool detectPending_ = false;
-  CDlgTQx3xMainPage* main_ = nullptr;
-  CDlgTQx3xControlBits* controlBits_ = nullptr;
-  CDlgTQx3xUserRegisters* registers_ = nullptr;
-  CDlgTQx3xErrors* errors_ = nullptr;
+  // Each reads empty once its page has gone.
+  QPointer<CDlgTQx3xMainPage> main_;
+  QPointer<CDlgTQx3xControlBits> controlBits_;
+  QPointer<CDlgTQx3xUserRegisters> registers_;
+  QPointer<CDlgTQx3xErrors> errors_;
 };

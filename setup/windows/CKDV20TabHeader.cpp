@@ -24,6 +24,19 @@ int CKDV20TabHeader::AddTab(const QString& text) {
   return index;
 }
 
+void CKDV20TabHeader::RemoveTab(int index) {
+  if (index < 0 || index >= Count()) return;
+  QAbstractButton* tab = Tab(index);
+  group_->removeButton(tab);
+  delete tab;
+  tabs_.erase(tabs_.begin() + index);
+  for (int i = index; i < Count(); ++i) group_->setId(Tab(i), i);
+  if (current_ > index || current_ >= Count()) --current_;
+  if (current_ >= 0) Tab(current_)->setChecked(true);
+  updateGeometry();
+  Arrange();
+}
+
 void CKDV20TabHeader::SetCurrentIndex(int index) {
   if (index < 0 || index >= Count()) return;
   Tab(index)->setChecked(true);

@@ -17,6 +17,9 @@ public:
   explicit CKDV20TabHeader(QWidget* parent = nullptr);
 
   int AddTab(const QString& text);
+  // The tabs after it move up one; the current tab stays where it was, or the
+  // nearest when it was this one. Says nothing of it.
+  void RemoveTab(int index);
   int Count() const { return static_cast<int>(tabs_.size()); }
   int CurrentIndex() const { return current_; }
   void SetCurrentIndex(int index);

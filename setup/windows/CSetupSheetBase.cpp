@@ -29,9 +29,11 @@ void CSetupSheetBase::Release() {
     set_->GetBus()->GetMachineList()->NotifyParametersDeleted(set_);
   }
   buttons_.DestroyProgress();
-  for (QWidget* page : shown_) delete page;
-  shown_.clear();
+  std::vector<QWidget*> going;
+  going.swap(shown_);
+  reading_.clear();
   pages_.clear();
+  for (QWidget* page : going) delete page;
   CMainFrame* frame = CMainFrame::Instance();
   if (mode_ != Mode::kDocument && !frameForgot_ && frame) frame->ParameterSheetEnded();
   // A document sheet that closed by itself: its document forgets it.
@@ -49,6 +51,7 @@ void CSetupSheetBase::BuildFrame(const std::string& title, CKDV20ProgressStrip* 
   tabs_ = new CKDV20TabHeader(this);
   strip_ = strip;
   stack_ = new QStackedWidget(this);
+  connect(stack_, &QStackedWidget::widgetRemoved, this, &CSetupSheetBase::ForgetPage);
   layout->addWidget(strip_);
   layout->addWidget(tabs_);
   layout->addWidget(stack_, 1);
@@ -68,7 +71,20 @@ void CSetupSheetBase::AddPage(QWidget* page, const QString& tab, bool reads) {
   tabs_->AddTab(tab);
   stack_->addWidget(page);
   shown_.push_back(page);
-  if (reads) pages_.push_back(static_cast<CKDV20PageBase*>(page));
+  CKDV20PageBase* reading = reads ? static_cast<CKDV20PageBase*>(page) : nullptr;
+  reading_.push_back(reading);
+  if (reading) pages_.push_back(reading);
+}
+
+void CSetupSheetBase::ForgetPage(int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= shown_.size()) return;
+  const auto at = static_cast<std::ptrdiff_t>(index);
+  pages_.erase(std::remove(pages_.begin(), pages_.end(), reading_[static_cast<std::size_t>(index)]), pages_.end());
+  shown_.erase(shown_.begin() + at);
+  reading_.erase(reading_.begin() + at);
+  tabs_->RemoveTab(index);
+  stack_->setCurrentIndex(tabs_->CurrentIndex());
+  strip_->update();
 }
 
 void CSetupSheetBase::EndOwnOperations() {

@@ -93,8 +93,13 @@ protected:
   int requestedPage_ = 0;
   std::vector<CKDV20PageBase*> pages_;  // the pages that read a command-list page
   std::vector<QWidget*> shown_;         // every page, in tab order
+  std::vector<CKDV20PageBase*> reading_;  // for each page shown, itself if it reads
   CAnswerRelays relays_{this};
   CKDV20ProgressStrip* strip_ = nullptr;
   CKDV20TabHeader* tabs_ = nullptr;
   QStackedWidget* stack_ = nullptr;
+
+private:
+  // A page that went by itself is no page of the sheet any more.
+  void ForgetPage(int index);
 };

@@ -66,7 +66,9 @@ CMachineReceptTuning::~CMachineReceptTuning() {
       list->NotifyParametersDeleted(m_pChildParameters.get());
   }
   m_windows.RecipeTuningEnded(*this);
-  if (IDolvimarSheet* sheet = std::exchange(m_pSheet, nullptr)) sheet->DestroyWindow();
+  IDolvimarSheet* sheet = m_pSheet.get();
+  m_pSheet.reset();
+  if (sheet) sheet->DestroyWindow();
 }
 
 void CMachineReceptTuning::Start() {
@@ -265,7 +267,7 @@ void CMachineReceptTuning::WriteSetting() {
     Go(m_nState + 1);
     return;
   }
-  const IDolvimarSheet& sheet = *m_pSheet;
+  const IDolvimarSheet& sheet = *m_pSheet.get();
   const int setting = (m_nState - 24) / 2;
   const int next = m_nState + 1;
   switch (setting) {
@@ -328,7 +330,7 @@ void CMachineReceptTuning::SetUp() {
     Go(state + 1);
     return;
   }
-  const IDolvimarSheet& sheet = *m_pSheet;
+  const IDolvimarSheet& sheet = *m_pSheet.get();
   const int next = state + 1;
   switch ((state - 40) / 2) {
     case kSetUpCB2:
@@ -463,7 +465,7 @@ bool CMachineReceptTuning::OnPartAnswer(const std::string& line) {
 }
 
 void CMachineReceptTuning::DataDone() {
-  IDolvimarSheet& sheet = *m_pSheet;
+  IDolvimarSheet& sheet = *m_pSheet.get();
   if (m_bFixedTorque) {
     sheet.SetTestStatus(m_nTestsDone + 3, "OK", false);
   } else {
@@ -506,7 +508,7 @@ void CMachineReceptTuning::DataDone() {
 }
 
 void CMachineReceptTuning::HandOver() {
-  IDolvimarSheet& sheet = *m_pSheet;
+  IDolvimarSheet& sheet = *m_pSheet.get();
   sheet.SaveMeasurement();
   sheet.BuildMeasurementImage(1.0f);
   sheet.SetMeasuredSampleTime(sheet.GetLongestSampleTime());

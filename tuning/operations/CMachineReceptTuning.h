@@ -4,7 +4,9 @@
 #include <memory>
 #include <string>
 
+#include "machines/CGuarded.h"
 #include "machines/CMachine.h"
+#include "tuning/operations/IDolvimarSheet.h"
 #include "tuning/operations/IDolvimarOperation.h"
 
 class CChildReport;
@@ -46,7 +48,7 @@ public:
   bool ConfirmNextTest();
 
   int GetState() const { return m_nState; }
-  IDolvimarSheet* Sheet() const { return m_pSheet; }
+  IDolvimarSheet* Sheet() const { return m_pSheet.get(); }
 
 private:
   void Step(const std::string& answer, const std::string& value);
@@ -77,7 +79,7 @@ private:
   void End();
 
   int m_nState = 2;
-  IDolvimarSheet* m_pSheet = nullptr;  // deletes itself after DestroyWindow
+  CGuarded<IDolvimarSheet> m_pSheet;  // deletes itself after DestroyWindow
   bool m_bAbortRequested = false;
   std::uint8_t m_nStep = 1;
   int m_nTestCount = 0;

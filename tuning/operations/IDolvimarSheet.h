@@ -3,6 +3,8 @@
 #include <span>
 #include <string>
 
+#include "machines/CLifetime.h"
+
 // The recipe-tuning wizard as its operation reaches it: the settings and
 // identification pages' values, the test list and the stored measurement.
 class IDolvimarSheet {
@@ -51,4 +53,12 @@ public:
   // The operation ends: the window goes, and the sheet with it once it is
   // gone; it calls the operation no more.
   virtual void DestroyWindow() = 0;
+
+  // Ends as the wizard goes, however it goes: its operation holds it guarded.
+  const CLifetime& SheetLifetime() const { return lifetime_; }
+
+private:
+  CLifetime lifetime_;
 };
+
+inline const CLifetime& LifetimeOf(const IDolvimarSheet* sheet) { return sheet->SheetLifetime(); }

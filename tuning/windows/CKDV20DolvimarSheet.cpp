@@ -3,6 +3,8 @@
 #include <fstream>
 #include <memory>
 
+#include <utility>
+
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -76,7 +78,12 @@ CKDV20DolvimarSheet::CKDV20DolvimarSheet(IDolvimarOperation& operation, const De
   SetWizardButtons(0);
 }
 
-CKDV20DolvimarSheet::~CKDV20DolvimarSheet() = default;
+// A wizard deleted while its operation runs: the operation reads it empty
+// from now on and ends as a close would end it.
+CKDV20DolvimarSheet::~CKDV20DolvimarSheet() {
+  SheetLifetime().End();
+  if (IDolvimarOperation* operation = std::exchange(operation_, nullptr)) operation->Abort();
+}
 
 void CKDV20DolvimarSheet::Show() {
   show();

@@ -18,6 +18,7 @@
 #include "setup/windows/CSetupSheetFactory.h"
 #include "tests/document/windows/DocumentHarness.h"
 #include "tests/sim/SimKdv2x.h"
+#include "tests/sim/SimTQx3x.h"
 
 // Every long operation a window starts, with each object it points at
 // deleted at each step on the simulated line: nothing freed is touched (the
@@ -28,7 +29,7 @@ namespace {
 using apptest::DocumentHarness;
 
 constexpr int kParms = 1002, kSend = 1003, kGetProgram = 1004, kCompare = 32903;
-constexpr int kSheetGet = 1085;
+constexpr int kSheetGet = 1085, kSheetSend = 1003;
 
 // Yes to whatever is asked, but a document that closes is not saved.
 class AgreeingQuestions : public platform::IQuestions {
@@ -42,7 +43,8 @@ public:
 };
 
 // The transfer windows as they open: the setup goes with a program, nothing
-// follows a send, and the self-closing notice closes at once.
+// follows a send, a sent set is saved in the controller, and the
+// self-closing notice closes at once.
 class TransferAnswers {
 public:
   TransferAnswers() {
@@ -63,6 +65,7 @@ private:
     if (auto* setup = window->findChild<QCheckBox*>("id1169")) setup->setChecked(true);
     const char* button = window->findChild<QPushButton*>("id1347") ? "IDCANCEL"
                          : window->findChild<QPushButton*>("id6")  ? "id6"
+                         : window->findChild<QPushButton*>("id4")  ? "id4"
                                                                    : "IDOK";
     if (auto* push = window->findChild<QPushButton*>(button)) push->click();
   }
@@ -73,8 +76,10 @@ private:
 
 QDialog* Sheet() {
   for (QWidget* window : QApplication::topLevelWidgets())
-    if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->windowTitle().startsWith("KDV2xx Parameter Setup"))
-      if (dialog->isVisible()) return dialog;
+    if (auto* dialog = qobject_cast<QDialog*>(window))
+      if (dialog->isVisible() && (dialog->windowTitle().startsWith("KDV2xx Parameter Setup") ||
+                                  dialog->windowTitle().startsWith("TQx3x Parameter Setup")))
+        return dialog;
   return nullptr;
 }
 
@@ -102,6 +107,7 @@ struct Row {
   const char* operation;
   Victim victim;
   std::function<void(DocumentHarness&)> start;
+  bool tqx3x = false;  // a document of the TQx3x family on a TQN3x controller
 };
 
 void WithProgram(DocumentHarness& d) { d.View()->SetEditorText("MA=100\r\nWT=50\r\nMR=5\r\nMA=0\r\n"); }
@@ -120,13 +126,26 @@ void SheetGet(DocumentHarness& d) {
   ClickOnSheet(kSheetGet);
 }
 
+void SheetSend(DocumentHarness& d) {
+  d.Doc()->OnCommand(kParms);
+  ClickOnSheet(kSheetSend);
+}
+
+void TQx3xSheet(DocumentHarness& d, int button) {
+  d.Doc()->ChangeControllerType("TQN3x");
+  d.Doc()->OnCommand(kParms);
+  ClickOnSheet(button);
+}
+void TQx3xSheetGet(DocumentHarness& d) { TQx3xSheet(d, kSheetGet); }
+void TQx3xSheetSend(DocumentHarness& d) { TQx3xSheet(d, kSheetSend); }
+
 class LifetimeTableTest : public ::testing::TestWithParam<Row> {
 protected:
   LifetimeTableTest() { CQVDoc::SetSheetMaker(&sheets_); }
   ~LifetimeTableTest() override { CQVDoc::SetSheetMaker(nullptr); }
 
   struct Run {
-    std::unique_ptr<sim::SimKdv2x> kdv;
+    std::unique_ptr<sim::SimController> controller;
     std::unique_ptr<DocumentHarness> d;
     AgreeingQuestions agreeing;
     std::size_t before = 0;
@@ -135,10 +154,14 @@ protected:
   // A new document on a fresh frame, the operation started.
   std::unique_ptr<Run> StartRun() {
     auto run = std::make_unique<Run>();
-    run->kdv = std::make_unique<sim::SimKdv2x>("KDV20P", 0);
+    if (GetParam().tqx3x) {
+      run->controller = std::make_unique<sim::SimTQx3x>("TQN31", 0);
+    } else {
+      run->controller = std::make_unique<sim::SimKdv2x>("KDV20P", 0);
+    }
     run->d = std::make_unique<DocumentHarness>();
     DocumentHarness& d = *run->d;
-    d.h.line.Attach(*run->kdv);
+    d.h.line.Attach(*run->controller);
     EXPECT_TRUE(d.Start());
     platform::SetQuestions(&run->agreeing);
     d.Command(57600);
@@ -152,13 +175,13 @@ protected:
   }
   std::size_t Sent(const Run& run) const { return run.d->h.line.Received().size() - run.before; }
 
-  static void Delete(DocumentHarness& d, Victim victim) {
+  void Delete(DocumentHarness& d, Victim victim) const {
     switch (victim) {
       case Victim::kDocument:
         d.Window()->close();
         break;
       case Victim::kSet:
-        d.Doc()->ChangeControllerType("TQN3x");
+        d.Doc()->ChangeControllerType(GetParam().tqx3x ? "KDV2xx" : "TQN3x");
         break;
       case Victim::kSheet:
         if (d.Doc()->HasSheet()) d.Doc()->OnCommand(kParms);
@@ -225,7 +248,17 @@ const Row kRows[] = {
     {"program_send", Victim::kMainWindow, SendProgram},   {"program_compare", Victim::kDocument, CompareProgram},
     {"program_compare", Victim::kMainWindow, CompareProgram}, {"sheet_get", Victim::kSheet, SheetGet},
     {"sheet_get", Victim::kDocument, SheetGet},           {"sheet_get", Victim::kSet, SheetGet},
-    {"sheet_get", Victim::kMainWindow, SheetGet},
+    {"sheet_get", Victim::kMainWindow, SheetGet},         {"sheet_send", Victim::kSheet, SheetSend},
+    {"sheet_send", Victim::kDocument, SheetSend},         {"sheet_send", Victim::kSet, SheetSend},
+    {"sheet_send", Victim::kMainWindow, SheetSend},
+    {"tqx3x_sheet_get", Victim::kSheet, TQx3xSheetGet, true},
+    {"tqx3x_sheet_get", Victim::kDocument, TQx3xSheetGet, true},
+    {"tqx3x_sheet_get", Victim::kSet, TQx3xSheetGet, true},
+    {"tqx3x_sheet_get", Victim::kMainWindow, TQx3xSheetGet, true},
+    {"tqx3x_sheet_send", Victim::kSheet, TQx3xSheetSend, true},
+    {"tqx3x_sheet_send", Victim::kDocument, TQx3xSheetSend, true},
+    {"tqx3x_sheet_send", Victim::kSet, TQx3xSheetSend, true},
+    {"tqx3x_sheet_send", Victim::kMainWindow, TQx3xSheetSend, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Operations, LifetimeTableTest, ::testing::ValuesIn(kRows),

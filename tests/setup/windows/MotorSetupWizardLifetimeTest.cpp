@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/CMainFrame.h"
+#include "link/CController.h"
+#include "link/CControllerBus.h"
+#include "machines/CMachineList.h"
+#include "platform/Files.h"
+#include "setup/windows/CDlgMotorSetupProp1.h"
+#include "setup/windows/CKDV20PageBase.h"
+#include "setup/windows/CMotorSetupWizardSheet.h"
+#include "setup/windows/CSetupSheetFactory.h"
+#include "tests/app/FrameHarness.h"
+#include "tests/sim/SimKdv2x.h"
+#include "tuning/operations/ICurrentFilterWindows.h"
+
+// The motor setup wizard's tests on the simulated line, with the wizard or
+// the main window deleted at each step of them: nothing freed is touched,
+// the operation ends, the line falls quiet and no lock stays held.
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWizardCommand = 16439;
+
+// The library's place writes a filter of zeros; no progress window.
+class ZeroFilter : public ICurrentFilterWindows {
+public:
+  class Progress : public ICurrentFilterProgress {
+    void SetStepRange(int) override {}
+    void StartTimeBar() override {}
+    void StopTimeBar() override {}
+    void StepBar() override {}
+    void Show() override {}
+  };
+  std::unique_ptr<ICurrentFilterProgress> CreateProgressWindow() override { return std::make_unique<Progress>(); }
+  std::uint16_t RunITune(std::int32_t) override {
+    std::ofstream out("PARAMS.BIN", std::ios::binary);
+    for (int i = 0; i < 36; ++i) out.put(0);
+    return 0;
+  }
+};
+
+// OK to whatever is asked.
+class AgreeingQuestions : public platform::IQuestions {
+public:
+  platform::Answer Ask(const std::string&, const std::string&, platform::Buttons buttons, platform::Icon) override {
+    return buttons == platform::Buttons::YesNo || buttons == platform::Buttons::YesNoCancel ? platform::Answer::Yes
+                                                                                            : platform::Answer::Ok;
+  }
+};
+
+enum class Victim { kWizard, kMainWindow };
+
+class MotorSetupWizardLifetimeTest : public ::testing::TestWithParam<Victim> {
+protected:
+  MotorSetupWizardLifetimeTest() : programFolder_(platform::ProgramFolder()) { InstallCurrentFilterWindows(&filter_); }
+  ~MotorSetupWizardLifetimeTest() override {
+    InstallCurrentFilterWindows(nullptr);
+    platform::SetProgramFolder(programFolder_);
+  }
+
+  struct Run {
+    sim::SimKdv2x kdv{"KDV20P", 0};
+    apptest::FrameHarness h;
+    AgreeingQuestions agreeing;
+    std::size_t baseline = 0;
+    std::size_t before = 0;
+  };
+
+  // The wizard open from its command, the basics filled in, Next.
+  std::unique_ptr<Run> StartRun() {
+    auto run = std::make_unique<Run>();
+    Run& r = *run;
+    r.kdv.Store().Set("MO", std::nullopt, "0");
+    r.kdv.Store().Set("MAXFREQ", std::nullopt, "2");
+    r.kdv.Reply("TUNE4", {"OK"});
+    r.kdv.Reply("DATA", {"DATA1=230.5", "DATA2=3", "DATA3=4096.7", "DATA4=1", "DATA5=0.25", "DATA6=0.5",
+                         "DATA7=0.75", "DATA8=1.0"});
+    r.kdv.Reply("MTEST", {"Motor test", "PR 4096 4096", "CB11 0 0", ""});
+    r.h.line.Attach(r.kdv);
+    r.h.MakeFrame();
+    EXPECT_TRUE(r.h.RunUntil([&] { return !r.h.frame->Bus()->IsScanning(); }, 20000));
+    r.h.frame->SetParameterSheetFactory(&sheets_);
+    r.h.frame->SetMotorSetupWizardMaker([](CMainFrame& f) { return new CMotorSetupWizardSheet("Hello", &f, 0); });
+    fs::create_directories(fs::path(r.h.settings.AppFolder()) / "Kaldren2");
+    std::ofstream(fs::path(r.h.settings.AppFolder()) / "Kaldren2" / "RCPI1000.RCP") << "recipe";
+    platform::SetProgramFolder(r.h.settings.AppFolder());
+    platform::SetQuestions(&r.agreeing);
+    r.baseline = r.h.frame->Machines()->LiveCount();
+    r.h.frame->Command(kWizardCommand)->trigger();
+    QWidget* wizard = r.h.frame->MotorSetupWizard();
+    if (!wizard) return run;
+    const std::pair<int, const char*> fields[] = {{CDlgMotorSetupProp1::kMeanCurrent, "2.5"},
+                                                  {CDlgMotorSetupProp1::kPoles, "8"},
+                                                  {CDlgMotorSetupProp1::kPulses, "0"}};
+    for (const auto& [id, text] : fields) wizard->findChild<QLineEdit*>(QString("id%1").arg(id))->setText(text);
+    r.before = r.kdv.Commands().size();
+    wizard->findChild<QPushButton*>(QString("id%1").arg(CMotorSetupWizardSheet::kNext))->click();
+    return run;
+  }
+  static void EndRun(Run& r) {
+    platform::SetQuestions(&r.h.questions);
+    if (r.h.frame) r.h.frame->SetParameterSheetFactory(nullptr);
+  }
+  static std::size_t Sent(const Run& r) { return r.kdv.Commands().size() - r.before; }
+  // The parameter sheet the wizard ends in polls its page for as long as it shows.
+  static bool Ended(Run& r) {
+    if (r.h.frame->MotorSetupWizard()) return false;
+    if (!r.h.frame->IsParameterSheetOpen()) return r.h.frame->Machines()->LiveCount() <= r.baseline;
+    const auto pages = r.h.frame->findChildren<CKDV20PageBase*>();
+    const auto polls = static_cast<std::size_t>(
+        std::count_if(pages.begin(), pages.end(), [](CKDV20PageBase* page) { return page->IsPolling(); }));
+    return r.h.frame->Machines()->LiveCount() <= r.baseline + polls;
+  }
+
+  static void Delete(Run& r, Victim victim) {
+    switch (victim) {
+      case Victim::kWizard: delete r.h.frame->MotorSetupWizard(); break;
+      case Victim::kMainWindow:
+        r.h.frame->SetParameterSheetFactory(nullptr);
+        r.h.frame.reset();
+        break;
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  static void ExpectAllEnded(Run& r, const std::string& where) {
+    if (r.h.frame) {
+      EXPECT_TRUE(r.h.RunUntil([&] { return Ended(r); }, 60000)) << where << ": the operation ends";
+      if (r.h.frame->IsParameterSheetOpen()) r.h.frame->ToggleParameterSheet(0, 0);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    r.h.RunFor(100);  // a command already on the line still goes out
+    const std::size_t heard = r.kdv.Commands().size();
+    r.h.RunFor(1500);
+    EXPECT_EQ(r.kdv.Commands().size(), heard) << where << ": the line falls quiet";
+    if (!r.h.frame) return;
+    CController* controller = r.h.frame->Bus()->FindController(0);
+    ASSERT_NE(controller, nullptr);
+    EXPECT_FALSE(controller->IsLockedAgainst(nullptr)) << where << ": no lock stays held";
+  }
+
+  CSetupSheetFactory sheets_;
+  ZeroFilter filter_;
+  std::string programFolder_;
+};
+
+TEST_P(MotorSetupWizardLifetimeTest, DeletingWhatTheWizardPointsAtAtEachStep) {
+  std::size_t steps = 0;
+  {
+    auto run = StartRun();
+    ASSERT_NE(run->h.frame->MotorSetupWizard(), nullptr);
+    ASSERT_TRUE(run->h.RunUntil([&] { return run->h.frame->MotorSetupWizard() == nullptr; }, 60000));
+    steps = Sent(*run);
+    EndRun(*run);
+  }
+  ASSERT_GT(steps, 0u);
+  const std::size_t stride = std::max<std::size_t>(1, steps / 6);
+  for (std::size_t step = 0; step <= steps; step += stride) {
+    const std::string where = "at step " + std::to_string(step) + " of " + std::to_string(steps);
+    auto run = StartRun();
+    run->h.RunUntil([&] { return Sent(*run) >= step; }, 60000);
+    if (run->h.frame->MotorSetupWizard() || GetParam() == Victim::kMainWindow) Delete(*run, GetParam());
+    ExpectAllEnded(*run, where);
+    EndRun(*run);
+    if (HasFatalFailure()) return;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, MotorSetupWizardLifetimeTest,
+                         ::testing::Values(Victim::kWizard, Victim::kMainWindow),
+                         [](const ::testing::TestParamInfo<Victim>& info) {
+                           return std::string("motor_setup_wizard_deleting_") +
+                                  (info.param == Victim::kWizard ? "the_wizard" : "the_main_window");
+                         });
+
+}  // namespace

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+
+#include "app/CMainFrame.h"
+#include "app/COnlineEdit.h"
+#include "link/CController.h"
+#include "link/CControllerBus.h"
+#include "tests/app/FrameHarness.h"
+#include "tests/sim/SimKdv2x.h"
+#include "tuning/windows/CDoubleGraph.h"
+#include "tuning/windows/CProfileWindowMaker.h"
+#include "tuning/windows/CScanDlg.h"
+
+// A profile capture on the simulated line, with the profile window or the
+// main window deleted at each step of it: nothing freed is touched, the
+// capture ends, the line falls quiet and no lock stays held.
+namespace {
+
+constexpr int kSamples = 10;
+constexpr int kProfileCommand = 16392;
+
+std::vector<std::string> ArmAnswer() {
+  std::vector<std::string> lines;
+  for (int i = 0; i < kSamples; ++i) {
+    lines.push_back(std::to_string(100 * i));
+    lines.push_back(std::to_string(-i));
+    lines.push_back(std::to_string(i));
+  }
+  lines.push_back("ARM=0");
+  return lines;
+}
+
+enum class Victim { kProfileWindow, kMainWindow };
+
+CScanDlg* Window() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* scan = qobject_cast<CScanDlg*>(w)) return scan;
+  return nullptr;
+}
+
+template <typename T>
+T* Control(int id) {
+  return Window()->findChild<T*>(QStringLiteral("id%1").arg(id));
+}
+
+class ProfileLifetimeTest : public ::testing::TestWithParam<Victim> {
+protected:
+  struct Run {
+    sim::SimKdv2x kdv{"KDV20P", 0};
+    apptest::FrameHarness h;
+    std::size_t before = 0;
+  };
+
+  // The window open from its command, a capture of velocity and position error started.
+  std::unique_ptr<Run> StartRun() {
+    auto run = std::make_unique<Run>();
+    Run& r = *run;
+    r.kdv.Store().Set("AC", std::nullopt, "5000");
+    r.kdv.Store().Set("VM", std::nullopt, "300");
+    r.kdv.Store().Set("STIME", std::nullopt, "2");
+    r.kdv.Store().Set("PR", std::nullopt, "1000");
+    r.kdv.Reply("LOAD", {"LOAD=3"});
+    r.kdv.Reply("LOAD=", {"OK"});
+    r.kdv.Reply("AP", {"AP=1234"});
+    r.kdv.Reply("SCAN=", {"OK"});
+    r.kdv.Reply("ARM", ArmAnswer());
+    r.h.line.Attach(r.kdv);
+    r.h.MakeFrame();
+    r.h.frame->Settings().SetAppFolder(r.h.settings.AppFolder());
+    std::filesystem::create_directories(r.h.settings.AppFolder() + "KDV20");
+    r.h.frame->SetProfileWindowMaker(&maker_);
+    EXPECT_TRUE(r.h.RunUntil([&] { return !r.h.frame->Bus()->IsScanning(); }, 8000));
+    r.h.frame->Command(kProfileCommand)->trigger();
+    EXPECT_TRUE(r.h.RunUntil([&] { return Window() && Window()->isVisible(); }, 5000));
+    if (!Window()) return run;
+    Control<QCheckBox>(1215)->setChecked(true);
+    Control<QCheckBox>(1217)->setChecked(true);
+    Control<QCheckBox>(1222)->setChecked(false);
+    Control<COnlineEdit>(1181)->SetInt(kSamples);
+    r.before = r.kdv.Commands().size();
+    Control<QPushButton>(1174)->click();
+    return run;
+  }
+  static void EndRun(Run& r) {
+    if (r.h.frame) {
+      if (Window()) r.h.frame->Command(kProfileCommand)->trigger();
+      r.h.RunUntil([&] { return !Window(); }, 5000);
+      r.h.frame->SetProfileWindowMaker(nullptr);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  static std::size_t Sent(const Run& r) { return r.kdv.Commands().size() - r.before; }
+  static bool Captured() {
+    return Window() && Window()->Graph()->Count() == kSamples && Control<QPushButton>(1174)->isEnabled();
+  }
+
+  static void Delete(Run& r, Victim victim) {
+    switch (victim) {
+      case Victim::kProfileWindow: Window()->close(); break;  // the capture owns it: it goes by closing
+      case Victim::kMainWindow:
+        r.h.frame->SetProfileWindowMaker(nullptr);
+        r.h.frame.reset();
+        break;
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  static void ExpectAllEnded(Run& r, const std::string& where) {
+    if (r.h.frame) {
+      EXPECT_TRUE(r.h.RunUntil([&] { return !r.h.frame->IsProfileRunning(); }, 15000)) << where << ": the capture ends";
+    }
+    r.h.RunFor(100);  // a command already on the line still goes out
+    const std::size_t heard = r.kdv.Commands().size();
+    r.h.RunFor(1500);
+    EXPECT_EQ(r.kdv.Commands().size(), heard) << where << ": the line falls quiet";
+    if (!r.h.frame) return;
+    CController* controller = r.h.frame->Bus()->FindController(0);
+    ASSERT_NE(controller, nullptr);
+    EXPECT_FALSE(controller->IsLockedAgainst(nullptr)) << where << ": no lock stays held";
+  }
+
+  CProfileWindowMaker maker_;
+};
+
+TEST_P(ProfileLifetimeTest, DeletingWhatTheCapturePointsAtAtEachStep) {
+  std::size_t steps = 0;
+  {
+    auto run = StartRun();
+    ASSERT_NE(Window(), nullptr);
+    ASSERT_TRUE(run->h.RunUntil([&] { return Captured(); }, 20000));
+    steps = Sent(*run);
+    EndRun(*run);
+  }
+  ASSERT_GT(steps, 0u);
+  const std::size_t stride = std::max<std::size_t>(1, steps / 6);
+  for (std::size_t step = 0; step <= steps; step += stride) {
+    const std::string where = "at step " + std::to_string(step) + " of " + std::to_string(steps);
+    auto run = StartRun();
+    run->h.RunUntil([&] { return Sent(*run) >= step; }, 20000);
+    Delete(*run, GetParam());
+    ExpectAllEnded(*run, where);
+    EndRun(*run);
+    if (HasFatalFailure()) return;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, ProfileLifetimeTest, ::testing::Values(Victim::kProfileWindow, Victim::kMainWindow),
+                         [](const ::testing::TestParamInfo<Victim>& info) {
+                           return std::string("profile_capture_deleting_") +
+                                  (info.param == Victim::kProfileWindow ? "the_profile_window" : "the_main_window");
+                         });
+
+}  // namespace

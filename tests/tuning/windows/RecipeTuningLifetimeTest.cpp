@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/CMainFrame.h"
+#include "app/COnlineEdit.h"
+#include "link/CController.h"
+#include "link/CControllerBus.h"
+#include "platform/Files.h"
+#include "tests/app/FrameHarness.h"
+#include "tests/app/WhenItOpens.h"
+#include "tests/sim/SimKdv2x.h"
+#include "tuning/windows/CAutoTuneDialogs.h"
+#include "tuning/windows/CKDV20DolvimarPage2.h"
+#include "tuning/windows/CKDV20DolvimarPage3.h"
+#include "tuning/windows/CKDV20DolvimarPage4.h"
+#include "tuning/windows/CKDV20DolvimarPage5.h"
+#include "tuning/windows/CKDV20DolvimarPageStart.h"
+#include "tuning/windows/CKDV20DolvimarSheet.h"
+#include "tuning/windows/CKDV20NewRCPProjectSheet.h"
+#include "tuning/windows/DolvimarSheetMaker.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Sheet = CKDV20DolvimarSheet;
+
+constexpr int kRecipeTuning = 32839;
+
+template <typename W>
+W* Control(QWidget& parent, int id) {
+  return parent.findChild<W*>(QStringLiteral("id%1").arg(id));
+}
+
+enum class Victim { kWizard, kMainWindow };
+
+// The recipe tuning's identification on a simulated KDV2x with a motor, with
+// its wizard or the main window deleted at each step of it: nothing freed is
+// touched, the operation ends, the line falls quiet and no lock stays held.
+class RecipeTuningLifetimeTest : public ::testing::TestWithParam<Victim> {
+protected:
+  ~RecipeTuningLifetimeTest() override { platform::SetProgramFolder(QV_BUILD_PROGRAM_DIR); }
+
+  struct Run {
+    QTemporaryDir scratch;
+    apptest::FrameHarness h;
+    sim::SimKdv2x kdv{"KDV20P", 0};
+    std::unique_ptr<CAutoTuneDialogs> prompts;
+    QPointer<Sheet> sheet;
+    std::size_t before = 0;
+    std::string Program() const { return scratch.path().toStdString() + "/prog/"; }
+    std::string Location() const { return scratch.path().toStdString() + "/Tune"; }
+    QWidget* Page() const {
+      QWidget* pages[] = {sheet->PageStart(), sheet->Page2(), sheet->Page3(), sheet->Page4(), sheet->Page5()};
+      return pages[sheet->CurrentStep()];
+    }
+    bool Settled() {
+      return h.RunUntil([&] { return sheet && Page()->isEnabled(); }, 60000);
+    }
+    void Click(int id) {
+      QPushButton* button = sheet ? Control<QPushButton>(*sheet, id) : nullptr;
+      ASSERT_NE(button, nullptr) << id;
+      ASSERT_TRUE(button->isEnabled()) << id;
+      QTest::mouseClick(button, Qt::LeftButton);
+    }
+  };
+
+  // A new project from the shipped recipe, the settings sent, the identification started.
+  static void Prepare(Run& r) {
+    const std::string built = std::string(QV_BUILD_PROGRAM_DIR) + "/";
+    fs::create_directories(r.Program() + "RCPLIB");
+    fs::create_directories(r.Location());
+    for (const char* file : {"KDV2x.QVC", "TQx3x.QVC", "RCPLIB/Standard.rcp", "RCPLIB/Standard.txt"})
+      fs::copy_file(built + file, r.Program() + file);
+    platform::SetProgramFolder(r.Program());
+    for (const auto& [name, value] : std::vector<std::pair<const char*, const char*>>{
+             {"MO", "0"}, {"CP", "5.00"}, {"PR", "4000"}, {"POL", "4"}, {"CB2", "0"}, {"TDIR", "1"},
+             {"MAXFREQ", "3"}, {"VFACTOR", "256"}}) {
+      r.kdv.Store().Set(name, std::nullopt, value);
+    }
+    r.kdv.Reply("PROGSTAT", {"PROGSTAT=0"});
+    r.kdv.SetPlant(sim::SimPlant::Motor{0.5, 20.0, 1.0e9});
+    r.h.line.Attach(r.kdv);
+    r.h.frame = std::make_unique<CMainFrame>(r.Program(), false);
+    r.h.frame->PumpTimer()->stop();
+    ASSERT_TRUE(r.h.RunUntil([&] { return !r.h.frame->Bus()->IsScanning(); }, 8000));
+    r.prompts = std::make_unique<CAutoTuneDialogs>(r.h.frame.get());
+    r.h.frame->SetRecipeTuningPrompts(r.prompts.get());
+    r.h.frame->SetRecipeTuningSheetMaker([&r](IDolvimarOperation& operation, CMainFrame& frame) {
+      IDolvimarSheet* made = CreateDolvimarSheet(operation, frame);
+      r.sheet = dynamic_cast<Sheet*>(made);
+      return made;
+    });
+    r.h.frame->Command(kRecipeTuning)->trigger();
+    ASSERT_TRUE(r.h.RunUntil([&] { return !r.sheet.isNull() && r.sheet->isVisible(); }, 5000));
+    ASSERT_TRUE(r.Settled());
+    apptest::WhenModalOpens<CKDV20NewRCPProjectSheet>([&r](CKDV20NewRCPProjectSheet& wizard) {
+      wizard.findChild<QLineEdit*>("id1240")->setText("Motor1");
+      wizard.findChild<QLineEdit*>("id1237")->setText(QString::fromStdString(r.Location() + "/Motor1"));
+      QTest::mouseClick(Control<QPushButton>(wizard, 12324), Qt::LeftButton);
+      apptest::WhenModalOpens<QFileDialog>([&r](QFileDialog& dialog) {
+        dialog.selectFile(QString::fromStdString(r.Program() + "RCPLIB/Standard.rcp"));
+        QMetaObject::invokeMethod(&dialog, "accept");
+      });
+      QTest::mouseClick(Control<QPushButton>(wizard, 1216), Qt::LeftButton);
+      QTest::mouseClick(Control<QPushButton>(wizard, 12325), Qt::LeftButton);
+    });
+    ASSERT_NO_FATAL_FAILURE(r.Click(CKDV20DolvimarPageStart::kNewProject));
+    for (int step = 1; step <= 2; ++step) {
+      ASSERT_NO_FATAL_FAILURE(r.Click(Sheet::kNextButton));
+      ASSERT_TRUE(r.Settled());
+      ASSERT_EQ(r.sheet->CurrentStep(), step);
+      if (step == 1) Control<COnlineEdit>(*r.sheet, CKDV20DolvimarPage2::kUserAccess)->setText("2");
+    }
+    Control<QCheckBox>(*r.sheet, CKDV20DolvimarPage3::kCurrentFilter)->setChecked(false);
+    Control<QCheckBox>(*r.sheet, CKDV20DolvimarPage3::kTorque2Check)->setChecked(true);
+    Control<COnlineEdit>(*r.sheet, CKDV20DolvimarPage3::kTorque1)->setText("100");
+    Control<COnlineEdit>(*r.sheet, CKDV20DolvimarPage3::kTorque2)->setText("39");
+    apptest::ClickWhenShown("id1189");  // Always: no prompt before each test
+    r.before = r.kdv.Commands().size();
+    ASSERT_NO_FATAL_FAILURE(r.Click(CKDV20DolvimarPage3::kIdentify));
+  }
+  std::unique_ptr<Run> StartRun() {
+    auto run = std::make_unique<Run>();
+    Prepare(*run);
+    return run;
+  }
+  static std::size_t Sent(const Run& r) { return r.kdv.Commands().size() - r.before; }
+  static bool Identified(Run& r) {
+    return r.h.questions.Saw("System Succesfully Identified") && r.sheet && r.Page()->isEnabled();
+  }
+
+  static void Delete(Run& r, Victim victim) {
+    switch (victim) {
+      case Victim::kWizard: delete r.sheet.data(); break;
+      case Victim::kMainWindow: r.h.frame.reset(); break;
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  static void ExpectAllEnded(Run& r, const std::string& where) {
+    if (r.h.frame) {
+      EXPECT_TRUE(r.h.RunUntil([&] { return !r.h.frame->IsRecipeTuningRunning(); }, 60000))
+          << where << ": the operation ends";
+      EXPECT_TRUE(r.h.frame->Command(kRecipeTuning)->isEnabled()) << where << ": a new tuning can start";
+    }
+    r.h.RunFor(100);  // a command already on the line still goes out
+    const std::size_t heard = r.kdv.Commands().size();
+    r.h.RunFor(1500);
+    EXPECT_EQ(r.kdv.Commands().size(), heard) << where << ": the line falls quiet";
+    if (!r.h.frame) return;
+    CController* controller = r.h.frame->Bus()->FindController(0);
+    ASSERT_NE(controller, nullptr);
+    EXPECT_FALSE(controller->IsLockedAgainst(nullptr)) << where << ": no lock stays held";
+  }
+};
+
+TEST_P(RecipeTuningLifetimeTest, DeletingWhatTheIdentificationPointsAtAtEachStep) {
+  std::size_t steps = 0;
+  {
+    auto run = StartRun();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(run->h.RunUntil([&] { return Identified(*run); }, 120000));
+    steps = Sent(*run);
+  }
+  ASSERT_GT(steps, 0u);
+  const std::size_t stride = std::max<std::size_t>(1, steps / 6);
+  for (std::size_t step = 0; step <= steps; step += stride) {
+    const std::string where = "at step " + std::to_string(step) + " of " + std::to_string(steps);
+    auto run = StartRun();
+    if (HasFatalFailure()) return;
+    run->h.RunUntil([&] { return Sent(*run) >= step; }, 120000);
+    Delete(*run, GetParam());
+    ExpectAllEnded(*run, where);
+    if (HasFatalFailure()) return;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, RecipeTuningLifetimeTest, ::testing::Values(Victim::kWizard, Victim::kMainWindow),
+                         [](const ::testing::TestParamInfo<Victim>& info) {
+                           return std::string("recipe_tuning_deleting_") +
+                                  (info.param == Victim::kWizard ? "the_wizard" : "the_main_window");
+                         });
+
+}  // namespace
