@@ -28,10 +28,7 @@ CMachine::~CMachine() {
   if (!bus_) return;
   // Its address may have moved on since it took the lock.
   bus_->ReleaseLocks(this);
-  if (CMachineList* list = bus_->GetMachineList()) {
-    list->MarkDead(this);
-    list->NotifyMachineGone(this);
-  }
+  if (CMachineList* list = bus_->GetMachineList()) list->MarkDead(this);
   bus_->ForgetMachine(this);
 }
 

@@ -38,8 +38,6 @@ public:
   // False while its tick would do nothing, so the pump may rest.
   virtual bool NeedsTick() const { return true; }
   virtual void OnParametersDeleted(CParameters* parameters);
-  // Another operation ended; one that reports to it must not.
-  virtual void OnMachineGone(CMachine*) {}
   virtual void Reserved(int argument);
 
   bool IsStopped() const { return stopped_; }

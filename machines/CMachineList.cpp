@@ -63,11 +63,6 @@ void CMachineList::NotifyParametersDeleted(CParameters* parameters) {
     if (!node.dead && !node.machine->Lifetime().Ended()) node.machine->OnParametersDeleted(parameters);
 }
 
-void CMachineList::NotifyMachineGone(CMachine* machine) {
-  for (Node& node : nodes_)
-    if (!node.dead) node.machine->OnMachineGone(machine);
-}
-
 std::size_t CMachineList::LiveCount() const {
   std::size_t live = 0;
   for (const Node& node : nodes_) live += node.dead ? 0 : 1;

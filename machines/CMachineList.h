@@ -21,7 +21,6 @@ public:
   void MarkDead(CMachine* machine);
   void Tick();
   void NotifyParametersDeleted(CParameters* parameters);
-  void NotifyMachineGone(CMachine* machine);
   std::size_t LiveCount() const;
   // A bus may outlive its list: whether list still stands.
   static bool Stands(const CMachineList* list);

@@ -118,15 +118,17 @@ CMachineMotorSetupWizard::CMachineMotorSetupWizard(CControllerBus* bus, std::uin
                                                    IMotorSetupWizardSheet* sheet)
     : CMachine(bus, address), m_pSheet(sheet) {}
 
-CMachineMotorSetupWizard::~CMachineMotorSetupWizard() { StopOptimization(); }
+CMachineMotorSetupWizard::~CMachineMotorSetupWizard() {
+  // The optimisation must not report to a wizard that is going.
+  Lifetime().End();
+  StopOptimization();
+}
 
 void CMachineMotorSetupWizard::StopOptimization() {
-  CMachineOptimizeCurrentFilter* child = std::exchange(m_pOptimization, nullptr);
-  if (child) {
-    // It must neither report to this operation nor keep working on the copy.
-    child->OnMachineGone(this);
-    child->OnParametersDeleted(m_pCopy.get());
-  }
+  CMachineOptimizeCurrentFilter* child = m_pOptimization.get();
+  m_pOptimization.reset();
+  // It must not keep working on the copy.
+  if (child) child->OnParametersDeleted(m_pCopy.get());
   m_pCopy.reset();
 }
 
@@ -250,14 +252,15 @@ void CMachineMotorSetupWizard::StartOptimization() {
   m_pCopy = Bus()->CopyCommandList(GetAddress());
   if (!windows || !m_pCopy) return;
   m_nState = kOptimized;
-  m_pOptimization = new CMachineOptimizeCurrentFilter(Bus(), GetAddress(), m_nBandwidthIndex, m_nPwm, m_pCopy.get(),
+  auto* optimization = new CMachineOptimizeCurrentFilter(Bus(), GetAddress(), m_nBandwidthIndex, m_nPwm, m_pCopy.get(),
                                                       this, *windows);
-  m_pOptimization->Start();
+  m_pOptimization = optimization;
+  optimization->Start();
 }
 
 void CMachineMotorSetupWizard::Finish() {
   // The child reported success and ends itself.
-  m_pOptimization = nullptr;
+  m_pOptimization.reset();
   m_pCopy.reset();
   m_nState = kIdle;
   const platform::Answer answer = platform::Questions().Ask(
@@ -269,10 +272,10 @@ void CMachineMotorSetupWizard::Finish() {
   sheet->CloseWizard();
 }
 
-void CMachineMotorSetupWizard::OnMachineGone(CMachine* machine) {
-  if (machine != m_pOptimization) return;
-  // It failed and said why: the copy is no longer needed, the user may start again.
-  m_pOptimization = nullptr;
+void CMachineMotorSetupWizard::OnAbort() {
+  // A failed optimisation aborts the wizard as it goes.
+  if (m_nState != kOptimized || m_pOptimization) return;
+  // It said why: the copy is no longer needed, the user may start again.
   m_pCopy.reset();
   m_nState = kIdle;
   if (m_pSheet) m_pSheet->BackToBasics();

@@ -23,7 +23,7 @@ public:
   bool OnPartAnswer(const std::string&) override { return false; }
   // An error reply, a time-out or a refused command: said, and the basics again.
   void OnTimeout(const std::string&) override;
-  void OnMachineGone(CMachine* machine) override;
+  void OnAbort() override;
 
   // Detects a KDV2xx at the address first; pulses 0: PR is not sent.
   void SetBasics(std::uint8_t poles, float meanCurrent, float peakCurrent, int pulses);
@@ -57,7 +57,7 @@ private:
   std::string m_sCorrections;
   IMotorSetupWizardSheet* m_pSheet;
   int m_nPasses = 0;
-  CMachineOptimizeCurrentFilter* m_pOptimization = nullptr;  // deletes itself
+  CGuarded<CMachineOptimizeCurrentFilter> m_pOptimization;  // deletes itself
   int m_nBandwidthIndex = 0;
   std::uint8_t m_nPwm = 0;
   std::unique_ptr<CParameters> m_pCopy;

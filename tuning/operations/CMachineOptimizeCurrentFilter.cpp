@@ -83,15 +83,17 @@ CMachineOptimizeCurrentFilter::CMachineOptimizeCurrentFilter(CControllerBus* bus
       m_pParameters(parameters),
       m_pPage(page),
       m_pParent(parent),
-      m_windows(windows) {}
+      m_windows(windows) {
+  ReportTo(parent);
+}
 
 CMachineOptimizeCurrentFilter::~CMachineOptimizeCurrentFilter() {
   // Nothing reaches it any more while it tells its parent.
   Lifetime().End();
   m_pDialog.reset();
   if (m_pPage) m_pPage->OnOptimizeCurrentFilterDone();
-  if (CMachine* parent = m_pParent) {
-    m_pParent = nullptr;
+  if (CMachine* parent = m_pParent.get()) {
+    m_pParent.reset();
     parent->Abort();
   }
 }
@@ -351,16 +353,12 @@ void CMachineOptimizeCurrentFilter::OnParametersDeleted(CParameters* parameters)
   End();
 }
 
-void CMachineOptimizeCurrentFilter::OnMachineGone(CMachine* machine) {
-  if (machine == m_pParent) m_pParent = nullptr;
-}
-
 void CMachineOptimizeCurrentFilter::Succeed() {
   m_pDialog.reset();
   // The parent may drop the copy it lent as it hears of the success.
   m_pParameters = nullptr;
-  CMachine* parent = m_pParent;
-  m_pParent = nullptr;
+  CMachine* parent = m_pParent.get();
+  m_pParent.reset();
   if (parent) parent->OnAnswer("", "");
   End();
 }

@@ -28,7 +28,6 @@ public:
   void OnTimeout(const std::string& command) override;
   void OnParametersDeleted(CParameters* parameters) override;
   // A parent that goes first hears nothing more.
-  void OnMachineGone(CMachine* machine) override;
 
   // The recipe for a bandwidth index 0..4 and IntDiv 1 or 4; empty outside.
   static std::string RecipeName(int bandwidthIndex, int intDiv);
@@ -67,6 +66,6 @@ private:
   std::unique_ptr<ICurrentFilterProgress> m_pDialog;
   ICurrentFilterPage* m_pPage = nullptr;
   int m_nOldMode = 0;
-  CMachine* m_pParent = nullptr;
+  CGuarded<CMachine> m_pParent;
   ICurrentFilterWindows& m_windows;
 };
