@@ -4,7 +4,6 @@
 // line and reads the same answer: once on the same 1 ms tick, once as fast as it can.
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -24,6 +23,7 @@
 #include "platform/IClock.h"
 #include "tests/link/LinkTestKit.h"
 #include "tests/sim/SimKdv2x.h"
+#include "tests/bench/BenchKit.h"
 
 namespace {
 
@@ -31,12 +31,6 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kTick = std::chrono::milliseconds(1);
 constexpr auto kScanLimit = std::chrono::seconds(10);
 const std::string kCommand = "PR";
-
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 // Round trips over wall and CPU time of this process only.
 struct Measured {
@@ -50,9 +44,9 @@ struct Measured {
 // Times the loop until the deadline it is given.
 Measured Measure(double seconds, const std::function<long(Clock::time_point)>& loop) {
   const auto start = Clock::now();
-  const double cpuStart = CpuSeconds();
+  const double cpuStart = bench::CpuSeconds();
   const long trips = loop(start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)));
-  return {trips, std::chrono::duration<double>(Clock::now() - start).count(), CpuSeconds() - cpuStart};
+  return {trips, std::chrono::duration<double>(Clock::now() - start).count(), bench::CpuSeconds() - cpuStart};
 }
 
 // The controller answers from a child process, so none of its CPU is counted here; it ends
@@ -261,11 +255,7 @@ int main(int argc, char** argv) {
   sim::SimLine line;
   sim::SimKdv2x controller("KDV20P", 0);
   line.Attach(controller);
-  // Every other port is missing, so the scan never reaches a real serial device.
-  for (int n = 1; n <= 8; ++n) {
-    const std::string path = n == 1 ? line.SlavePath() : "/nonexistent/ttyS" + std::to_string(n - 1);
-    ::setenv(("QV_COM" + std::to_string(n)).c_str(), path.c_str(), 1);
-  }
+  bench::PointPorts(line.SlavePath());
   ::setenv("QV_LOG", "/dev/null", 1);
 
   int quit = -1;

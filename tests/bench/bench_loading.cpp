@@ -31,6 +31,7 @@
 #include "platform/Files.h"
 #include "platform/IQuestions.h"
 #include "tuning/windows/CEditRecipeDlg.h"
+#include "tests/bench/BenchKit.h"
 
 namespace {
 
@@ -220,8 +221,7 @@ int main(int argc, char** argv) {
   CRegistry::SetStoreFolder(scratch.path());
   platform::SetProgramFolder(QV_BUILD_PROGRAM_DIR);
   ::setenv("QV_LOG", (scratch.path() + "/qv.log").toLocal8Bit().constData(), 1);
-  for (int n = 1; n <= 8; ++n)
-    ::setenv(("QV_COM" + std::to_string(n)).c_str(), ("/nonexistent/ttyS" + std::to_string(n - 1)).c_str(), 1);
+  bench::PointPorts("/nonexistent/ttyS0");
   Messages messages;
 
   std::printf("growth: log(time ratio) / log(size ratio); 1 linear, 2 quadratic\n");

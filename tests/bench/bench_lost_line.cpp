@@ -5,7 +5,6 @@
 // line never went).
 //
 //   bench_lost_line [seconds]
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,23 +24,12 @@
 #include "platform/Files.h"
 #include "tests/sim/SimKdv2x.h"
 #include "tests/sim/SimLine.h"
+#include "tests/bench/BenchKit.h"
 
 namespace {
 
 // A share of one core below which the two figures count as the same.
 constexpr double kFloor = 0.01;
-
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-void PointPorts(const std::string& com1) {
-  ::setenv("QV_COM1", com1.c_str(), 1);
-  for (int n = 2; n <= 8; ++n)
-    ::setenv(("QV_COM" + std::to_string(n)).c_str(), ("/nonexistent/ttyS" + std::to_string(n - 1)).c_str(), 1);
-}
 
 void RunEvents(int ms) {
   QEventLoop loop;
@@ -62,13 +50,13 @@ struct Share {
 
 Share Measure(double seconds) {
   const auto start = std::chrono::steady_clock::now();
-  const double cpu = CpuSeconds();
+  const double cpu = bench::CpuSeconds();
   RunEvents(static_cast<int>(seconds * 1000));
-  return {CpuSeconds() - cpu, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()};
+  return {bench::CpuSeconds() - cpu, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()};
 }
 
 Share NoPort(double seconds) {
-  PointPorts("/nonexistent/ttyS0");
+  bench::PointPorts("/nonexistent/ttyS0");
   CMainFrame frame(std::string(QV_BUILD_PROGRAM_DIR) + "/", false);
   frame.show();
   if (!ScanEnded(frame)) return {};
@@ -82,7 +70,7 @@ Share LostLine(double seconds, std::string& failure) {
   sim::SimKdv2x kdv("KDV20P", 0);
   line->Attach(kdv);
   const std::string path = line->SlavePath();
-  PointPorts(path);
+  bench::PointPorts(path);
   QTimer service;
   service.setTimerType(Qt::PreciseTimer);
   QObject::connect(&service, &QTimer::timeout, [&] { line->Service(); });

@@ -7,7 +7,6 @@
 // scan does not find the simulated KDV2x or its command list, or on any other message.
 //
 //   bench_qv_idle [qvsim [seconds]]
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,22 +30,11 @@
 #include "parameters/CParameters.h"
 #include "platform/Files.h"
 #include "platform/IQuestions.h"
+#include "tests/bench/BenchKit.h"
 
 namespace {
 
 const std::string kProgramFolder = QV_BUILD_PROGRAM_DIR;
-
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-void PointPorts(const std::string& com1) {
-  ::setenv("QV_COM1", com1.c_str(), 1);
-  for (int n = 2; n <= 8; ++n)
-    ::setenv(("QV_COM" + std::to_string(n)).c_str(), ("/nonexistent/ttyS" + std::to_string(n - 1)).c_str(), 1);
-}
 
 void RunEvents(int ms) {
   QEventLoop loop;
@@ -69,10 +57,10 @@ public:
 // The share of one core that work takes while events run for seconds.
 double ShareWhile(double seconds) {
   const auto start = std::chrono::steady_clock::now();
-  const double cpu = CpuSeconds();
+  const double cpu = bench::CpuSeconds();
   RunEvents(static_cast<int>(seconds * 1000));
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  return (CpuSeconds() - cpu) / wall;
+  return (bench::CpuSeconds() - cpu) / wall;
 }
 
 double BareTimerShare(double seconds) {
@@ -170,7 +158,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   CRegistry::SetStoreFolder(scratch);
   platform::SetProgramFolder(kProgramFolder);
-  PointPorts("/nonexistent/ttyS0");
+  bench::PointPorts("/nonexistent/ttyS0");
   double shownMs = 0;
   {
     Messages messages;
@@ -191,7 +179,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no simulated controller\n");
     return 1;
   }
-  PointPorts(controller.Path());
+  bench::PointPorts(controller.Path());
   const std::optional<double> connected = IdleShare(seconds, true);
   if (!connected) return 1;
   PrintShare("one simulated KDV2x found by the scan", *connected, bare, seconds);

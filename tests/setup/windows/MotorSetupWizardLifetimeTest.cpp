@@ -22,6 +22,7 @@
 #include "setup/windows/CSetupSheetFactory.h"
 #include "tests/app/FrameHarness.h"
 #include "tests/sim/SimKdv2x.h"
+#include "tests/setup/windows/ZeroFilterWindows.h"
 #include "tuning/operations/ICurrentFilterWindows.h"
 
 // The motor setup wizard's tests on the simulated line, with the wizard or
@@ -32,24 +33,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kWizardCommand = 16439;
-
-// The library's place writes a filter of zeros; no progress window.
-class ZeroFilter : public ICurrentFilterWindows {
-public:
-  class Progress : public ICurrentFilterProgress {
-    void SetStepRange(int) override {}
-    void StartTimeBar() override {}
-    void StopTimeBar() override {}
-    void StepBar() override {}
-    void Show() override {}
-  };
-  std::unique_ptr<ICurrentFilterProgress> CreateProgressWindow() override { return std::make_unique<Progress>(); }
-  std::uint16_t RunITune(std::int32_t) override {
-    std::ofstream out("PARAMS.BIN", std::ios::binary);
-    for (int i = 0; i < 36; ++i) out.put(0);
-    return 0;
-  }
-};
 
 // OK to whatever is asked.
 class AgreeingQuestions : public platform::IQuestions {
@@ -152,7 +135,7 @@ protected:
   }
 
   CSetupSheetFactory sheets_;
-  ZeroFilter filter_;
+  ZeroFilterWindows filter_;
   std::string programFolder_;
 };
 

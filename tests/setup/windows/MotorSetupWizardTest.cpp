@@ -24,6 +24,7 @@
 #include "tests/app/FrameHarness.h"
 #include "tests/sim/SimKdv2x.h"
 #include "tuning/operations/CMachineMotorSetupWizard.h"
+#include "tests/setup/windows/ZeroFilterWindows.h"
 #include "tuning/operations/ICurrentFilterWindows.h"
 
 namespace {
@@ -31,24 +32,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kWizardCommand = 16439;
-
-// The library's place writes the words it would; no progress window.
-class FilterWindows : public ICurrentFilterWindows {
-public:
-  class Progress : public ICurrentFilterProgress {
-    void SetStepRange(int) override {}
-    void StartTimeBar() override {}
-    void StopTimeBar() override {}
-    void StepBar() override {}
-    void Show() override {}
-  };
-  std::unique_ptr<ICurrentFilterProgress> CreateProgressWindow() override { return std::make_unique<Progress>(); }
-  std::uint16_t RunITune(std::int32_t) override {
-    std::ofstream out("PARAMS.BIN", std::ios::binary);
-    for (int i = 0; i < 36; ++i) out.put(0);
-    return 0;
-  }
-};
 
 class MotorSetupWizardTest : public ::testing::Test {
 protected:
@@ -101,7 +84,7 @@ protected:
   sim::SimKdv2x kdv;
   apptest::FrameHarness h;
   CSetupSheetFactory sheets;
-  FilterWindows windows;
+  ZeroFilterWindows windows;
   std::string oldFolder_;
 };
 
