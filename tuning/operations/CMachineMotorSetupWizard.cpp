@@ -37,6 +37,8 @@ enum State {
 };
 
 constexpr const char* kFamily = "KDV2xx";
+// MAXFREQ indexes the five bandwidths 0..4.
+constexpr int kHighestBandwidthIndex = 4;
 
 std::string Formatted(const char* format, int value) {
   char text[48];
@@ -106,10 +108,15 @@ bool ExamineSettings(const std::string& line, std::string& corrections) {
          ExamineDifference(line, "CB12", corrections);
 }
 
-int IntAfterEquals(const std::string& answer, const std::string& value) {
+// The whole number after "=", read as atol reads it; nothing when there is
+// no number or it lies outside low..high.
+std::optional<int> NumberAfterEquals(const std::string& answer, const std::string& value, int low, int high) {
   const std::size_t equals = answer.find('=');
-  const std::string& text = equals == std::string::npos ? value : answer.substr(equals + 1);
-  return static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
+  const std::string text = equals == std::string::npos ? value : answer.substr(equals + 1);
+  char* end = nullptr;
+  const long long number = std::strtoll(text.c_str(), &end, 10);
+  if (end == text.c_str() || number < low || number > high) return std::nullopt;
+  return static_cast<int>(number);
 }
 
 }  // namespace
@@ -201,18 +208,33 @@ void CMachineMotorSetupWizard::OnAnswer(const std::string& answer, const std::st
     case kCorrectionAnswer: Go(m_sCorrections.empty() ? kMotorTest : kCorrection); return;
     case kBandwidth: Send("MAXFREQ", kBandwidthAnswer); return;
     case kBandwidthAnswer:
-      m_nBandwidthIndex = static_cast<std::uint8_t>(IntAfterEquals(answer, value));
-      Go(kPwm);
+      if (TakeSetting(answer, value, "MAXFREQ", kHighestBandwidthIndex, m_nBandwidthIndex)) Go(kPwm);
       return;
     case kPwm: Send("CB2", kPwmAnswer); return;
-    case kPwmAnswer:
-      m_nPwm = static_cast<std::uint8_t>(IntAfterEquals(answer, value));
+    case kPwmAnswer: {
+      int pwm = 0;
+      if (!TakeSetting(answer, value, "CB2", 1, pwm)) return;
+      m_nPwm = static_cast<std::uint8_t>(pwm);
       Go(kOptimize);
       return;
+    }
     case kOptimize: StartOptimization(); return;
     case kOptimized: Finish(); return;
     default: return;
   }
+}
+
+bool CMachineMotorSetupWizard::TakeSetting(const std::string& answer, const std::string& value, const char* command,
+                                           int highest, int& setting) {
+  const std::optional<int> number = NumberAfterEquals(answer, value, 0, highest);
+  // Cut to a byte, or wrapped, it would choose another recipe.
+  if (!number) {
+    OnError(0, answer, command);
+    OnTimeout(command);
+    return false;
+  }
+  setting = *number;
+  return true;
 }
 
 void CMachineMotorSetupWizard::ParseMotorTest(const std::string& answer) {

@@ -42,6 +42,10 @@ private:
   void Go(int next);
   void Detected();
   std::string NotDetected() const;
+  // False when the answer holds no number within 0..highest: an error reply
+  // to the command, said, and the basics again.
+  bool TakeSetting(const std::string& answer, const std::string& value, const char* command, int highest,
+                   int& setting);
   void ParseMotorTest(const std::string& answer);
   void SendNextCorrection();
   void StartOptimization();

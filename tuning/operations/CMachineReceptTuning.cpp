@@ -1,6 +1,9 @@
 #include "tuning/operations/CMachineReceptTuning.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <span>
@@ -134,6 +137,7 @@ void CMachineReceptTuning::Step(const std::string& answer, const std::string& va
     case 61: TorqueAnswer(answer, value); return;
     case 62:
       SetWantsPartAnswers(true);
+      m_nMessagesBeforeData = MessageCollector().size();
       Send("DATA", 63);
       return;
     case 63: DataDone(); return;
@@ -455,16 +459,33 @@ void CMachineReceptTuning::TorqueAnswer(const std::string& answer, const std::st
 bool CMachineReceptTuning::OnPartAnswer(const std::string& line) {
   const std::size_t equals = line.find('=');
   if (line.size() < 5 || equals == std::string::npos) return false;
-  const int n = IntOf(line.substr(4, equals - 4));
+  const long long n = std::strtoll(line.substr(4, equals - 4).c_str(), nullptr, 10);
+  // Cut to 32 bits it could land on any sample: an error reply.
+  if (n < INT_MIN || n > INT_MAX) {
+    OnError(0, line, "DATA");
+    return false;
+  }
   // Index 1 is the count; others have no place in the record.
   if (n < kFirstSample || n > kLastSample) return false;
-  const auto v = static_cast<float>(std::strtod(line.c_str() + equals + 1, nullptr));
+  const double v = std::strtod(line.c_str() + equals + 1, nullptr);
+  // The libraries would identify the plant from it.
+  if (!std::isfinite(v) || std::fabs(v) > FLT_MAX) {
+    OnError(0, line, "DATA");
+    return false;
+  }
+  const auto sample = static_cast<float>(v);
   float& entry = m_afMeasurement[static_cast<std::size_t>(n + kSampleOffset)];
-  entry = m_nTestOfPair == 0 ? v : static_cast<float>((entry + v) / 2.0);
+  // In double, so that two large samples do not sum past the float.
+  entry = m_nTestOfPair == 0 ? sample : static_cast<float>((static_cast<double>(entry) + sample) / 2.0);
   return false;
 }
 
 void CMachineReceptTuning::DataDone() {
+  // An error or a refused line in the answer: these samples are not measured.
+  if (MessageCollector().size() != m_nMessagesBeforeData) {
+    OnTimeout("DATA");
+    return;
+  }
   IDolvimarSheet& sheet = *m_pSheet.get();
   if (m_bFixedTorque) {
     sheet.SetTestStatus(m_nTestsDone + 3, "OK", false);

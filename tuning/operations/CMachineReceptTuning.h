@@ -92,6 +92,7 @@ private:
   int m_nTorque = 0;
   int m_nPrevTorque = 0;
   std::array<float, kRecordSize> m_afMeasurement{};
+  std::size_t m_nMessagesBeforeData = 0;
   int m_nVfactor = 0;
   bool m_bFixedTorque = false;
   bool m_bSecondTorque = false;

@@ -222,6 +222,59 @@ TEST_F(MotorSetupWizardOperationTest, AMotorTestValueOutOfRangeIsAnErrorReplyAnd
   EXPECT_TRUE(o.h.questions.Saw("'MTEST' resulted in the following:\r\nError: 'PR 0 2147483600'"));
 }
 
+struct SettingCase {
+  const char* name;
+  const char* bandwidth;  // the answers to "MAXFREQ" and "CB2"
+  const char* pwm;
+  const char* recipe;     // copied for the tune; empty when an answer is refused
+  const char* refused;    // the command whose answer is an error reply
+};
+
+void PrintTo(const SettingCase& c, std::ostream* os) { *os << c.name; }
+
+class MotorSetupSettingAnswer : public MotorSetupWizardOperationTest,
+                                public ::testing::WithParamInterface<SettingCase> {};
+
+// The bandwidth index and the PWM bit choose the recipe: taken whole, and
+// one outside its range is refused rather than read as another.
+TEST_P(MotorSetupSettingAnswer, ChoosesItsRecipeOrIsAnErrorReply) {
+  const SettingCase& c = GetParam();
+  for (const char* recipe : {"RCPI400.RCP", "RCPI1600_4.RCP", "RCPI400_4.RCP", "RCPI1600.RCP"})
+    filtertest::WriteAll(root_ / "Kaldren2" / recipe, recipe);
+  kdv_->Reply("MAXFREQ", {c.bandwidth});
+  kdv_->Reply("CB2", {c.pwm});
+  if (*c.recipe) o.h.questions.Expect("All Done...", platform::Answer::Cancel);
+  Run(8, 2.5f, 7.5f, 0);
+  if (*c.recipe) {
+    EXPECT_EQ(record.recipe, c.recipe);
+    EXPECT_EQ(sheet.events, (std::vector<std::string>{"filter step", "close"}));
+    return;
+  }
+  EXPECT_TRUE(record.iTuneCalls.empty());
+  EXPECT_EQ(Wire().back(), c.refused) << "nothing follows the refused answer";
+  EXPECT_TRUE(o.h.questions.Saw(std::string("'") + c.refused + "' resulted in the following:\r\nError: '" +
+                                (std::string(c.refused) == "CB2" ? c.pwm : c.bandwidth) + "'"));
+  EXPECT_EQ(sheet.events, (std::vector<std::string>{"filter step", "basics"}));
+  ASSERT_NE(sheet.op, nullptr);
+  EXPECT_EQ(sheet.op->GetState(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MotorSetupSettingAnswer,
+    ::testing::Values(
+        SettingCase{"lowest_bandwidth_at_20_kHz", "MAXFREQ=0", "CB2=0", "RCPI400.RCP", ""},
+        SettingCase{"highest_bandwidth_at_5_kHz", "MAXFREQ=4", "CB2=1", "RCPI1600_4.RCP", ""},
+        SettingCase{"bandwidth_that_a_byte_cuts_to_4", "MAXFREQ=260", "CB2=0", "", "MAXFREQ"},
+        SettingCase{"bandwidth_past_the_list", "MAXFREQ=5", "CB2=0", "", "MAXFREQ"},
+        SettingCase{"bandwidth_below_the_list", "MAXFREQ=-1", "CB2=0", "", "MAXFREQ"},
+        SettingCase{"bandwidth_that_32_bits_wrap_to_2", "MAXFREQ=4294967298", "CB2=0", "", "MAXFREQ"},
+        SettingCase{"bandwidth_no_number", "MAXFREQ=high", "CB2=0", "", "MAXFREQ"},
+        SettingCase{"bandwidth_empty", "MAXFREQ=", "CB2=0", "", "MAXFREQ"},
+        SettingCase{"pwm_that_a_byte_cuts_to_1", "MAXFREQ=0", "CB2=257", "", "CB2"},
+        SettingCase{"pwm_no_bit", "MAXFREQ=0", "CB2=2", "", "CB2"},
+        SettingCase{"pwm_no_number", "MAXFREQ=0", "CB2=on", "", "CB2"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct AbsentCase {
   const char* name;
   std::uint8_t address;

@@ -157,6 +157,22 @@ TEST_F(ProfileOperationTest, ACaptureSendsTheScanSequenceAndDeliversTheSamples) 
   Close(op);
 }
 
+// The controller's own command list, not a scripted answer, takes the move's load.
+TEST_F(ProfileOperationTest, TheSimulatedControllerTakesTheLoadAsTheCaptureSendsIt) {
+  sim::SimKdv2x& kdv = o.Kdv(0);
+  kdv.Reply("AP", {"AP=1234"});
+  kdv.Reply("SCAN=", {"OK"});
+  kdv.Reply("ARM", ArmAnswer(kSamples));
+  CMachineProfile* op = Open();
+  ASSERT_TRUE(Polling());
+  op->SetScanParameters(1000, true, kSamples, 2.0, 100, 2000, 2.5, 12);
+  ASSERT_TRUE(Delivered()) << (o.h.questions.Texts().empty() ? "" : o.h.questions.Texts()[0]);
+  EXPECT_EQ(Sent("LOAD=2.5000"), 1);
+  EXPECT_EQ(kdv.Store().Value("LOAD"), "2.5000");
+  EXPECT_TRUE(o.h.questions.Texts().empty());
+  Close(op);
+}
+
 // What the user answers on the way decides whether the capture runs.
 struct QuestionCase {
   const char* name;

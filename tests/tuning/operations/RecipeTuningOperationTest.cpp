@@ -354,6 +354,54 @@ TEST_F(RecipeTuningOperationTest, TheRecordHoldsTheHeaderAndTheMeanOfAPair) {
   EXPECT_FLOAT_EQ(r[207], 216.0f);
 }
 
+struct DataLineCase {
+  const char* name;
+  const char* line;  // among the samples of both tests
+  std::size_t entry;  // of the record, when the line is taken
+  float value;
+};
+
+void PrintTo(const DataLineCase& c, std::ostream* os) { *os << c.name; }
+
+class RecipeTuningDataLineTest : public RecipeTuningOperationTest,
+                                 public ::testing::WithParamInterface<DataLineCase> {};
+
+// A sample that no float holds, or an index that 32 bits would wrap, is an
+// error reply: the identification ends there and nothing is measured.
+TEST_P(RecipeTuningDataLineTest, IsTakenOrEndsTheIdentificationAsAnErrorReply) {
+  const DataLineCase& c = GetParam();
+  kdv_->Reply("DATA", {"DATA1=201", "DATA2=2.0", c.line});
+  Start();
+  Identify(true, 50, false, 50, false, false);
+  ASSERT_TRUE(Idle());
+  EXPECT_TRUE(Unlocked());
+  if (c.entry) {
+    EXPECT_EQ(sheetRecord.Count("OnIdentificationDone"), 1);
+    ASSERT_EQ(sheetRecord.measurement1.size(), 208u);
+    EXPECT_EQ(sheetRecord.measurement1[c.entry], c.value);
+    return;
+  }
+  EXPECT_EQ(Sent("DATA"), 1) << "no second test";
+  EXPECT_EQ(sheetRecord.Count("OnIdentificationDone"), 0);
+  EXPECT_TRUE(Says(std::string("Error(s)/Warning(s) occured when processing command:\r\nDATA\r\n'DATA' resulted "
+                               "in the following:\r\nError: '") + c.line + "'"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecipeTuningDataLineTest,
+    ::testing::Values(DataLineCase{"infinite", "DATA3=inf", 0, 0},
+                      DataLineCase{"not_a_number", "DATA3=nan", 0, 0},
+                      DataLineCase{"past_a_double", "DATA3=1e400", 0, 0},
+                      DataLineCase{"past_a_float", "DATA3=3.5e38", 0, 0},
+                      DataLineCase{"below_a_float", "DATA201=-1e39", 0, 0},
+                      DataLineCase{"index_that_32_bits_wrap_to_2", "DATA4294967298=5", 0, 0},
+                      DataLineCase{"index_past_64_bits", "DATA99999999999999999999=5", 0, 0},
+                      DataLineCase{"error_reply_among_the_samples", "E5:Data not ready", 0, 0},
+                      DataLineCase{"largest_float_twice", "DATA3=3.4e38", 9, 3.4e38f},
+                      DataLineCase{"count_is_no_sample", "DATA1=inf", 8, 2.0f},
+                      DataLineCase{"index_without_a_place", "DATA700=inf", 8, 2.0f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct SearchCase {
   const char* name;
   Lines tune3;  // the answers of the tests, in order

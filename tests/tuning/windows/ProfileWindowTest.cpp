@@ -411,7 +411,8 @@ TEST_F(ProfileWindowTest, TheScrollArrowsStepTheMoveSettingsWithinTheirLimits) {
     bool up;
     const char* to;
   } cases[] = {
-      {1212, 1372, "300", true, "310"},    {1214, 1373, "5000", false, "4900"}, {1091, 1374, "3", true, "4"},
+      {1212, 1372, "300", true, "310"},    {1214, 1373, "5000", false, "4900"}, {1091, 1374, "3", true, "4.0"},
+      {1091, 1374, "1.25", false, "0.25"},  // the load is a factor: its fraction stays
       {1181, 1375, "2000", true, "2000"},  {1181, 1375, "10", false, "9"},
       {1197, 1376, "1000", false, "1000"},  // the command list gives SCANDIST no step
   };
