@@ -114,9 +114,7 @@ CQVDoc::~CQVDoc() {
   if (IParameterSheet* sheet = std::exchange(sheet_, nullptr)) sheet->DestroyWindow();
   AbortTransfers();
   if (retrieval_) {
-    retrieval_->SetEndListener(nullptr);
-    retrieval_->Abort();
-    retrieval_ = nullptr;
+    AbortKept(retrieval_);
     frame_->CloseProgressWindow();
   }
 }
@@ -359,7 +357,6 @@ bool CQVDoc::GetSetupAndSave() {
   }
   retrieval_ = set_->GetParameters(0, this, false);
   if (!retrieval_) return EndUnwritten();
-  retrieval_->SetEndListener([this] { retrieval_ = nullptr; });
   OpenProgress("Retrieving Parameters...")->ShowOkButton(false);
   if (!choice.xRegisters) retrieval_->ExcludeXRegisters();
   if (!choice.userRegisters) retrieval_->ExcludeUserRegisters();
@@ -422,7 +419,7 @@ bool CQVDoc::WriteDocumentFile() {
 // The retrieval of a save
 
 void CQVDoc::OnDone() {
-  retrieval_ = nullptr;
+  retrieval_.reset();
   frame_->CloseProgressWindow();
   WriteDocumentFile();
 }
@@ -430,7 +427,7 @@ void CQVDoc::OnDone() {
 void CQVDoc::OnProgress(unsigned done) { frame_->SetProgressPercent(expected_ == 0 ? 100 : static_cast<int>(done * 100 / expected_)); }
 
 void CQVDoc::OnFailed() {
-  retrieval_ = nullptr;
+  retrieval_.reset();
   EndUnwritten();
   frame_->CloseProgressWindow();
 }
@@ -461,18 +458,21 @@ void CQVDoc::OnCloseDocument() {
 }
 
 void CQVDoc::Track(CMachine* transfer, std::function<void()> detach) {
+  std::erase_if(transfers_, [](const Transfer& t) { return !t.machine; });
   transfers_.push_back({transfer, std::move(detach)});
-  transfer->SetEndListener([this, transfer] {
-    std::erase_if(transfers_, [transfer](const Transfer& t) { return t.machine == transfer; });
-  });
 }
 
+bool CQVDoc::HasTransfers() const {
+  return std::ranges::any_of(transfers_, [](const Transfer& t) { return static_cast<bool>(t.machine); });
+}
+
+// A transfer that went on its own is not touched.
 void CQVDoc::AbortTransfers() {
   const std::vector<Transfer> running = std::exchange(transfers_, {});
   for (const Transfer& t : running) {
-    t.machine->SetEndListener(nullptr);
+    if (!t.machine) continue;
     t.detach();
-    t.machine->Abort();
+    if (CMachine* still = t.machine.get()) still->Abort();
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/IDocumentManager.h"
 #include "document/IProgramDocument.h"
+#include "machines/CGuarded.h"
 #include "machines/CParmAnswer.h"
 
 class CMachine;
@@ -72,7 +73,7 @@ public:
 
   void OnCommand(int id);
   IDocumentManager::CommandState QueryCommand(int id);
-  bool HasTransfers() const { return !transfers_.empty(); }
+  bool HasTransfers() const;
   void AbortTransfers();
 
   // IProgramDocument
@@ -134,13 +135,13 @@ private:
   QString title_;
   bool modified_ = false;
   unsigned expected_ = 0;
-  CMachineGetParameters* retrieval_ = nullptr;
+  CGuarded<CMachineGetParameters> retrieval_;
   // Set by a close that asked for a save; cleared whenever a save ends.
   bool closePending_ = false;
   bool closeNow_ = false;
   bool inSaveModified_ = false;
   struct Transfer {
-    CMachine* machine;
+    CGuarded<CMachine> machine;
     std::function<void()> detach;
   };
   std::vector<Transfer> transfers_;
