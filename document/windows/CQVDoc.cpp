@@ -111,7 +111,7 @@ CQVDoc::CQVDoc(CMainFrame* frame) : frame_(frame) { address_ = CMainFrame::GetCu
 
 CQVDoc::~CQVDoc() {
   // The sheet goes before the set it works on.
-  if (IParameterSheet* sheet = std::exchange(sheet_, nullptr)) sheet->DestroyWindow();
+  CloseSheet();
   AbortTransfers();
   if (retrieval_) {
     AbortKept(retrieval_);
@@ -512,7 +512,7 @@ void CQVDoc::ChangeControllerType(const std::string& family) {
   if (set_ && !programtext::AskYesNo("Are you sure you wish to change controller type?\r\nParameters will be lost."))
     return;
   // The sheet goes before the set it shows; the set's end stops every operation on it.
-  if (IParameterSheet* sheet = std::exchange(sheet_, nullptr)) sheet->DestroyWindow();
+  CloseSheet();
   set_ = frame_->Bus()->CreateCommandList(family, address_);
   if (set_) Tell("Default parameters has be loaded.");
   typeCode_ = code;
@@ -569,7 +569,7 @@ IDocumentManager::CommandState CQVDoc::QueryCommand(int id) {
       break;
     case kParms:
       state.enabled = driven && set_ && SheetMaker() != nullptr;
-      state.checked = sheet_ != nullptr;
+      state.checked = static_cast<bool>(sheet_);
       break;
     case kHalt:
       state.enabled = true;
@@ -705,13 +705,19 @@ void CQVDoc::Compare() {
 }
 
 void CQVDoc::ToggleSheet() {
-  if (IParameterSheet* sheet = std::exchange(sheet_, nullptr)) {
-    sheet->DestroyWindow();
+  if (sheet_) {
+    CloseSheet();
     return;
   }
   if (!set_ || !SheetMaker()) return;
   sheet_ = SheetMaker()->CreateDocumentSheet(*this);
   if (!sheet_) Tell(set_->GetFamily() + " is not supported in this version of Velantro 32");
+}
+
+void CQVDoc::CloseSheet() {
+  IParameterSheet* sheet = sheet_.get();
+  sheet_.reset();
+  if (sheet) sheet->DestroyWindow();
 }
 
 void CQVDoc::GotoLine() {

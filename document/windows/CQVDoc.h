@@ -94,9 +94,7 @@ public:
   static void SetSavePathAsker(PathAsker asker);
   // "&Parms" opens the sheets this maker makes; without one it rests.
   static void SetSheetMaker(IDocumentSheets* maker);
-  // The document's sheet closed by itself.
-  void SheetClosed() { sheet_ = nullptr; }
-  bool HasSheet() const { return sheet_ != nullptr; }
+  bool HasSheet() const { return static_cast<bool>(sheet_); }
   // Where a listing offered by a compare goes; the document manager opens it.
   using ListingOpener = std::function<void(const std::string& listing)>;
   void SetListingOpener(ListingOpener opener) { listingOpener_ = std::move(opener); }
@@ -122,6 +120,7 @@ private:
   void Compare();
   void GotoLine();
   void ToggleSheet();
+  void CloseSheet();
 
   CMainFrame* frame_;
   CQVView* view_ = nullptr;
@@ -131,7 +130,7 @@ private:
   std::int32_t typeCode_ = 3;
   std::uint8_t address_ = 0;
   std::unique_ptr<CParameters> set_;
-  IParameterSheet* sheet_ = nullptr;  // deletes itself once its window is gone
+  CGuarded<IParameterSheet> sheet_;  // deletes itself once its window is gone
   QString title_;
   bool modified_ = false;
   unsigned expected_ = 0;

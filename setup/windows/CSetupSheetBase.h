@@ -89,7 +89,6 @@ protected:
   CGuarded<CMachineSendParameters> sendMachine_;
   bool getPending_ = false;
   bool sendPending_ = false;
-  bool frameForgot_ = false;
   bool closing_ = false;
   int requestedPage_ = 0;
   std::vector<CKDV20PageBase*> pages_;  // the pages that read a command-list page
