@@ -426,6 +426,14 @@ void CQVDoc::OnDone() {
 
 void CQVDoc::OnProgress(unsigned done) { frame_->SetProgressPercent(expected_ == 0 ? 100 : static_cast<int>(done * 100 / expected_)); }
 
+bool CQVDoc::StopSaveRead() {
+  if (!retrieval_) return false;
+  AbortKept(retrieval_);
+  frame_->CloseProgressWindow();
+  EndUnwritten();
+  return true;
+}
+
 void CQVDoc::OnFailed() {
   retrieval_.reset();
   EndUnwritten();
@@ -511,6 +519,8 @@ void CQVDoc::ChangeControllerType(const std::string& family) {
   }
   if (set_ && !programtext::AskYesNo("Are you sure you wish to change controller type?\r\nParameters will be lost."))
     return;
+  // The read goes with the set, and the save that waits for it with the read.
+  if (StopSaveRead()) Tell("Parameter Retrieval Aborted\r\nSave cancelled...");
   // The sheet goes before the set it shows; the set's end stops every operation on it.
   CloseSheet();
   set_ = frame_->Bus()->CreateCommandList(family, address_);

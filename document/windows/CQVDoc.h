@@ -109,6 +109,8 @@ private:
   bool SaveAfterFamilyCheck();
   bool GetSetupAndSave();
   bool EndUnwritten();
+  // A save that waits for its parameters ends unwritten; false when none waits.
+  bool StopSaveRead();
   // The path a save writes to: the document's own *.qvd, else the user's choice ("" for Cancel).
   QString PathToSave(bool askPath);
   CModelessProgressDlg* OpenProgress(const char* message);
