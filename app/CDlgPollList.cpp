@@ -44,9 +44,7 @@ CDlgPollList::CDlgPollList(CControllerBus* bus, std::uint8_t address, CMainFrame
   ArrangeControls();
 }
 
-CDlgPollList::~CDlgPollList() {
-  if (pollOperation_) pollOperation_->Abort();
-}
+CDlgPollList::~CDlgPollList() { AbortKept(pollOperation_); }
 
 QPushButton* CDlgPollList::AddButton(int id, const QString& text) {
   auto* button = new QPushButton(text, this);
@@ -77,8 +75,7 @@ void CDlgPollList::ArrangeControls() {
 void CDlgPollList::done(int result) {
   // The operation ends now: the window may outlive the bus by the time it goes.
   frame_->ClearPollListFlag();
-  if (pollOperation_) pollOperation_->Abort();
-  pollOperation_ = nullptr;
+  AbortKept(pollOperation_);
   QDialog::done(result);
   deleteLater();
 }

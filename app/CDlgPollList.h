@@ -3,6 +3,7 @@
 
 #include <QDialog>
 
+#include "machines/CGuarded.h"
 #include "machines/IPollList.h"
 
 class CControllerBus;
@@ -38,7 +39,7 @@ public:
   QString ValueText(int item) const;
   QTreeWidget* List() const { return list_; }
   QPushButton* PollButton() const { return poll_; }
-  CMachinePoll* Operation() const { return pollOperation_; }
+  CMachinePoll* Operation() const { return pollOperation_.get(); }
 
 public slots:
   void done(int result) override;
@@ -54,7 +55,7 @@ private:
   void OnPoll();
 
   CMainFrame* frame_;
-  CMachinePoll* pollOperation_;  // deletes itself once aborted
+  CGuarded<CMachinePoll> pollOperation_;  // deletes itself once aborted
   QTreeWidget* list_ = nullptr;
   QPushButton* add_ = nullptr;
   QPushButton* remove_ = nullptr;

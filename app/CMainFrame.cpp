@@ -150,10 +150,9 @@ CMainFrame::~CMainFrame() {
   const CSerialPort* port = bus_ ? bus_->Port() : nullptr;
   settings_.Save(port && port->IsOpen() ? port->GetPortNumber() : settings_.GetStartPort());
   CloseProgressWindow();
-  if (sheet_) sheet_->DestroyWindow();
-  delete pollList_;  // its poll operation is aborted while the bus stands
+  if (IParameterSheet* sheet = sheet_.get()) sheet->DestroyWindow();
+  delete pollList_.data();  // its poll operation is aborted while the bus stands
   delete wizard_.data();  // its operation too
-  pollList_ = nullptr;
   statusWindow_.reset();
   onlineEditor_.reset();  // its terminal's operation leaves the bus
   delete idle_;
@@ -639,8 +638,7 @@ void CMainFrame::ToggleStatusWindow() { ToggleWindow(*statusWindow_, *statusWind
 
 void CMainFrame::TogglePollList() {
   if (pollList_) {
-    delete pollList_;
-    pollList_ = nullptr;
+    delete pollList_.data();
   } else {
     pollList_ = new CDlgPollList(bus_.get(), currentAddress, this);
     pollList_->show();
@@ -670,6 +668,8 @@ void CMainFrame::CloseMotorSetupWizard() {
 
 void CMainFrame::MotorSetupWizardEnded() { wizard_ = nullptr; }
 
+CDlgPollList* CMainFrame::PollList() const { return pollList_.data(); }
+
 void CMainFrame::ClearPollListFlag() {
   pollList_ = nullptr;
   UpdateCommands();
@@ -683,16 +683,15 @@ void CMainFrame::ShowParameterSheet(std::uint8_t address, int page) {
     return;
   }
   sheet_->ActivatePage(page);
-  if (auto* window = dynamic_cast<QWidget*>(sheet_)) {
+  if (auto* window = dynamic_cast<QWidget*>(sheet_.get())) {
     window->raise();
     window->activateWindow();
   }
 }
 
 void CMainFrame::ToggleParameterSheet(std::uint8_t address, int page) {
-  if (sheet_) {
-    IParameterSheet* sheet = sheet_;
-    sheet_ = nullptr;
+  if (IParameterSheet* sheet = sheet_.get()) {
+    sheet_.reset();
     parameterSheetOpen_ = false;
     sheet->DestroyWindow();
     return;
@@ -718,8 +717,10 @@ void CMainFrame::ToggleParameterSheet(std::uint8_t address, int page) {
   (new CMachineDetectController(bus_.get(), address, sheet->DetectionAnswer(), false))->Start();
 }
 
+// A sheet the frame no longer holds (the guard reads empty as soon as its
+// sheet starts to go) leaves the frame's own sheet open.
 void CMainFrame::ParameterSheetEnded() {
-  sheet_ = nullptr;
+  if (sheet_) return;
   parameterSheetOpen_ = false;
   UpdateCommands();
 }
@@ -838,7 +839,7 @@ void CMainFrame::UpdateCommands() {
   onlineEditor_->SetupButton()->setChecked(parameterSheetOpen_);
   Command(kOnlineEditor)->setChecked(onlineEditor_->isVisible());
   Command(kControllerStatus)->setChecked(statusWindow_->isVisible());
-  Command(kPollList)->setChecked(pollList_ != nullptr);
+  Command(kPollList)->setChecked(!pollList_.isNull());
   Command(kMotorWizard)->setEnabled(static_cast<bool>(wizardMaker_));
   Command(kStatusBar)->setChecked(statusBar_->isVisible());
   UpdateDocumentCommands();

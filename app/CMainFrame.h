@@ -116,7 +116,7 @@ public:
   QWidget* MotorSetupWizard() const { return wizard_; }
   // The poll list closed itself.
   void ClearPollListFlag();
-  CDlgPollList* PollList() const { return pollList_; }
+  CDlgPollList* PollList() const;
   bool IsProfileRunning() const { return profileRunning_; }
   bool IsRecipeTuningRunning() const { return static_cast<bool>(recipeTuning_); }
   // Told to end, and not yet gone.
@@ -215,13 +215,13 @@ private:
   std::unique_ptr<CControllerBus> bus_;
   std::unique_ptr<COnlineEditor> onlineEditor_;  // before the bus goes
   std::unique_ptr<CStatusDlg> statusWindow_;     // before the online editor goes
-  CDlgPollList* pollList_ = nullptr;             // deletes itself when it closes
+  QPointer<CDlgPollList> pollList_;              // deletes itself when it closes
   MotorSetupWizardMaker wizardMaker_;
   QPointer<QWidget> wizard_;  // deletes itself when it closes
 
   CModelessProgressDlg* progress_ = nullptr;  // deletes itself
   IParameterSheetFactory* sheetFactory_ = nullptr;
-  IParameterSheet* sheet_ = nullptr;  // deletes itself
+  CGuarded<IParameterSheet> sheet_;  // deletes itself
   bool parameterSheetOpen_ = false;
   IProfileWindows* profileWindows_ = nullptr;
   IDocumentManager* documents_ = nullptr;

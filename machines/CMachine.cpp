@@ -24,7 +24,6 @@ CMachine::CMachine(CControllerBus* bus, std::uint8_t address) : bus_(nullptr), a
 
 CMachine::~CMachine() {
   lifetime_.End();
-  if (endListener_) std::exchange(endListener_, nullptr)();
   if (!bus_) return;
   // Its address may have moved on since it took the lock.
   bus_->ReleaseLocks(this);

@@ -46,8 +46,6 @@ public:
   void AttachToBus(CControllerBus* bus);
   const std::string& Messages() const { return messages_; }
   const CLifetime& Lifetime() const { return lifetime_; }
-  // Called once as the operation goes, so a window that keeps it can forget it.
-  void SetEndListener(std::function<void()> listener) { endListener_ = std::move(listener); }
 
 protected:
   // What Abort does to this operation; nothing unless a subclass says.
@@ -69,7 +67,6 @@ private:
   bool wantsPartAnswers_ = false;
   std::uint8_t address_;
   std::string messages_;
-  std::function<void()> endListener_;
   std::vector<CGuarded<CMachine>> children_;
   bool aborting_ = false;
   CLifetime lifetime_;
@@ -77,13 +74,11 @@ private:
 
 inline const CLifetime& LifetimeOf(const CMachine* machine) { return machine->Lifetime(); }
 
-// An operation that a window keeps stops without telling the window, which
-// forgets it; nothing when none is kept.
+// An operation that a window keeps stops, and the window forgets it first;
+// nothing when none is kept or it has gone.
 template <class Operation>
-void AbortKept(Operation*& kept) {
-  Operation* operation = kept;
-  kept = nullptr;
-  if (!operation) return;
-  operation->SetEndListener(nullptr);
-  operation->Abort();
+void AbortKept(CGuarded<Operation>& kept) {
+  Operation* operation = kept.get();
+  kept.reset();
+  if (operation) operation->Abort();
 }

@@ -111,12 +111,10 @@ CQVDoc::CQVDoc(CMainFrame* frame) : frame_(frame) { address_ = CMainFrame::GetCu
 
 CQVDoc::~CQVDoc() {
   // The sheet goes before the set it works on.
-  if (IParameterSheet* sheet = std::exchange(sheet_, nullptr)) sheet->DestroyWindow();
+  CloseSheet();
   AbortTransfers();
   if (retrieval_) {
-    retrieval_->SetEndListener(nullptr);
-    retrieval_->Abort();
-    retrieval_ = nullptr;
+    AbortKept(retrieval_);
     frame_->CloseProgressWindow();
   }
 }
@@ -359,7 +357,6 @@ bool CQVDoc::GetSetupAndSave() {
   }
   retrieval_ = set_->GetParameters(0, this, false);
   if (!retrieval_) return EndUnwritten();
-  retrieval_->SetEndListener([this] { retrieval_ = nullptr; });
   OpenProgress("Retrieving Parameters...")->ShowOkButton(false);
   if (!choice.xRegisters) retrieval_->ExcludeXRegisters();
   if (!choice.userRegisters) retrieval_->ExcludeUserRegisters();
@@ -422,15 +419,23 @@ bool CQVDoc::WriteDocumentFile() {
 // The retrieval of a save
 
 void CQVDoc::OnDone() {
-  retrieval_ = nullptr;
+  retrieval_.reset();
   frame_->CloseProgressWindow();
   WriteDocumentFile();
 }
 
 void CQVDoc::OnProgress(unsigned done) { frame_->SetProgressPercent(expected_ == 0 ? 100 : static_cast<int>(done * 100 / expected_)); }
 
+bool CQVDoc::StopSaveRead() {
+  if (!retrieval_) return false;
+  AbortKept(retrieval_);
+  frame_->CloseProgressWindow();
+  EndUnwritten();
+  return true;
+}
+
 void CQVDoc::OnFailed() {
-  retrieval_ = nullptr;
+  retrieval_.reset();
   EndUnwritten();
   frame_->CloseProgressWindow();
 }
@@ -461,18 +466,21 @@ void CQVDoc::OnCloseDocument() {
 }
 
 void CQVDoc::Track(CMachine* transfer, std::function<void()> detach) {
+  std::erase_if(transfers_, [](const Transfer& t) { return !t.machine; });
   transfers_.push_back({transfer, std::move(detach)});
-  transfer->SetEndListener([this, transfer] {
-    std::erase_if(transfers_, [transfer](const Transfer& t) { return t.machine == transfer; });
-  });
 }
 
+bool CQVDoc::HasTransfers() const {
+  return std::ranges::any_of(transfers_, [](const Transfer& t) { return static_cast<bool>(t.machine); });
+}
+
+// A transfer that went on its own is not touched.
 void CQVDoc::AbortTransfers() {
   const std::vector<Transfer> running = std::exchange(transfers_, {});
   for (const Transfer& t : running) {
-    t.machine->SetEndListener(nullptr);
+    if (!t.machine) continue;
     t.detach();
-    t.machine->Abort();
+    if (CMachine* still = t.machine.get()) still->Abort();
   }
 }
 
@@ -511,8 +519,10 @@ void CQVDoc::ChangeControllerType(const std::string& family) {
   }
   if (set_ && !programtext::AskYesNo("Are you sure you wish to change controller type?\r\nParameters will be lost."))
     return;
+  // The read goes with the set, and the save that waits for it with the read.
+  if (StopSaveRead()) Tell("Parameter Retrieval Aborted\r\nSave cancelled...");
   // The sheet goes before the set it shows; the set's end stops every operation on it.
-  if (IParameterSheet* sheet = std::exchange(sheet_, nullptr)) sheet->DestroyWindow();
+  CloseSheet();
   set_ = frame_->Bus()->CreateCommandList(family, address_);
   if (set_) Tell("Default parameters has be loaded.");
   typeCode_ = code;
@@ -569,7 +579,7 @@ IDocumentManager::CommandState CQVDoc::QueryCommand(int id) {
       break;
     case kParms:
       state.enabled = driven && set_ && SheetMaker() != nullptr;
-      state.checked = sheet_ != nullptr;
+      state.checked = static_cast<bool>(sheet_);
       break;
     case kHalt:
       state.enabled = true;
@@ -705,13 +715,19 @@ void CQVDoc::Compare() {
 }
 
 void CQVDoc::ToggleSheet() {
-  if (IParameterSheet* sheet = std::exchange(sheet_, nullptr)) {
-    sheet->DestroyWindow();
+  if (sheet_) {
+    CloseSheet();
     return;
   }
   if (!set_ || !SheetMaker()) return;
   sheet_ = SheetMaker()->CreateDocumentSheet(*this);
   if (!sheet_) Tell(set_->GetFamily() + " is not supported in this version of Velantro 32");
+}
+
+void CQVDoc::CloseSheet() {
+  IParameterSheet* sheet = sheet_.get();
+  sheet_.reset();
+  if (sheet) sheet->DestroyWindow();
 }
 
 void CQVDoc::GotoLine() {

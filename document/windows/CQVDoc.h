@@ -10,6 +10,7 @@
 
 #include "app/IDocumentManager.h"
 #include "document/IProgramDocument.h"
+#include "machines/CGuarded.h"
 #include "machines/CParmAnswer.h"
 
 class CMachine;
@@ -72,7 +73,7 @@ public:
 
   void OnCommand(int id);
   IDocumentManager::CommandState QueryCommand(int id);
-  bool HasTransfers() const { return !transfers_.empty(); }
+  bool HasTransfers() const;
   void AbortTransfers();
 
   // IProgramDocument
@@ -93,9 +94,7 @@ public:
   static void SetSavePathAsker(PathAsker asker);
   // "&Parms" opens the sheets this maker makes; without one it rests.
   static void SetSheetMaker(IDocumentSheets* maker);
-  // The document's sheet closed by itself.
-  void SheetClosed() { sheet_ = nullptr; }
-  bool HasSheet() const { return sheet_ != nullptr; }
+  bool HasSheet() const { return static_cast<bool>(sheet_); }
   // Where a listing offered by a compare goes; the document manager opens it.
   using ListingOpener = std::function<void(const std::string& listing)>;
   void SetListingOpener(ListingOpener opener) { listingOpener_ = std::move(opener); }
@@ -110,6 +109,8 @@ private:
   bool SaveAfterFamilyCheck();
   bool GetSetupAndSave();
   bool EndUnwritten();
+  // A save that waits for its parameters ends unwritten; false when none waits.
+  bool StopSaveRead();
   // The path a save writes to: the document's own *.qvd, else the user's choice ("" for Cancel).
   QString PathToSave(bool askPath);
   CModelessProgressDlg* OpenProgress(const char* message);
@@ -121,6 +122,7 @@ private:
   void Compare();
   void GotoLine();
   void ToggleSheet();
+  void CloseSheet();
 
   CMainFrame* frame_;
   CQVView* view_ = nullptr;
@@ -130,17 +132,17 @@ private:
   std::int32_t typeCode_ = 3;
   std::uint8_t address_ = 0;
   std::unique_ptr<CParameters> set_;
-  IParameterSheet* sheet_ = nullptr;  // deletes itself once its window is gone
+  CGuarded<IParameterSheet> sheet_;  // deletes itself once its window is gone
   QString title_;
   bool modified_ = false;
   unsigned expected_ = 0;
-  CMachineGetParameters* retrieval_ = nullptr;
+  CGuarded<CMachineGetParameters> retrieval_;
   // Set by a close that asked for a save; cleared whenever a save ends.
   bool closePending_ = false;
   bool closeNow_ = false;
   bool inSaveModified_ = false;
   struct Transfer {
-    CMachine* machine;
+    CGuarded<CMachine> machine;
     std::function<void()> detach;
   };
   std::vector<Transfer> transfers_;

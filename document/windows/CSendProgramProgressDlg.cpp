@@ -60,8 +60,10 @@ void CSendProgramProgressDlg::SetProgramProgress(int percent) { SetPercent(progr
 
 void CSendProgramProgressDlg::SetParameterProgress(int percent) { SetPercent(parameters_, percent); }
 
+void CSendProgramProgressDlg::SetMachine(CMachine* machine) { machine_ = machine; }
+
 void CSendProgramProgressDlg::Destroy() {
-  machine_ = nullptr;
+  machine_.reset();
   hide();
   deleteLater();
 }
@@ -76,5 +78,5 @@ void CSendProgramProgressDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 void CSendProgramProgressDlg::Abort() {
-  if (machine_ != nullptr) machine_->Abort();
+  if (CMachine* machine = machine_.get()) machine->Abort();
 }

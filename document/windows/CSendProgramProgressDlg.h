@@ -1,6 +1,8 @@
 #pragma once
 #include <QDialog>
 
+#include "machines/CGuarded.h"
+
 class CMachine;
 class QLabel;
 class QProgressBar;
@@ -16,7 +18,7 @@ public:
   // Shown at once, both bars at 0.
   explicit CSendProgramProgressDlg(QWidget* parent = nullptr);
 
-  void SetMachine(CMachine* machine) { machine_ = machine; }
+  void SetMachine(CMachine* machine);
   void SetCaption(bool getting);
   void DisableAbort(bool disable);
   void DisableParameters();
@@ -33,7 +35,7 @@ protected:
 private:
   void Abort();
 
-  CMachine* machine_ = nullptr;
+  CGuarded<CMachine> machine_;
   QProgressBar* program_;
   QLabel* parametersLabel_;
   QProgressBar* parameters_;

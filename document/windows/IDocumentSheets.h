@@ -4,8 +4,8 @@ class CQVDoc;
 class IParameterSheet;
 
 // The parameter sheets a document opens with "&Parms"; the setup windows
-// install the maker. The sheet works on the document's own set and tells
-// the document when it closes (CQVDoc::SheetClosed).
+// install the maker. The sheet works on the document's own set; the
+// document holds it guarded.
 class IDocumentSheets {
 public:
   virtual ~IDocumentSheets() = default;

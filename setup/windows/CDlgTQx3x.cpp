@@ -118,12 +118,12 @@ void CDlgTQx3x::OnDone() {
   }
   buttons_.DestroyProgress();
   if (getPending_) {
-    getMachine_ = nullptr;
+    getMachine_.reset();
     getPending_ = false;
     if (mode_ == Mode::kDocument) SetModified(true);
     if (registers_) registers_->OnDone();
   } else if (sendPending_) {
-    sendMachine_ = nullptr;
+    sendMachine_.reset();
     sendPending_ = false;
   }
   Cleanup();
@@ -143,11 +143,11 @@ void CDlgTQx3x::OnFailed() {
     CBusy::ClearBusy(false);
   }
   if (getPending_) {
-    getMachine_ = nullptr;
+    getMachine_.reset();
     getPending_ = false;
     if (registers_) registers_->OnDone();
   } else if (sendPending_) {
-    sendMachine_ = nullptr;
+    sendMachine_.reset();
     sendPending_ = false;
     platform::ShowMessage("Error sending the Parameter Setup to the controller");
   }
@@ -189,7 +189,6 @@ void CDlgTQx3x::OnGet() {
   getMachine_->ExcludeSetup();
   expected_ = static_cast<unsigned>(std::max(getMachine_->CountParameters(), 0));
   getPending_ = true;
-  getMachine_->SetEndListener([this] { getMachine_ = nullptr; });
   getMachine_->Start();
 }
 
@@ -207,7 +206,6 @@ void CDlgTQx3x::OnSend() {
   sendMachine_->ExcludeSetup();
   expected_ = static_cast<unsigned>(std::max(sendMachine_->CountParameters(), 0));
   sendPending_ = true;
-  sendMachine_->SetEndListener([this] { sendMachine_ = nullptr; });
   sendMachine_->Start();
 }
 

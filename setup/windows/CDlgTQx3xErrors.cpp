@@ -57,7 +57,6 @@ void CDlgTQx3xErrors::Refresh() {
   if (sheet_) sheet_->SetBusy(true);
   EnableLists(false);
   reading_ = new CMachineTQx3xGetErrors(set_->GetBus(), set_->GetAddress(), this);
-  reading_->SetEndListener([this] { reading_ = nullptr; });
   reading_->Start();
 }
 
@@ -67,7 +66,7 @@ void CDlgTQx3xErrors::OnReadProgress(int step) {
 
 void CDlgTQx3xErrors::ShowErrors(const std::string& history, const std::string& current) {
   shownOnce_ = true;
-  reading_ = nullptr;
+  reading_.reset();
   if (sheet_) sheet_->ClearBusy(true);
   Fill(*current_, LinesOf(current));
   Fill(*old_, LinesOf(history));

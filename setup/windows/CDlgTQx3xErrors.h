@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include "machines/CGuarded.h"
 #include "machines/ITQx3xErrorsPage.h"
 
 class CMachineTQx3xGetErrors;
@@ -32,7 +33,7 @@ public:
   void Refresh();
   // The sheet goes: a running read ends without telling the page.
   void Detach();
-  bool IsReading() const { return reading_ != nullptr; }
+  bool IsReading() const { return static_cast<bool>(reading_); }
 
   // ITQx3xErrorsPage
   void OnReadProgress(int step) override;
@@ -52,7 +53,7 @@ private:
 
   CParameters* set_ = nullptr;
   IKDV20Sheet* sheet_ = nullptr;
-  CMachineTQx3xGetErrors* reading_ = nullptr;
+  CGuarded<CMachineTQx3xGetErrors> reading_;
   bool online_ = false;
   bool shownOnce_ = false;
   QListWidget* current_;

@@ -168,7 +168,6 @@ void CDlgTQx3xMainPage::Refresh(bool) {
   StopPoll();
   if (!firmware_) {
     firmware_ = new CMachineTQx3xGetFirmWare(set->GetBus(), set->GetAddress(), this);
-    firmware_->SetEndListener([this] { firmware_ = nullptr; });
     firmware_->Start();
   }
   platform::Clock().SleepMs(kPauseMs);
@@ -176,7 +175,7 @@ void CDlgTQx3xMainPage::Refresh(bool) {
 }
 
 void CDlgTQx3xMainPage::SetFirmwareText(const std::string& text) {
-  firmware_ = nullptr;
+  firmware_.reset();
   // The answer keeps the controller's line end.
   firmwareText_->setText(QString::fromLatin1(text.c_str()).trimmed());
 }

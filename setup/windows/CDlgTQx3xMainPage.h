@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "machines/CGuarded.h"
 #include "machines/ITQx3xMainPage.h"
 #include "setup/windows/CKDV20PageBase.h"
 
@@ -39,7 +40,7 @@ public:
   void OnSetDefaults();
   // The warning that these pages change working values only, with its icon.
   static QWidget* MakeWarning(QWidget* parent);
-  bool IsReadingFirmware() const { return firmware_ != nullptr; }
+  bool IsReadingFirmware() const { return static_cast<bool>(firmware_); }
 
 protected:
   void FillControls() override;
@@ -55,7 +56,7 @@ private:
   void ShowPairs(const CParameter& parameter);
 
   CKDV20Binder* binder_;
-  CMachineTQx3xGetFirmWare* firmware_ = nullptr;
+  CGuarded<CMachineTQx3xGetFirmWare> firmware_;
   QLabel* firmwareText_ = nullptr;
   QPushButton* setDefaults_ = nullptr;
   std::vector<COnlineEdit*> readOnly_;

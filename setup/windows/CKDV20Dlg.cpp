@@ -168,7 +168,7 @@ void CKDV20Dlg::OnDone() {
     return;
   }
   if (saveReadPending_) {
-    getMachine_ = nullptr;
+    getMachine_.reset();
     OnSave(shortForm_);
   } else if (getPending_) {
     if (mode_ == Mode::kDocument) SetModified(true);
@@ -196,7 +196,7 @@ void CKDV20Dlg::OnFailed() {
     CBusy::ClearBusy(false);
   }
   if (saveReadPending_) {
-    getMachine_ = nullptr;
+    getMachine_.reset();
     saveReadPending_ = false;
     platform::ShowMessage("Error retrieving the Parameter Setup from the controller");
   } else if (getPending_) {
@@ -211,14 +211,14 @@ void CKDV20Dlg::OnFailed() {
 
 // Either way the pages show what the set holds now.
 void CKDV20Dlg::GetEnded() {
-  getMachine_ = nullptr;
+  getMachine_.reset();
   getPending_ = false;
   PagesDone();
   ResumeActivePage();
 }
 
 void CKDV20Dlg::SendEnded() {
-  sendMachine_ = nullptr;
+  sendMachine_.reset();
   sendPending_ = false;
   ResumeActivePage();
 }
@@ -279,7 +279,6 @@ void CKDV20Dlg::StartGet(const Choice& choice) {
   if (!choice.userRegisters) getMachine_->ExcludeUserRegisters();
   if (!choice.setup) getMachine_->ExcludeSetup();
   expected_ = static_cast<unsigned>(std::max(getMachine_->CountParameters(), 0));
-  getMachine_->SetEndListener([this] { getMachine_ = nullptr; });
   getMachine_->Start();
 }
 
@@ -326,7 +325,6 @@ void CKDV20Dlg::StartSend(const Choice& choice) {
   expected_ = static_cast<unsigned>(std::max(sendMachine_->CountParameters(), 0));
   if (mode_ == Mode::kOnline) PauseActivePage();
   sendPending_ = true;
-  sendMachine_->SetEndListener([this] { sendMachine_ = nullptr; });
   sendMachine_->Start();
 }
 
@@ -393,7 +391,6 @@ void CKDV20Dlg::SaveOnline() {
   saveReadPending_ = true;
   expected_ = static_cast<unsigned>(std::max(getMachine_->CountParameters(), 0));
   PauseActivePage();
-  getMachine_->SetEndListener([this] { getMachine_ = nullptr; });
   setEnabled(false);
   CBusy::SetBusy(false);
   getMachine_->Start();

@@ -48,7 +48,6 @@ void CKDV20PageBase::Refresh(bool skipProgramCheck) {
     OnFailed();
     return;
   }
-  reading_->SetEndListener([this] { reading_ = nullptr; });
   reading_->Start();
 }
 
@@ -63,7 +62,7 @@ void CKDV20PageBase::Detach() {
 
 void CKDV20PageBase::OnDone() {
   if (!read_ && sheet_) sheet_->ClearBusy(true);
-  reading_ = nullptr;
+  reading_.reset();
   read_ = true;
   OnProgress(0);
   if (!active_) return;
@@ -79,7 +78,7 @@ void CKDV20PageBase::OnProgress(unsigned done) {
 void CKDV20PageBase::OnFailed() {
   // A read that ends deletes itself first; the read flag still tells that one ran.
   if (!read_) {
-    reading_ = nullptr;
+    reading_.reset();
     if (sheet_) sheet_->ClearBusy(true);
   }
   OnProgress(expected_);
@@ -124,7 +123,6 @@ void CKDV20PageBase::hideEvent(QHideEvent* event) {
 void CKDV20PageBase::StartPoll() {
   if (poll_ || pollTag_ == 0 || !set_ || !set_->GetBus()) return;
   poll_ = new CMachineParameterPoll(set_->GetBus(), set_->GetAddress(), static_cast<std::uint8_t>(pollTag_), set_, this);
-  poll_->SetEndListener([this] { poll_ = nullptr; });
   poll_->Start();
 }
 

@@ -3,6 +3,7 @@
 
 #include <QWidget>
 
+#include "machines/CGuarded.h"
 #include "machines/CParmAnswer.h"
 #include "setup/windows/IKDV20Page.h"
 
@@ -38,7 +39,7 @@ public:
 
   bool IsActive() const { return active_; }
   bool IsOnline() const { return online_; }
-  bool IsReading() const { return reading_ != nullptr; }
+  bool IsReading() const { return static_cast<bool>(reading_); }
   int Slot() const { return slot_; }
 
   // The live poll, at the set's address.
@@ -46,7 +47,7 @@ public:
   void StopPoll();
   // After a transfer of the sheet: the poll again, while the page shows.
   virtual void ResumePoll();
-  bool IsPolling() const { return poll_ != nullptr; }
+  bool IsPolling() const { return static_cast<bool>(poll_); }
 
 protected:
   // The values of the set into the controls; only while the page shows.
@@ -70,12 +71,10 @@ protected:
   void ReadElementFirst(std::string name, int index);
   // A page's own operation that works on the set: it forgets the set and this page and ends unheard.
   template <class Operation>
-  void EndWithTheSet(Operation*& kept) {
-    Operation* running = kept;
-    kept = nullptr;
-    if (!running) return;
-    running->SetEndListener(nullptr);
-    running->OnParametersDeleted(set_);
+  void EndWithTheSet(CGuarded<Operation>& kept) {
+    Operation* running = kept.get();
+    kept.reset();
+    if (running) running->OnParametersDeleted(set_);
   }
 
 private:
@@ -84,11 +83,11 @@ private:
   int pollTag_;
   std::string firstName_;
   int firstIndex_ = 0;
-  CMachineParameterPoll* poll_ = nullptr;
+  CGuarded<CMachineParameterPoll> poll_;
   std::string title_;
   CParameters* set_ = nullptr;
   IKDV20Sheet* sheet_ = nullptr;
-  CMachineGetParameters* reading_ = nullptr;
+  CGuarded<CMachineGetParameters> reading_;
   unsigned expected_ = 0;
   bool online_ = false;
   bool read_ = true;

@@ -259,7 +259,6 @@ void CKDV20Proppage2::Optimize() {
   const int bandwidth = qobject_cast<QComboBox*>(binder_->Control(kBandwidth))->currentIndex();
   optimizing_ = new CMachineOptimizeCurrentFilter(set->GetBus(), set->GetAddress(), bandwidth,
                                                   pwm5_->isChecked() ? 1 : 0, set, this, *windows);
-  optimizing_->SetEndListener([this] { optimizing_ = nullptr; });
   optimizing_->Start();
 }
 

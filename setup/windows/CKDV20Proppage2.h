@@ -1,4 +1,5 @@
 #pragma once
+#include "machines/CGuarded.h"
 #include "setup/windows/CKDV20PageBase.h"
 #include "tuning/operations/ICurrentFilterWindows.h"
 
@@ -29,7 +30,7 @@ public:
   void OnParameter(CParameter* parameter) override;
   void OnOptimizeCurrentFilterDone() override;
 
-  bool IsOptimizing() const { return optimizing_ != nullptr; }
+  bool IsOptimizing() const { return static_cast<bool>(optimizing_); }
 
 protected:
   void FillControls() override;
@@ -59,5 +60,5 @@ private:
   QRadioButton* pwm5_ = nullptr;
   QPushButton* optimize_ = nullptr;
   QPushButton* setup_ = nullptr;
-  CMachineOptimizeCurrentFilter* optimizing_ = nullptr;  // deletes itself
+  CGuarded<CMachineOptimizeCurrentFilter> optimizing_;  // deletes itself
 };

@@ -24,6 +24,8 @@ CSetupSheetBase::CSetupSheetBase(QWidget* parent, Mode mode, std::unique_ptr<CPa
 CSetupSheetBase::~CSetupSheetBase() = default;
 
 void CSetupSheetBase::Release() {
+  // Whoever holds the sheet reads it gone while it calls them below.
+  SheetLifetime().End();
   EndOwnOperations();
   if (mode_ != Mode::kDocument && set_ && set_->GetBus() && set_->GetBus()->GetMachineList()) {
     set_->GetBus()->GetMachineList()->NotifyParametersDeleted(set_);
@@ -35,9 +37,7 @@ void CSetupSheetBase::Release() {
   pages_.clear();
   for (QWidget* page : going) delete page;
   CMainFrame* frame = CMainFrame::Instance();
-  if (mode_ != Mode::kDocument && !frameForgot_ && frame) frame->ParameterSheetEnded();
-  // A document sheet that closed by itself: its document forgets it.
-  if (mode_ == Mode::kDocument && !frameForgot_ && document_) document_->SheetClosed();
+  if (mode_ != Mode::kDocument && frame) frame->ParameterSheetEnded();
 }
 
 void CSetupSheetBase::BuildFrame(const std::string& title, CKDV20ProgressStrip* strip) {
@@ -96,10 +96,7 @@ void CSetupSheetBase::EndOwnOperations() {
   getPending_ = sendPending_ = false;
 }
 
-void CSetupSheetBase::DestroyWindow() {
-  frameForgot_ = true;
-  delete this;
-}
+void CSetupSheetBase::DestroyWindow() { delete this; }
 
 void CSetupSheetBase::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);

@@ -8,6 +8,7 @@
 #include "app/CBusy.h"
 #include "app/CModelessProgressDlg.h"
 #include "app/IParameterSheet.h"
+#include "machines/CGuarded.h"
 #include "machines/CParmAnswer.h"
 #include "setup/CAnswerRelays.h"
 #include "setup/windows/CSheetButtons.h"
@@ -84,11 +85,10 @@ protected:
   CParameters* set_ = nullptr;
   CQVDoc* document_ = nullptr;
   unsigned expected_ = 0;
-  CMachineGetParameters* getMachine_ = nullptr;
-  CMachineSendParameters* sendMachine_ = nullptr;
+  CGuarded<CMachineGetParameters> getMachine_;
+  CGuarded<CMachineSendParameters> sendMachine_;
   bool getPending_ = false;
   bool sendPending_ = false;
-  bool frameForgot_ = false;
   bool closing_ = false;
   int requestedPage_ = 0;
   std::vector<CKDV20PageBase*> pages_;  // the pages that read a command-list page

@@ -351,7 +351,6 @@ void CTuneProppage::Start(int testTorque, bool recalculate, bool currentFilter) 
                                  Number(sampleTime_), testTorque, direction_, static_cast<std::uint8_t>(level),
                                  static_cast<std::uint8_t>(speedGroup_->checkedId()), recalculate, vfactor_, set,
                                  currentFilter, {this, &dialogs_, currentFilterStarter_.get()});
-  tuning_->SetEndListener([this] { tuning_ = nullptr; });
   tuning_->Start();
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "machines/CGuarded.h"
 #include "setup/windows/CKDV20PageBase.h"
 #include "tuning/windows/CAutoTuneDialogs.h"
 #include "tuning/operations/ITunePage.h"
@@ -53,7 +54,7 @@ public:
   void LoadData(std::span<float, kDataSize> data) override;
   void EnableControls(bool enable) override;
 
-  bool IsTuning() const { return tuning_ != nullptr; }
+  bool IsTuning() const { return static_cast<bool>(tuning_); }
   int Vfactor() const { return vfactor_; }
 
 protected:
@@ -106,5 +107,5 @@ private:
   bool dataValid_ = false;
   CAutoTuneDialogs dialogs_;
   std::unique_ptr<CCurrentFilterStarter> currentFilterStarter_;
-  CMachineAutoTune* tuning_ = nullptr;  // deletes itself
+  CGuarded<CMachineAutoTune> tuning_;  // deletes itself
 };

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QFile>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QTest>
@@ -78,6 +79,15 @@ protected:
     return static_cast<int>(std::count(d.h.line.Received().begin(), d.h.line.Received().end(), text));
   }
   const std::string& LastMessage() const { return d.h.questions.Texts().back(); }
+  // A new document "MA 5" whose next save gets the setup, as offered, and writes name.
+  void NewDocumentSavedWithSetup(const char* name) {
+    d.h.questions.Expect("set to default", Answer::Ok);
+    d.Command(57600);
+    QTest::keyClicks(d.View(), "MA 5");
+    d.savePath = d.Path(name);
+    // "&Get Setup", then what to get: as offered.
+    apptest::WhenItOpens("id1142", [](QWidget&) { apptest::WhenItOpens("id6", [](QWidget&) {}); });
+  }
 
   DocumentHarness d;
 };
@@ -295,12 +305,7 @@ TEST_F(DocumentTransferTest, GetSetupSavesOnceTheParametersAreInAndThenTheCloseG
   sim::SimKdv2x kdv("KDV20P", 0);
   d.h.line.Attach(kdv);
   Start();
-  d.h.questions.Expect("set to default", Answer::Ok);
-  d.Command(57600);
-  QTest::keyClicks(d.View(), "MA 5");
-  d.savePath = d.Path("with-setup.qvd");
-  // "&Get Setup", then what to get: as offered.
-  apptest::WhenItOpens("id1142", [](QWidget&) { apptest::WhenItOpens("id6", [](QWidget&) {}); });
+  NewDocumentSavedWithSetup("with-setup.qvd");
   d.h.questions.Expect("Save changes to Program1?", Answer::Yes);
   EXPECT_FALSE(d.h.frame->close()) << "the close waits for the parameters";
   EXPECT_TRUE(DocumentHarness::Read(d.savePath).empty()) << "nothing is written before they are in";
@@ -313,5 +318,41 @@ TEST_F(DocumentTransferTest, GetSetupSavesOnceTheParametersAreInAndThenTheCloseG
   EXPECT_NE(file.find("[KDV20]"), std::string::npos) << "the set read from the controller travels with it";
   EXPECT_GT(Received("PR"), 0) << "read from the controller";
 }
+
+// The family changed while a Get Setup save reads the parameters: the read goes
+// with the set, and the save must end as a cancelled one, whether Save or the
+// close of the main window started it.
+class SaveWhoseSetIsReplaced : public DocumentTransferTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SaveWhoseSetIsReplaced, EndsUnwrittenClosesItsProgressAndSaysSo) {
+  const bool byClose = GetParam();
+  sim::SimKdv2x kdv("KDV20P", 0);
+  d.h.line.Attach(kdv);
+  Start();
+  NewDocumentSavedWithSetup("replaced.qvd");
+  if (byClose) {
+    d.h.questions.Expect("Save changes to Program1?", Answer::Yes);
+    EXPECT_FALSE(d.h.frame->close());
+  } else {
+    d.Command(57603);
+  }
+  ASSERT_TRUE(d.h.RunUntil([&] { return Received("PR") > 0; }, 20000)) << "the parameters are being read";
+  ASSERT_NE(d.h.frame->ProgressWindow(), nullptr);
+  d.h.questions.Expect("Are you sure you wish to change controller type?", Answer::Yes);
+  d.Doc()->ChangeControllerType("TQN3x");
+  ASSERT_TRUE(d.RunUntilIdle());
+  d.h.RunFor(2000);
+  EXPECT_EQ(d.h.frame->ProgressWindow(), nullptr) << "the progress window closes";
+  EXPECT_TRUE(d.h.questions.Saw("Parameter Retrieval Aborted\r\nSave cancelled..."));
+  EXPECT_FALSE(QFile::exists(d.savePath)) << "nothing is written";
+  EXPECT_FALSE(d.h.frame->IsClosing()) << "a close that waited for the save is called off";
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(d.documents->Windows().size(), 1U) << "the document stays open";
+  EXPECT_TRUE(d.Doc()->IsModified());
+  EXPECT_FALSE(d.h.frame->Bus()->FindController(0)->IsLockedAgainst(nullptr));
+}
+
+INSTANTIATE_TEST_SUITE_P(StartedBy, SaveWhoseSetIsReplaced, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Close" : "Save"; });
 
 }  // namespace

@@ -25,6 +25,15 @@ class DocumentSheetTest : public ::testing::Test {
 protected:
   DocumentSheetTest() { CQVDoc::SetSheetMaker(&sheets); }
   ~DocumentSheetTest() override { CQVDoc::SetSheetMaker(nullptr); }
+  // A new document on the KDV2xx at address 0, its sheet open.
+  void OpenNewDocumentsSheet(sim::SimKdv2x& kdv) {
+    d.h.line.Attach(kdv);
+    ASSERT_TRUE(d.Start());
+    d.h.questions.Expect("set to default", platform::Answer::Ok);
+    d.Command(57600);
+    d.Command(kParms);
+    ASSERT_NE(OpenSheet(), nullptr);
+  }
   CSetupSheetFactory sheets;
   DocumentHarness d;
 };
@@ -61,16 +70,32 @@ TEST_F(DocumentSheetTest, ParmsOpensTheDocumentsSheetAndASecondParmsClosesIt) {
   EXPECT_EQ(OpenSheet(), nullptr);
 }
 
+// Its own Close takes the sheet down later; the document, never told, must not
+// reach it after, and Parms opens a sheet again at once.
+TEST_F(DocumentSheetTest, ASheetClosedByItselfIsForgottenByItsDocument) {
+  sim::SimKdv2x kdv("KDV20P", 0);
+  ASSERT_NO_FATAL_FAILURE(OpenNewDocumentsSheet(kdv));
+  OpenSheet()->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(OpenSheet(), nullptr);
+  EXPECT_FALSE(d.Doc()->HasSheet());
+  d.h.frame->UpdateCommands();
+  EXPECT_FALSE(d.h.frame->Command(kParms)->isChecked());
+
+  d.Command(kParms);
+  EXPECT_NE(OpenSheet(), nullptr) << "one Parms opens it again";
+  EXPECT_TRUE(d.Doc()->HasSheet());
+  d.Command(57602);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(d.documents->Windows().empty());
+  EXPECT_EQ(OpenSheet(), nullptr);
+}
+
 // A new family deletes the set the sheet shows: the sheet closes with it,
 // and Parms then opens the new family's sheet on the new set.
 TEST_F(DocumentSheetTest, ANewFamilyClosesTheSheetOfTheOldSet) {
   sim::SimKdv2x kdv("KDV20P", 0);
-  d.h.line.Attach(kdv);
-  ASSERT_TRUE(d.Start());
-  d.h.questions.Expect("set to default", platform::Answer::Ok);
-  d.Command(57600);
-  d.Command(kParms);
-  ASSERT_NE(OpenSheet(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(OpenNewDocumentsSheet(kdv));
   CParameters* old = d.Doc()->Parameters();
 
   d.h.questions.Expect("Are you sure you wish to change controller type?", platform::Answer::Yes);
