@@ -495,22 +495,30 @@ TEST_P(RecipeTuningIdentificationAnswerTest, IsMeasuredOrEndsTheIdentificationAs
   EXPECT_EQ(sheetRecord.Count("OnIdentificationDone"), 0);
 }
 
+IdentificationAnswerCase Refused(const char* name, const char* command, const char* answer) {
+  return {name, command, answer, true, 0, ""};
+}
+
+IdentificationAnswerCase Measured(const char* name, const char* command, const char* answer, float vfactor,
+                                  const char* firstSearchStatus) {
+  return {name, command, answer, false, vfactor, firstSearchStatus};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, RecipeTuningIdentificationAnswerTest,
-    ::testing::Values(
-        IdentificationAnswerCase{"vfactor_whose_hundredfold_passes_32_bits", "VFACTOR", "VFACTOR=21474837", true, 0, ""},
-        IdentificationAnswerCase{"vfactor_that_32_bits_wrap_to_32", "VFACTOR", "VFACTOR=4294967328", true, 0, ""},
-        IdentificationAnswerCase{"vfactor_above_256", "VFACTOR", "VFACTOR=257", true, 0, ""},
-        IdentificationAnswerCase{"vfactor_0", "VFACTOR", "VFACTOR=0", true, 0, ""},
-        IdentificationAnswerCase{"vfactor_without_a_number", "VFACTOR", "VFACTOR=", true, 0, ""},
-        IdentificationAnswerCase{"vfactor_256", "VFACTOR", "VFACTOR=256", false, 25600.0f, "OK"},
-        IdentificationAnswerCase{"vfactor_1", "VFACTOR", "VFACTOR=1", false, 100.0f, "OK"},
-        IdentificationAnswerCase{"tune3_that_32_bits_wrap_to_minus_1", "TUNE3=", "TUNE3=4294967295", true, 0, ""},
-        IdentificationAnswerCase{"tune3_below_32_bits", "TUNE3=", "TUNE3=-4294967297", true, 0, ""},
-        IdentificationAnswerCase{"tune3_without_a_number", "TUNE3=", "TUNE3=", true, 0, ""},
-        IdentificationAnswerCase{"tune3_overflow", "TUNE3=", "TUNE3=-1", false, 1600.0f, "OVERFLOW"},
-        IdentificationAnswerCase{"tune3_largest", "TUNE3=", "TUNE3=2147483647", false, 1600.0f, "OK"},
-        IdentificationAnswerCase{"tune3_minus_2", "TUNE3=", "TUNE3=-2", false, 1600.0f, "OK"}),
+    ::testing::Values(Refused("vfactor_whose_hundredfold_passes_32_bits", "VFACTOR", "VFACTOR=21474837"),
+                      Refused("vfactor_that_32_bits_wrap_to_32", "VFACTOR", "VFACTOR=4294967328"),
+                      Refused("vfactor_above_256", "VFACTOR", "VFACTOR=257"),
+                      Refused("vfactor_0", "VFACTOR", "VFACTOR=0"),
+                      Refused("vfactor_without_a_number", "VFACTOR", "VFACTOR="),
+                      Measured("vfactor_256", "VFACTOR", "VFACTOR=256", 25600.0f, "OK"),
+                      Measured("vfactor_1", "VFACTOR", "VFACTOR=1", 100.0f, "OK"),
+                      Refused("tune3_that_32_bits_wrap_to_minus_1", "TUNE3=", "TUNE3=4294967295"),
+                      Refused("tune3_below_32_bits", "TUNE3=", "TUNE3=-4294967297"),
+                      Refused("tune3_without_a_number", "TUNE3=", "TUNE3="),
+                      Measured("tune3_overflow", "TUNE3=", "TUNE3=-1", 1600.0f, "OVERFLOW"),
+                      Measured("tune3_largest", "TUNE3=", "TUNE3=2147483647", 1600.0f, "OK"),
+                      Measured("tune3_minus_2", "TUNE3=", "TUNE3=-2", 1600.0f, "OK")),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct SearchCase {
