@@ -22,6 +22,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 
 #include "app/CAboutDlg.h"
 #include "app/CComSetDlg.h"
@@ -676,6 +677,31 @@ void CMainFrame::ClearPollListFlag() {
 }
 
 void CMainFrame::InitOnlineEditorAddress() { onlineEditor_->SetAddress(currentAddress); }
+
+void CMainFrame::ShowAtStart() {
+  showMaximized();
+  InitOnlineEditorAddress();
+  if (!settings_.IsStatusWindowShown()) return;
+  // The window system maximises the frame after this returns; centred on the
+  // frame before then, the status window would cover the document bar.
+  QWindow* window = windowHandle();
+  if (window && !window->isExposed()) {
+    window->installEventFilter(this);
+    return;
+  }
+  ToggleStatusWindow();
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  QWindow* window = windowHandle();
+  if (watched == window && event->type() == QEvent::Expose && window->isExposed()) {
+    window->removeEventFilter(this);
+    // Once the frame has taken the exposure at its final size.
+    QMetaObject::invokeMethod(
+        this, [this] { if (!statusWindow_->isVisible()) ToggleStatusWindow(); }, Qt::QueuedConnection);
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
 
 void CMainFrame::ShowParameterSheet(std::uint8_t address, int page) {
   if (!sheet_) {

@@ -103,6 +103,9 @@ public:
   void ToggleOnlineEditor();
   // Start-up gives the online editor the current address once.
   void InitOnlineEditorAddress();
+  // Start-up: the frame maximised, and the status window as the last run left
+  // it, centred on the frame once the frame is on the screen at its size.
+  void ShowAtStart();
   COnlineEditor* OnlineEditor() const { return onlineEditor_.get(); }
   // Hides a shown status window, else restores it with the focus on its command line.
   void ToggleStatusWindow();
@@ -169,6 +172,7 @@ signals:
 
 protected:
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 

@@ -121,9 +121,7 @@ int CQVApp::Run(int argc, char** argv, const DocumentsMaker& makeDocuments) {
     documents->OpenDocument(arguments[i]);
     break;
   }
-  frame->showMaximized();
-  frame->InitOnlineEditorAddress();
-  if (frame->Settings().IsStatusWindowShown()) frame->ToggleStatusWindow();
+  frame->ShowAtStart();
   const int result = app.exec();
   frame->SetDocumentManager(nullptr);
   frame.reset();

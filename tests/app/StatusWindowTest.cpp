@@ -248,3 +248,21 @@ TEST_F(StatusWindowFrameTest, ACommandLineGoesToTheCurrentControllerAndItsAnswer
 }
 
 }  // namespace
+
+// The frame is maximised only once the window system has answered; a window
+// centred on the frame before then covers the document bar.
+TEST_F(StatusWindowFrameTest, AtStartTheWindowOpensWhereItOpensWhenShownAgain) {
+  apptest::FrameHarness::Missing(1);
+  h.MakeFrame();
+  ASSERT_TRUE(h.frame->Settings().IsStatusWindowShown());
+  h.frame->ShowAtStart();
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  ASSERT_TRUE(Window()->isVisible());
+  const QRect atStart = Window()->frameGeometry();
+  h.frame->ToggleStatusWindow();
+  h.frame->ToggleStatusWindow();
+  QApplication::processEvents();
+  ASSERT_TRUE(Window()->isVisible());
+  EXPECT_EQ(atStart, Window()->frameGeometry());
+  EXPECT_EQ(Window()->frameGeometry().center(), h.frame->geometry().center()) << "centred on the maximised frame";
+}

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "link/CControllerBus.h"
 #include "machines/CMachineDetectController.h"
@@ -12,6 +13,7 @@
 #include "platform/IQuestions.h"
 #include "tuning/AutoTuneValues.h"
 #include "tuning/CVelantro_error.h"
+#include "tuning/operations/AnswerNumbers.h"
 #include "tuning/operations/IAutoTuneDialogs.h"
 #include "tuning/operations/ICurrentFilterStarter.h"
 #include "tuning/operations/ITunePage.h"
@@ -131,7 +133,7 @@ void CMachineAutoTune::Step(int state, const std::string& answer, const std::str
     case 6:
     case 7:
     case 8: SetUpMotor(state, value); return;
-    case 9: StartCurrentFilter(answer); return;
+    case 9: StartCurrentFilter(answer, value); return;
     case 10:
     case 11:
     case 12: RunTest(state, answer); return;
@@ -187,8 +189,16 @@ void CMachineAutoTune::SetUpMotor(int state, const std::string& value) {
   }
 }
 
-void CMachineAutoTune::StartCurrentFilter(const std::string& answer) {
-  m_nMaxFreq = NumberAfterEquals(answer);
+void CMachineAutoTune::StartCurrentFilter(const std::string& answer, const std::string& value) {
+  // It chooses the current filter's bandwidth and is kept for the next start.
+  const std::optional<int> maxFreq =
+      answer_numbers::NumberAfterEquals(answer, value, 0, answer_numbers::kHighestBandwidthIndex);
+  if (!maxFreq) {
+    OnError(0, answer, "MAXFREQ");
+    OnTimeout("MAXFREQ");
+    return;
+  }
+  m_nMaxFreq = *maxFreq;
   Status("Calculating current filter coefficients.\r\n");
   Status("Performing current filter experiments.\r\n");
   if (!m_bCurrentFilter) {

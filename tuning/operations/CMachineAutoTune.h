@@ -50,7 +50,7 @@ private:
   void Step(int state, const std::string& answer, const std::string& value);
   void SetUpMotor(int state, const std::string& value);
   void ReadMode(const std::string& answer);
-  void StartCurrentFilter(const std::string& answer);
+  void StartCurrentFilter(const std::string& answer, const std::string& value);
   void RunTest(int state, const std::string& answer);
   void TestResult(const std::string& answer);
   void Calculate();

@@ -11,6 +11,7 @@
 #include "machines/CMachineDetectController.h"
 #include "parameters/CParameters.h"
 #include "platform/IQuestions.h"
+#include "tuning/operations/AnswerNumbers.h"
 #include "tuning/operations/CMachineOptimizeCurrentFilter.h"
 #include "tuning/operations/ICurrentFilterWindows.h"
 #include "tuning/operations/IMotorSetupWizardSheet.h"
@@ -37,8 +38,6 @@ enum State {
 };
 
 constexpr const char* kFamily = "KDV2xx";
-// MAXFREQ indexes the five bandwidths 0..4.
-constexpr int kHighestBandwidthIndex = 4;
 
 std::string Formatted(const char* format, int value) {
   char text[48];
@@ -106,17 +105,6 @@ bool ExaminePulses(const std::string& line, std::string& corrections) {
 bool ExamineSettings(const std::string& line, std::string& corrections) {
   return ExaminePulses(line, corrections) && ExamineDifference(line, "CB11", corrections) &&
          ExamineDifference(line, "CB12", corrections);
-}
-
-// The whole number after "=", read as atol reads it; nothing when there is
-// no number or it lies outside low..high.
-std::optional<int> NumberAfterEquals(const std::string& answer, const std::string& value, int low, int high) {
-  const std::size_t equals = answer.find('=');
-  const std::string text = equals == std::string::npos ? value : answer.substr(equals + 1);
-  char* end = nullptr;
-  const long long number = std::strtoll(text.c_str(), &end, 10);
-  if (end == text.c_str() || number < low || number > high) return std::nullopt;
-  return static_cast<int>(number);
 }
 
 }  // namespace
@@ -208,7 +196,7 @@ void CMachineMotorSetupWizard::OnAnswer(const std::string& answer, const std::st
     case kCorrectionAnswer: Go(m_sCorrections.empty() ? kMotorTest : kCorrection); return;
     case kBandwidth: Send("MAXFREQ", kBandwidthAnswer); return;
     case kBandwidthAnswer:
-      if (TakeSetting(answer, value, "MAXFREQ", kHighestBandwidthIndex, m_nBandwidthIndex)) Go(kPwm);
+      if (TakeSetting(answer, value, "MAXFREQ", answer_numbers::kHighestBandwidthIndex, m_nBandwidthIndex)) Go(kPwm);
       return;
     case kPwm: Send("CB2", kPwmAnswer); return;
     case kPwmAnswer: {
@@ -226,7 +214,7 @@ void CMachineMotorSetupWizard::OnAnswer(const std::string& answer, const std::st
 
 bool CMachineMotorSetupWizard::TakeSetting(const std::string& answer, const std::string& value, const char* command,
                                            int highest, int& setting) {
-  const std::optional<int> number = NumberAfterEquals(answer, value, 0, highest);
+  const std::optional<int> number = answer_numbers::NumberAfterEquals(answer, value, 0, highest);
   // Cut to a byte, or wrapped, it would choose another recipe.
   if (!number) {
     OnError(0, answer, command);

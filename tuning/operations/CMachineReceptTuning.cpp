@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -14,6 +15,7 @@
 #include "machines/CMachineList.h"
 #include "parameters/CParameters.h"
 #include "platform/IQuestions.h"
+#include "tuning/operations/AnswerNumbers.h"
 #include "tuning/operations/CChildReport.h"
 #include "tuning/operations/DesignWords.h"
 #include "tuning/operations/IAutoTuneDialogs.h"
@@ -30,6 +32,7 @@ constexpr int kFirstSample = 2;
 constexpr int kLastSample = 201;
 constexpr int kSampleOffset = 6;
 constexpr std::size_t kHandedOver = 208;
+constexpr const char* kTorqueTest = "TUNE3=201";
 
 // The settings page's values, in the order they are read and written.
 enum Setting { kCP, kPR, kPOL, kCB2, kTDIR, kMAXFREQ, kSettingCount };
@@ -97,7 +100,7 @@ void CMachineReceptTuning::Step(const std::string& answer, const std::string& va
     if (state % 2 == 1) {
       Send(kSettingNames[(state - 11) / 2], state + 1);
     } else {
-      ReadSetting(value);
+      ReadSetting(answer, value);
     }
     return;
   }
@@ -124,10 +127,7 @@ void CMachineReceptTuning::Step(const std::string& answer, const std::string& va
       Go(0);
       return;
     case 36: BeginIdentification(); return;
-    case 37:
-      m_nVfactor = IntOf(value);
-      Go(38);
-      return;
+    case 37: TakeVfactor(answer, value); return;
     case 54: StartCurrentFilter(); return;
     case 56:
     case 57:
@@ -251,19 +251,46 @@ void CMachineReceptTuning::CreateSheet() {
   Go(0);
 }
 
-void CMachineReceptTuning::ReadSetting(const std::string& value) {
+void CMachineReceptTuning::ReadSetting(const std::string& answer, const std::string& value) {
   const int setting = (m_nState - 12) / 2;
+  std::optional<int> choice;
+  // Wrapped, a bit or an index would show another loop and be written back.
+  if (setting == kCB2 || setting == kMAXFREQ) {
+    const int highest = setting == kCB2 ? 1 : answer_numbers::kHighestBandwidthIndex;
+    choice = answer_numbers::NumberAfterEquals(answer, value, 0, highest);
+    if (!choice) {
+      Refuse(answer, kSettingNames[setting]);
+      return;
+    }
+  }
   if (m_pSheet) {
     switch (setting) {
       case kCP: m_pSheet->SetPeakCurrent(static_cast<float>(std::strtod(value.c_str(), nullptr))); break;
       case kPR: m_pSheet->SetPR(IntOf(value)); break;
       case kPOL: m_pSheet->SetPOL(IntOf(value)); break;
-      case kCB2: m_pSheet->SetIntDiv(IntOf(value) == 1 ? 4 : 1); break;
+      case kCB2: m_pSheet->SetIntDiv(*choice == 1 ? 4 : 1); break;
       case kTDIR: m_pSheet->SetTDIR(static_cast<std::uint8_t>(IntOf(value))); break;
-      default: m_pSheet->SetBandwidthIndex(IntOf(value)); break;
+      default: m_pSheet->SetBandwidthIndex(*choice); break;
     }
   }
   Go(setting == kMAXFREQ ? 0 : m_nState + 1);
+}
+
+void CMachineReceptTuning::TakeVfactor(const std::string& answer, const std::string& value) {
+  // Recorded x 100, and the gear the design is made for.
+  const std::optional<int> vfactor =
+      answer_numbers::NumberAfterEquals(answer, value, design_words::kLowestVfactor, design_words::kHighestVfactor);
+  if (!vfactor) {
+    Refuse(answer, "VFACTOR");
+    return;
+  }
+  m_nVfactor = *vfactor;
+  Go(38);
+}
+
+void CMachineReceptTuning::Refuse(const std::string& answer, const std::string& command) {
+  OnError(0, answer, command);
+  OnTimeout(command);
 }
 
 void CMachineReceptTuning::WriteSetting() {
@@ -420,7 +447,7 @@ void CMachineReceptTuning::TorqueTest() {
       } else {
         m_pSheet->AddTestRow(Format("Torque test at %i%%", m_nTorque), "BUSY");
       }
-      Send("TUNE3=201", 61);
+      Send(kTorqueTest, 61);
       return;
   }
 }
@@ -440,9 +467,15 @@ void CMachineReceptTuning::TorqueAnswer(const std::string& answer, const std::st
     Go(62);
     return;
   }
+  // Only a real -1 is the overflow; wrapped, 4294967295 would be one too.
+  const std::optional<int> result = answer_numbers::NumberAfterEquals(answer, value, INT_MIN, INT_MAX);
+  if (!result) {
+    Refuse(answer, kTorqueTest);
+    return;
+  }
   const int d = std::abs((m_nPrevTorque - m_nTorque) / 2);
   const int before = m_nTorque;
-  if (IntOf(value) == -1) {
+  if (*result == -1) {
     m_nTorque -= d;
     m_pSheet->SetTestStatus(0, "OVERFLOW", true);
   } else {

@@ -54,7 +54,10 @@ private:
   void Step(const std::string& answer, const std::string& value);
   void Guard(const std::string& answer, const std::string& value);
   void CreateSheet();
-  void ReadSetting(const std::string& value);
+  void ReadSetting(const std::string& answer, const std::string& value);
+  void TakeVfactor(const std::string& answer, const std::string& value);
+  // An answer that does not fit: an error reply of its command.
+  void Refuse(const std::string& answer, const std::string& command);
   void WriteSetting();
   void BeginIdentification();
   void SetUp();

@@ -7,11 +7,9 @@ namespace design_words {
 
 namespace {
 
-// The common gain factor x 1024 and the filter gear factor a KDV2x takes.
+// The common gain factor x 1024 a KDV2x takes.
 constexpr double kLowestGain = 32;
 constexpr double kHighestGain = 32767;
-constexpr std::int32_t kLowestVfactor = 1;
-constexpr std::int32_t kHighestVfactor = 256;
 constexpr std::size_t kGainWord = 17;
 constexpr std::size_t kVfactorWord = 29;
 

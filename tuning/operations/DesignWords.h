@@ -9,6 +9,10 @@ namespace design_words {
 
 using Words = std::array<std::int32_t, 32>;
 
+// The filter gear factor a KDV2x takes.
+constexpr std::int32_t kLowestVfactor = 1;
+constexpr std::int32_t kHighestVfactor = 256;
+
 // Word 17 scaled by the VFACTOR ratio in single precision, cut toward zero.
 double ScaledGain(std::int32_t word17, float vfactorRatio);
 

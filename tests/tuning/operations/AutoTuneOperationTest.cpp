@@ -10,6 +10,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "parameters/CParameter.h"
@@ -347,6 +348,59 @@ TEST_F(AutoTuneOperationTest, TheCurrentFilterRunsFirstAsAChild) {
   EXPECT_EQ(Sent("TUNE3=6"), 4);
   EXPECT_EQ(record.kept.size(), 1u);
 }
+
+struct MaxFreqCase {
+  const char* name;
+  const char* answer;
+  int index;  // handed to the current filter and kept, -1 when the answer is refused
+};
+
+void PrintTo(const MaxFreqCase& c, std::ostream* os) { *os << c.name; }
+
+class AutoTuneMaxFreqTest : public AutoTuneOperationTest, public ::testing::WithParamInterface<MaxFreqCase> {};
+
+// MAXFREQ picks the current filter's bandwidth and is kept for the next
+// start: one that indexes none of the five, or that 32 bits would wrap, is
+// an error reply that ends the tune before the current filter.
+TEST_P(AutoTuneMaxFreqTest, ChoosesTheBandwidthOrIsAnErrorReply) {
+  const MaxFreqCase& c = GetParam();
+  kdv_->Reply("MAXFREQ", {c.answer});
+  VitalValues().vitalMaxFreq = 1;
+  CMachineAutoTune* op = Make(false, true);
+  op->Start();
+  ASSERT_TRUE(o.RunUntil([&] { return starter.parent != nullptr || record.enabled > 0; }));
+  if (c.index < 0) {
+    if (starter.parent) {
+      // Ended as a failed child would end it, so that nothing outlives the page.
+      std::exchange(starter.parent, nullptr)->Abort();
+      ASSERT_TRUE(o.RunUntilIdle());
+      FAIL() << "the current filter was started at bandwidth " << starter.bandwidthIndex;
+    }
+    ASSERT_TRUE(o.RunUntilIdle());
+    EXPECT_TRUE(record.prompts.empty());
+    EXPECT_EQ(Sent("TUNE2"), 0);
+    EXPECT_TRUE(Says(std::string("'MAXFREQ' resulted in the following:\r\nError: '") + c.answer + "'\r\n"));
+    EXPECT_EQ(VitalValues().vitalMaxFreq, 1u);
+    EXPECT_EQ(record.enabled, 1);
+    return;
+  }
+  ASSERT_NE(starter.parent, nullptr);
+  EXPECT_EQ(starter.bandwidthIndex, c.index);
+  starter.parent->OnAnswer("", "");
+  ASSERT_TRUE(o.RunUntilIdle(60000));
+  EXPECT_TRUE(Says("Filter Succesfully tuned"));
+  EXPECT_EQ(VitalValues().vitalMaxFreq, static_cast<std::uint32_t>(c.index));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AutoTuneMaxFreqTest,
+    ::testing::Values(MaxFreqCase{"that_32_bits_wrap_to_2", "MAXFREQ=4294967298", -1},
+                      MaxFreqCase{"past_the_list", "MAXFREQ=5", -1},
+                      MaxFreqCase{"negative", "MAXFREQ=-1", -1},
+                      MaxFreqCase{"without_a_number", "MAXFREQ=", -1},
+                      MaxFreqCase{"highest", "MAXFREQ=4", 4},
+                      MaxFreqCase{"lowest", "MAXFREQ=0", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AutoTuneOperationTest, AFailedCurrentFilterEndsTheTuneSilently) {
   CMachineAutoTune* op = Make(false, true);

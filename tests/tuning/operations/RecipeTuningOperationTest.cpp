@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -254,6 +255,57 @@ TEST_F(RecipeTuningOperationTest, TheSettingsStepIsReadOnEntryAndWrittenOnLeavin
   EXPECT_EQ(sheetRecord.Count("ShowTestList"), 2);
 }
 
+struct SettingAnswerCase {
+  const char* name;
+  const char* command;  // CB2 or MAXFREQ
+  const char* answer;
+  int shown;  // the page's IntDiv or bandwidth index, -1 when the answer is refused
+};
+
+void PrintTo(const SettingAnswerCase& c, std::ostream* os) { *os << c.name; }
+
+class RecipeTuningSettingAnswerTest : public RecipeTuningOperationTest,
+                                      public ::testing::WithParamInterface<SettingAnswerCase> {};
+
+// Wrapped to an int, "MAXFREQ=4294967298" would show bandwidth 2 and send it
+// back on leaving the step: an answer that is no bit or no bandwidth index
+// is an error reply of its command, and the rest of the step is not read.
+TEST_P(RecipeTuningSettingAnswerTest, IsShownOrIsAnErrorReplyOfItsCommand) {
+  const SettingAnswerCase& c = GetParam();
+  kdv_->Reply(c.command, {c.answer});
+  Start();
+  sheet.intDiv = -1;
+  sheet.bandwidth = -1;
+  o.h.line.ClearReceived();
+  op_->OnStepChanged(2);
+  ASSERT_TRUE(Settle());
+  ASSERT_TRUE(Idle());
+  const bool cb2 = std::string(c.command) == "CB2";
+  EXPECT_EQ(cb2 ? sheet.intDiv : sheet.bandwidth, c.shown);
+  if (c.shown >= 0) {
+    EXPECT_EQ(o.h.line.Received().size(), 6u);
+    return;
+  }
+  const Lines read = cb2 ? Lines{"CP", "PR", "POL", "CB2"} : Lines{"CP", "PR", "POL", "CB2", "TDIR", "MAXFREQ"};
+  EXPECT_EQ(o.h.line.Received(), read);
+  EXPECT_TRUE(Says(std::string("Error(s)/Warning(s) occured when processing command:\r\n") + c.command + "\r\n'" +
+                   c.command + "' resulted in the following:\r\nError: '" + c.answer + "'"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecipeTuningSettingAnswerTest,
+    ::testing::Values(SettingAnswerCase{"bandwidth_that_32_bits_wrap_to_2", "MAXFREQ", "MAXFREQ=4294967298", -1},
+                      SettingAnswerCase{"bandwidth_past_the_list", "MAXFREQ", "MAXFREQ=5", -1},
+                      SettingAnswerCase{"negative_bandwidth", "MAXFREQ", "MAXFREQ=-1", -1},
+                      SettingAnswerCase{"bandwidth_without_a_number", "MAXFREQ", "MAXFREQ=", -1},
+                      SettingAnswerCase{"highest_bandwidth", "MAXFREQ", "MAXFREQ=4", 4},
+                      SettingAnswerCase{"lowest_bandwidth", "MAXFREQ", "MAXFREQ=0", 0},
+                      SettingAnswerCase{"pwm_bit_that_32_bits_wrap_to_1", "CB2", "CB2=4294967297", -1},
+                      SettingAnswerCase{"pwm_bit_of_2", "CB2", "CB2=2", -1},
+                      SettingAnswerCase{"pwm_bit_off", "CB2", "CB2=0", 1},
+                      SettingAnswerCase{"pwm_bit_on", "CB2", "CB2=1", 4}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(RecipeTuningOperationTest, AllOptionsRunSixTestsAtTheFirstAndTheSecondTorque) {
   Start();
   // The child is told to succeed once it has been started.
@@ -400,6 +452,73 @@ INSTANTIATE_TEST_SUITE_P(
                       DataLineCase{"largest_float_twice", "DATA3=3.4e38", 9, 3.4e38f},
                       DataLineCase{"count_is_no_sample", "DATA1=inf", 8, 2.0f},
                       DataLineCase{"index_without_a_place", "DATA700=inf", 8, 2.0f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct IdentificationAnswerCase {
+  const char* name;
+  const char* command;  // as the controller is asked
+  const char* answer;
+  bool refused;
+  float recordedVfactor;  // entry 6 of the record, when measured
+  const char* firstSearchStatus;
+};
+
+void PrintTo(const IdentificationAnswerCase& c, std::ostream* os) { *os << c.name; }
+
+class RecipeTuningIdentificationAnswerTest : public RecipeTuningOperationTest,
+                                             public ::testing::WithParamInterface<IdentificationAnswerCase> {};
+
+// The VFACTOR is recorded x 100 and a TUNE3 of -1 is the overflow: a
+// VFACTOR outside 1..256, or a TUNE3 that 32 bits would wrap (to -1 among
+// others), is an error reply that ends the identification before anything
+// is measured.
+TEST_P(RecipeTuningIdentificationAnswerTest, IsMeasuredOrEndsTheIdentificationAsAnErrorReply) {
+  const IdentificationAnswerCase& c = GetParam();
+  kdv_->Reply("VFACTOR", {"VFACTOR=16"});
+  kdv_->Reply(c.command, {c.answer});
+  Start();
+  Identify(false, 40, false, 50, false, false);
+  ASSERT_TRUE(Idle());
+  EXPECT_TRUE(Unlocked());
+  if (!c.refused) {
+    EXPECT_EQ(sheetRecord.Count("OnIdentificationDone"), 1);
+    ASSERT_EQ(sheetRecord.measurement1.size(), 208u);
+    EXPECT_EQ(sheetRecord.measurement1[6], c.recordedVfactor);
+    EXPECT_EQ(sheetRecord.LastStatus(3), c.firstSearchStatus);
+    return;
+  }
+  const std::string asked = std::string(c.command) == "TUNE3=" ? "TUNE3=201" : c.command;
+  EXPECT_TRUE(Says("Error(s)/Warning(s) occured when processing command:\r\n" + asked + "\r\n'" + asked +
+                   "' resulted in the following:\r\nError: '" + c.answer + "'"));
+  EXPECT_EQ(Sent("DATA"), 0);
+  EXPECT_EQ(Sent("TUNE3=201"), asked == "VFACTOR" ? 0 : 1) << "no further test";
+  EXPECT_EQ(sheetRecord.Count("OnIdentificationDone"), 0);
+}
+
+IdentificationAnswerCase Refused(const char* name, const char* command, const char* answer) {
+  return {name, command, answer, true, 0, ""};
+}
+
+IdentificationAnswerCase Measured(const char* name, const char* command, const char* answer, float vfactor,
+                                  const char* firstSearchStatus) {
+  return {name, command, answer, false, vfactor, firstSearchStatus};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecipeTuningIdentificationAnswerTest,
+    ::testing::Values(Refused("vfactor_whose_hundredfold_passes_32_bits", "VFACTOR", "VFACTOR=21474837"),
+                      Refused("vfactor_that_32_bits_wrap_to_32", "VFACTOR", "VFACTOR=4294967328"),
+                      Refused("vfactor_above_256", "VFACTOR", "VFACTOR=257"),
+                      Refused("vfactor_0", "VFACTOR", "VFACTOR=0"),
+                      Refused("vfactor_without_a_number", "VFACTOR", "VFACTOR="),
+                      Measured("vfactor_256", "VFACTOR", "VFACTOR=256", 25600.0f, "OK"),
+                      Measured("vfactor_1", "VFACTOR", "VFACTOR=1", 100.0f, "OK"),
+                      Refused("tune3_that_32_bits_wrap_to_minus_1", "TUNE3=", "TUNE3=4294967295"),
+                      Refused("tune3_below_32_bits", "TUNE3=", "TUNE3=-4294967297"),
+                      Refused("tune3_without_a_number", "TUNE3=", "TUNE3="),
+                      Measured("tune3_overflow", "TUNE3=", "TUNE3=-1", 1600.0f, "OVERFLOW"),
+                      Measured("tune3_largest", "TUNE3=", "TUNE3=2147483647", 1600.0f, "OK"),
+                      Measured("tune3_minus_2", "TUNE3=", "TUNE3=-2", 1600.0f, "OK")),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct SearchCase {
