@@ -21,6 +21,7 @@
 #include "setup/windows/CMotorSetupWizardSheet.h"
 #include "setup/windows/CSetupSheetFactory.h"
 #include "tests/app/FrameHarness.h"
+#include "tests/app/LifetimeSteps.h"
 #include "tests/sim/SimKdv2x.h"
 #include "tests/setup/windows/ZeroFilterWindows.h"
 #include "tuning/operations/ICurrentFilterWindows.h"
@@ -58,7 +59,7 @@ protected:
     apptest::FrameHarness h;
     AgreeingQuestions agreeing;
     std::size_t baseline = 0;
-    std::size_t before = 0;
+    apptest::LifetimeSteps steps{h, [this] { return kdv.Commands().size(); }};
   };
 
   // The wizard open from its command, the basics filled in, Next.
@@ -88,7 +89,7 @@ protected:
                                                   {CDlgMotorSetupProp1::kPoles, "8"},
                                                   {CDlgMotorSetupProp1::kPulses, "0"}};
     for (const auto& [id, text] : fields) wizard->findChild<QLineEdit*>(QString("id%1").arg(id))->setText(text);
-    r.before = r.kdv.Commands().size();
+    r.steps.Mark();
     wizard->findChild<QPushButton*>(QString("id%1").arg(CMotorSetupWizardSheet::kNext))->click();
     return run;
   }
@@ -96,7 +97,6 @@ protected:
     platform::SetQuestions(&r.h.questions);
     if (r.h.frame) r.h.frame->SetParameterSheetFactory(nullptr);
   }
-  static std::size_t Sent(const Run& r) { return r.kdv.Commands().size() - r.before; }
   // The parameter sheet the wizard ends in polls its page for as long as it shows.
   static bool Ended(Run& r) {
     if (r.h.frame->MotorSetupWizard()) return false;
@@ -118,20 +118,17 @@ protected:
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
+  // The sheet the wizard ends in is closed before the line must fall quiet.
   static void ExpectAllEnded(Run& r, const std::string& where) {
-    if (r.h.frame) {
-      EXPECT_TRUE(r.h.RunUntil([&] { return Ended(r); }, 60000)) << where << ": the operation ends";
-      if (r.h.frame->IsParameterSheetOpen()) r.h.frame->ToggleParameterSheet(0, 0);
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (!r.h.frame) {
+      r.steps.ExpectQuiet(where);
+      return;
     }
-    r.h.RunFor(100);  // a command already on the line still goes out
-    const std::size_t heard = r.kdv.Commands().size();
-    r.h.RunFor(1500);
-    EXPECT_EQ(r.kdv.Commands().size(), heard) << where << ": the line falls quiet";
-    if (!r.h.frame) return;
-    CController* controller = r.h.frame->Bus()->FindController(0);
-    ASSERT_NE(controller, nullptr);
-    EXPECT_FALSE(controller->IsLockedAgainst(nullptr)) << where << ": no lock stays held";
+    r.steps.ExpectEnds([&] { return Ended(r); }, 60000, where);
+    if (r.h.frame->IsParameterSheetOpen()) r.h.frame->ToggleParameterSheet(0, 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    r.steps.ExpectQuiet(where);
+    r.steps.ExpectUnlocked(where);
   }
 
   CSetupSheetFactory sheets_;
@@ -140,25 +137,22 @@ protected:
 };
 
 TEST_P(MotorSetupWizardLifetimeTest, DeletingWhatTheWizardPointsAtAtEachStep) {
-  std::size_t steps = 0;
+  std::size_t commands = 0;
   {
     auto run = StartRun();
     ASSERT_NE(run->h.frame->MotorSetupWizard(), nullptr);
     ASSERT_TRUE(run->h.RunUntil([&] { return run->h.frame->MotorSetupWizard() == nullptr; }, 60000));
-    steps = Sent(*run);
+    commands = run->steps.Sent();
     EndRun(*run);
   }
-  ASSERT_GT(steps, 0u);
-  const std::size_t stride = std::max<std::size_t>(1, steps / 6);
-  for (std::size_t step = 0; step <= steps; step += stride) {
-    const std::string where = "at step " + std::to_string(step) + " of " + std::to_string(steps);
+  ASSERT_GT(commands, 0u);
+  apptest::LifetimeSteps::ForEach(commands, [&](std::size_t step, const std::string& where) {
     auto run = StartRun();
-    run->h.RunUntil([&] { return Sent(*run) >= step; }, 60000);
+    run->steps.RunTo(step, 60000);
     if (run->h.frame->MotorSetupWizard() || GetParam() == Victim::kMainWindow) Delete(*run, GetParam());
     ExpectAllEnded(*run, where);
     EndRun(*run);
-    if (HasFatalFailure()) return;
-  }
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, MotorSetupWizardLifetimeTest,

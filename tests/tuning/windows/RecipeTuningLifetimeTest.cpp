@@ -10,7 +10,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -24,6 +23,7 @@
 #include "link/CControllerBus.h"
 #include "platform/Files.h"
 #include "tests/app/FrameHarness.h"
+#include "tests/app/LifetimeSteps.h"
 #include "tests/app/WhenItOpens.h"
 #include "tests/sim/SimKdv2x.h"
 #include "tuning/windows/CAutoTuneDialogs.h"
@@ -63,7 +63,7 @@ protected:
     sim::SimKdv2x kdv{"KDV20P", 0};
     std::unique_ptr<CAutoTuneDialogs> prompts;
     QPointer<Sheet> sheet;
-    std::size_t before = 0;
+    apptest::LifetimeSteps steps{h, [this] { return kdv.Commands().size(); }};
     std::string Program() const { return scratch.path().toStdString() + "/prog/"; }
     std::string Location() const { return scratch.path().toStdString() + "/Tune"; }
     QWidget* Page() const {
@@ -133,7 +133,7 @@ protected:
     Control<COnlineEdit>(*r.sheet, CKDV20DolvimarPage3::kTorque1)->setText("100");
     Control<COnlineEdit>(*r.sheet, CKDV20DolvimarPage3::kTorque2)->setText("39");
     apptest::ClickWhenShown("id1189");  // Always: no prompt before each test
-    r.before = r.kdv.Commands().size();
+    r.steps.Mark();
     ASSERT_NO_FATAL_FAILURE(r.Click(CKDV20DolvimarPage3::kIdentify));
   }
   std::unique_ptr<Run> StartRun() {
@@ -141,7 +141,6 @@ protected:
     Prepare(*run);
     return run;
   }
-  static std::size_t Sent(const Run& r) { return r.kdv.Commands().size() - r.before; }
   static bool Identified(Run& r) {
     return r.h.questions.Saw("System Succesfully Identified") && r.sheet && r.Page()->isEnabled();
   }
@@ -155,41 +154,33 @@ protected:
   }
 
   static void ExpectAllEnded(Run& r, const std::string& where) {
-    if (r.h.frame) {
-      EXPECT_TRUE(r.h.RunUntil([&] { return !r.h.frame->IsRecipeTuningRunning(); }, 60000))
-          << where << ": the operation ends";
-      EXPECT_TRUE(r.h.frame->Command(kRecipeTuning)->isEnabled()) << where << ": a new tuning can start";
+    if (!r.h.frame) {
+      r.steps.ExpectQuiet(where);
+      return;
     }
-    r.h.RunFor(100);  // a command already on the line still goes out
-    const std::size_t heard = r.kdv.Commands().size();
-    r.h.RunFor(1500);
-    EXPECT_EQ(r.kdv.Commands().size(), heard) << where << ": the line falls quiet";
-    if (!r.h.frame) return;
-    CController* controller = r.h.frame->Bus()->FindController(0);
-    ASSERT_NE(controller, nullptr);
-    EXPECT_FALSE(controller->IsLockedAgainst(nullptr)) << where << ": no lock stays held";
+    r.steps.ExpectEnds([&] { return !r.h.frame->IsRecipeTuningRunning(); }, 60000, where);
+    EXPECT_TRUE(r.h.frame->Command(kRecipeTuning)->isEnabled()) << where << ": a new tuning can start";
+    r.steps.ExpectQuiet(where);
+    r.steps.ExpectUnlocked(where);
   }
 };
 
 TEST_P(RecipeTuningLifetimeTest, DeletingWhatTheIdentificationPointsAtAtEachStep) {
-  std::size_t steps = 0;
+  std::size_t commands = 0;
   {
     auto run = StartRun();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(run->h.RunUntil([&] { return Identified(*run); }, 120000));
-    steps = Sent(*run);
+    commands = run->steps.Sent();
   }
-  ASSERT_GT(steps, 0u);
-  const std::size_t stride = std::max<std::size_t>(1, steps / 6);
-  for (std::size_t step = 0; step <= steps; step += stride) {
-    const std::string where = "at step " + std::to_string(step) + " of " + std::to_string(steps);
+  ASSERT_GT(commands, 0u);
+  apptest::LifetimeSteps::ForEach(commands, [&](std::size_t step, const std::string& where) {
     auto run = StartRun();
     if (HasFatalFailure()) return;
-    run->h.RunUntil([&] { return Sent(*run) >= step; }, 120000);
+    run->steps.RunTo(step, 120000);
     Delete(*run, GetParam());
     ExpectAllEnded(*run, where);
-    if (HasFatalFailure()) return;
-  }
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, RecipeTuningLifetimeTest, ::testing::Values(Victim::kWizard, Victim::kMainWindow),

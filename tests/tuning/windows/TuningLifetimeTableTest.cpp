@@ -1,17 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 
-#include <QApplication>
-#include <QPointer>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include "link/CController.h"
 #include "link/CControllerBus.h"
@@ -19,13 +15,14 @@
 #include "platform/Files.h"
 #include "setup/windows/CKDV20PageBase.h"
 #include "setup/windows/CKDV20Proppage2.h"
+#include "tests/app/LifetimeSteps.h"
+#include "tests/app/ModalAnswers.h"
 #include "tests/tuning/operations/CurrentFilterKit.h"
 #include "tests/setup/windows/KDV20PageFixture.h"
 #include "tests/sim/SimKdv2x.h"
 #include "tests/sim/SimPlant.h"
 #include "tuning/AutoTuneValues.h"
 #include "tuning/operations/ICurrentFilterWindows.h"
-#include "tuning/windows/COkCancelAlwaysDlg.h"
 #include "tuning/windows/CSaveResetTuneDLG.h"
 #include "tuning/windows/CTuneProppage.h"
 
@@ -40,30 +37,9 @@ using apptest::kAddress;
 constexpr sim::SimPlant::Motor kMotor{0.5, 20.0, 150.0};
 
 // OK to every prompt of a tune, Save to its last question.
-class TuneAnswers {
-public:
-  TuneAnswers() {
-    timer_.setInterval(0);
-    QObject::connect(&timer_, &QTimer::timeout, [this] { Answer(); });
-    timer_.start();
-  }
-
-private:
-  void Answer() {
-    QWidget* window = QApplication::activeModalWidget();
-    if (!window || window == last_) return;
-    const char* button = qobject_cast<COkCancelAlwaysDlg*>(window)  ? "IDOK"
-                         : qobject_cast<CSaveResetTuneDLG*>(window) ? "id4"
-                                                                    : "IDOK";
-    auto* push = window->findChild<QPushButton*>(button);
-    if (!push) return;
-    last_ = window;
-    push->click();
-  }
-
-  QTimer timer_;
-  QPointer<QWidget> last_;  // a window opened later may take the freed one's place
-};
+bool AnswerTune(QWidget& window) {
+  return apptest::ModalAnswers::Click(window, qobject_cast<CSaveResetTuneDLG*>(&window) ? "id4" : "IDOK");
+}
 
 enum class Victim { kPage, kMainWindow };
 enum class Operation { kAutoTune, kCurrentFilter };
@@ -101,7 +77,7 @@ protected:
     std::unique_ptr<CKDV20PageBase> page;
     std::function<bool()> running;
     std::size_t baseline = 0;
-    std::size_t before = 0;
+    apptest::LifetimeSteps steps{h, [this] { return kdv.Commands().size(); }, kAddress};
   };
 
   // The tuning page on the simulated motor, the tune started.
@@ -151,13 +127,12 @@ protected:
     EXPECT_TRUE(r.h.RunUntil([&] { return r.page->IsRead(); }, 5000));
     r.h.RunFor(50);
     r.baseline = r.h.frame->Machines()->LiveCount();
-    r.before = r.kdv.Commands().size();
+    r.steps.Mark();
     if (GetParam().operation == Operation::kCurrentFilter) PlaceRecipe(r);
     r.page->findChild<QPushButton*>(QString("id%1").arg(StartButton(GetParam().operation)))->click();
     return run;
   }
   static bool Running(Run& r) { return r.page && r.running(); }
-  static std::size_t Sent(const Run& r) { return r.kdv.Commands().size() - r.before; }
 
   static void Delete(Run& r, Victim victim) {
     switch (victim) {
@@ -168,25 +143,11 @@ protected:
   }
 
   static void ExpectAllEnded(Run& r, const std::string& where) {
-    if (!r.h.frame) {
-      r.h.RunFor(100);  // what was written before the frame went
-      const std::size_t heard = r.kdv.Commands().size();
-      r.h.RunFor(1000);
-      EXPECT_EQ(r.kdv.Commands().size(), heard) << where << ": the line falls quiet";
-      return;
-    }
-    EXPECT_TRUE(r.h.RunUntil([&] { return !Running(r) && r.h.frame->Machines()->LiveCount() <= r.baseline; }, 60000))
-        << where << ": the operation ends";
-    r.h.RunFor(100);  // a command queued before the page went still goes out
-    const std::size_t heard = r.kdv.Commands().size();
-    r.h.RunFor(1500);
-    EXPECT_EQ(r.kdv.Commands().size(), heard) << where << ": the line falls quiet";
-    CController* controller = r.h.frame->Bus()->FindController(kAddress);
-    ASSERT_NE(controller, nullptr);
-    EXPECT_FALSE(controller->IsLockedAgainst(nullptr)) << where << ": no lock stays held";
+    r.steps.ExpectAllEnded([&] { return !Running(r) && r.h.frame->Machines()->LiveCount() <= r.baseline; }, 60000,
+                           where);
   }
 
-  TuneAnswers answers_;
+  apptest::ModalAnswers answers_{AnswerTune};
 
 private:
   AutoTuneValues vital_;
@@ -197,23 +158,20 @@ private:
 };
 
 TEST_P(TuningLifetimeTableTest, DeletingWhatTheOperationPointsAtAtEachStep) {
-  std::size_t steps = 0;
+  std::size_t commands = 0;
   {
     auto run = StartRun();
     ASSERT_TRUE(Running(*run));
     ASSERT_TRUE(run->h.RunUntil([&] { return !Running(*run); }, 60000));
-    steps = Sent(*run);
+    commands = run->steps.Sent();
   }
-  ASSERT_GT(steps, 0u);
-  const std::size_t stride = std::max<std::size_t>(1, steps / 6);
-  for (std::size_t step = 0; step <= steps; step += stride) {
-    const std::string where = "at step " + std::to_string(step) + " of " + std::to_string(steps);
+  ASSERT_GT(commands, 0u);
+  apptest::LifetimeSteps::ForEach(commands, [&](std::size_t step, const std::string& where) {
     auto run = StartRun();
-    run->h.RunUntil([&] { return Sent(*run) >= step; }, 60000);
+    run->steps.RunTo(step, 60000);
     Delete(*run, GetParam().victim);
     ExpectAllEnded(*run, where);
-    if (HasFatalFailure()) return;
-  }
+  });
 }
 
 const Row kRows[] = {
