@@ -17,6 +17,7 @@
 #include "machines/CMachineList.h"
 #include "platform/Files.h"
 #include "setup/windows/CDlgMotorSetupProp1.h"
+#include "setup/windows/CDlgMotorSetupProp2.h"
 #include "setup/windows/CKDV20PageBase.h"
 #include "setup/windows/CMotorSetupWizardSheet.h"
 #include "setup/windows/CSetupSheetFactory.h"
@@ -44,7 +45,7 @@ public:
   }
 };
 
-enum class Victim { kWizard, kMainWindow };
+enum class Victim { kWizard, kBasicsPage, kTestsPage, kMainWindow };
 
 class MotorSetupWizardLifetimeTest : public ::testing::TestWithParam<Victim> {
 protected:
@@ -108,8 +109,15 @@ protected:
   }
 
   static void Delete(Run& r, Victim victim) {
+    auto* wizard = qobject_cast<CMotorSetupWizardSheet*>(r.h.frame->MotorSetupWizard());
     switch (victim) {
-      case Victim::kWizard: delete r.h.frame->MotorSetupWizard(); break;
+      case Victim::kWizard: delete wizard; break;
+      case Victim::kBasicsPage:
+        if (wizard) delete wizard->Basics();
+        break;
+      case Victim::kTestsPage:
+        if (wizard) delete wizard->Tests();
+        break;
       case Victim::kMainWindow:
         r.h.frame->SetParameterSheetFactory(nullptr);
         r.h.frame.reset();
@@ -155,11 +163,21 @@ TEST_P(MotorSetupWizardLifetimeTest, DeletingWhatTheWizardPointsAtAtEachStep) {
   });
 }
 
+const char* Name(Victim victim) {
+  switch (victim) {
+    case Victim::kWizard: return "the_wizard";
+    case Victim::kBasicsPage: return "its_basics_page";
+    case Victim::kTestsPage: return "its_tests_page";
+    case Victim::kMainWindow: return "the_main_window";
+  }
+  return "";
+}
+
 INSTANTIATE_TEST_SUITE_P(Operations, MotorSetupWizardLifetimeTest,
-                         ::testing::Values(Victim::kWizard, Victim::kMainWindow),
+                         ::testing::Values(Victim::kWizard, Victim::kBasicsPage, Victim::kTestsPage,
+                                           Victim::kMainWindow),
                          [](const ::testing::TestParamInfo<Victim>& info) {
-                           return std::string("motor_setup_wizard_deleting_") +
-                                  (info.param == Victim::kWizard ? "the_wizard" : "the_main_window");
+                           return std::string("motor_setup_wizard_deleting_") + Name(info.param);
                          });
 
 }  // namespace
