@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -14,7 +15,10 @@
 #include "machines/CMachineList.h"
 #include "platform/Files.h"
 #include "setup/windows/CKDV20PageBase.h"
+#include "setup/windows/CKDV20Dlg.h"
 #include "setup/windows/CKDV20Proppage2.h"
+#include "setup/windows/CSetupSheetFactory.h"
+#include "setup/windows/KDV20Pages.h"
 #include "tests/app/LifetimeSteps.h"
 #include "tests/app/ModalAnswers.h"
 #include "tests/tuning/operations/CurrentFilterKit.h"
@@ -25,6 +29,7 @@
 #include "tuning/operations/ICurrentFilterWindows.h"
 #include "tuning/windows/CSaveResetTuneDLG.h"
 #include "tuning/windows/CTuneProppage.h"
+#include "tuning/windows/KDV20TuningPages.h"
 
 // The long operations of the tuning windows on a simulated motor, with each
 // object they point at deleted at each step on the simulated line: nothing
@@ -34,6 +39,8 @@ namespace {
 
 using apptest::kAddress;
 
+constexpr int kBasicTab = 1, kAutoTuningTab = 4;
+
 constexpr sim::SimPlant::Motor kMotor{0.5, 20.0, 150.0};
 
 // OK to every prompt of a tune, Save to its last question.
@@ -41,18 +48,12 @@ bool AnswerTune(QWidget& window) {
   return apptest::ModalAnswers::Click(window, qobject_cast<CSaveResetTuneDLG*>(&window) ? "id4" : "IDOK");
 }
 
-enum class Victim { kPage, kMainWindow };
+enum class Victim { kPage, kSheet, kMainWindow };
 enum class Operation { kAutoTune, kCurrentFilter };
 
 struct Row {
   Operation operation;
   Victim victim;
-};
-
-// The page that starts the operation, shown online and read.
-struct Started {
-  std::unique_ptr<CKDV20PageBase> page;
-  std::function<bool()> running;
 };
 
 class TuningLifetimeTableTest : public ::testing::TestWithParam<Row> {
@@ -61,8 +62,10 @@ protected:
       : vital_(VitalValues()), directory_(platform::CurrentDirectory()), programFolder_(platform::ProgramFolder()),
         filterWindows_(filterRecord_) {
     InstallCurrentFilterWindows(&filterWindows_);
+    SetKDV20TuningPageMaker(CreateKDV20TuningPage);
   }
   ~TuningLifetimeTableTest() override {
+    SetKDV20TuningPageMaker(nullptr);
     InstallCurrentFilterWindows(nullptr);
     platform::SetProgramFolder(programFolder_);
     platform::SetCurrentDirectory(directory_);
@@ -74,8 +77,9 @@ protected:
     apptest::FrameHarness h;
     apptest::SheetStub sheet;
     std::unique_ptr<CParameters> set;
-    std::unique_ptr<CKDV20PageBase> page;
-    std::function<bool()> running;
+    std::unique_ptr<CKDV20PageBase> own;  // a page on its own; in the sheet, the sheet's
+    QPointer<CKDV20PageBase> page;
+    std::function<bool(CKDV20PageBase&)> running;
     std::size_t baseline = 0;
     apptest::LifetimeSteps steps{h, [this] { return kdv.Commands().size(); }, kAddress};
   };
@@ -85,19 +89,13 @@ protected:
     r.kdv.SetPlant(kMotor);
     r.kdv.Store().Set("PR", std::nullopt, "4000");
     r.kdv.Store().Set("CP", std::nullopt, "9.0");
-    auto page = std::make_unique<CTuneProppage>();
-    CTuneProppage* tuning = page.get();
-    r.running = [tuning] { return tuning->IsTuning(); };
-    r.page = std::move(page);
+    r.running = [](CKDV20PageBase& page) { return static_cast<CTuneProppage&>(page).IsTuning(); };
   }
   // The basic page with the recipe the library reads, the optimisation started.
   static void CurrentFilter(Run& r) {
     r.kdv.Reply("TUNE4", {"OK"});
     r.kdv.Reply("DATA", filtertest::kData);
-    auto page = std::make_unique<CKDV20Proppage2>();
-    CKDV20Proppage2* basic = page.get();
-    r.running = [basic] { return basic->IsOptimizing(); };
-    r.page = std::move(page);
+    r.running = [](CKDV20PageBase& page) { return static_cast<CKDV20Proppage2&>(page).IsOptimizing(); };
   }
   // Where the library looks for its recipe, once the frame has read its own files.
   static void PlaceRecipe(Run& r) {
@@ -108,6 +106,25 @@ protected:
   }
   static int StartButton(Operation operation) {
     return operation == Operation::kAutoTune ? CTuneProppage::kTune : CKDV20Proppage2::kOptimize;
+  }
+  // On its own, on a set of the controller, with a sheet that records.
+  static void OpenAlone(Run& r, Operation operation) {
+    if (operation == Operation::kAutoTune) r.own = std::make_unique<CTuneProppage>();
+    else r.own = std::make_unique<CKDV20Proppage2>();
+    r.page = r.own.get();
+    r.set = r.h.frame->Bus()->CopyCommandList(kAddress);
+    r.page->AttachParameters(r.set.get(), &r.sheet);
+    r.page->SetOnline(true);
+    r.page->show();
+  }
+  // In the online sheet opened from the menu, on its tab.
+  void OpenInSheet(Run& r, Operation operation) {
+    r.h.frame->SetParameterSheetFactory(&sheets_);
+    r.h.frame->ToggleParameterSheet(kAddress, operation == Operation::kAutoTune ? kAutoTuningTab : kBasicTab);
+    auto* sheet = r.h.frame->findChild<CKDV20Dlg*>();
+    if (!sheet) return;
+    if (operation == Operation::kAutoTune) r.page = sheet->findChild<CTuneProppage*>();
+    else r.page = sheet->findChild<CKDV20Proppage2*>();
   }
 
   std::unique_ptr<Run> StartRun() {
@@ -120,11 +137,10 @@ protected:
     r.h.line.Attach(r.kdv);
     r.h.MakeFrame();
     EXPECT_TRUE(r.h.RunUntil([&] { return !r.h.frame->Bus()->IsScanning(); }, 20000));
-    r.set = r.h.frame->Bus()->CopyCommandList(kAddress);
-    r.page->AttachParameters(r.set.get(), &r.sheet);
-    r.page->SetOnline(true);
-    r.page->show();
-    EXPECT_TRUE(r.h.RunUntil([&] { return r.page->IsRead(); }, 5000));
+    if (GetParam().victim == Victim::kSheet) OpenInSheet(r, GetParam().operation);
+    else OpenAlone(r, GetParam().operation);
+    EXPECT_TRUE(r.h.RunUntil([&] { return r.page && r.page->isVisible() && r.page->IsRead(); }, 5000));
+    if (!r.page) return run;
     r.h.RunFor(50);
     r.baseline = r.h.frame->Machines()->LiveCount();
     r.steps.Mark();
@@ -132,11 +148,14 @@ protected:
     r.page->findChild<QPushButton*>(QString("id%1").arg(StartButton(GetParam().operation)))->click();
     return run;
   }
-  static bool Running(Run& r) { return r.page && r.running(); }
+  static bool Running(Run& r) { return r.page && r.running(*r.page); }
 
   static void Delete(Run& r, Victim victim) {
     switch (victim) {
-      case Victim::kPage: r.page.reset(); break;
+      case Victim::kPage: r.own.reset(); break;
+      case Victim::kSheet:
+        if (r.h.frame->IsParameterSheetOpen()) r.h.frame->ToggleParameterSheet(kAddress, 0);
+        break;
       case Victim::kMainWindow: r.h.frame.reset(); break;
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -148,6 +167,7 @@ protected:
   }
 
   apptest::ModalAnswers answers_{AnswerTune};
+  CSetupSheetFactory sheets_;
 
 private:
   AutoTuneValues vital_;
@@ -177,16 +197,20 @@ TEST_P(TuningLifetimeTableTest, DeletingWhatTheOperationPointsAtAtEachStep) {
 const Row kRows[] = {
     {Operation::kAutoTune, Victim::kPage},
     {Operation::kAutoTune, Victim::kMainWindow},
+    {Operation::kAutoTune, Victim::kSheet},
     {Operation::kCurrentFilter, Victim::kPage},
     {Operation::kCurrentFilter, Victim::kMainWindow},
+    {Operation::kCurrentFilter, Victim::kSheet},
 };
 
 INSTANTIATE_TEST_SUITE_P(Operations, TuningLifetimeTableTest, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<Row>& info) {
                            const bool tune = info.param.operation == Operation::kAutoTune;
                            const char* page = tune ? "the_tuning_page" : "the_basic_page";
-                           return std::string(tune ? "auto_tune" : "current_filter") + "_deleting_" +
-                                  (info.param.victim == Victim::kPage ? page : "the_main_window");
+                           const char* victim = info.param.victim == Victim::kPage    ? page
+                                                : info.param.victim == Victim::kSheet ? "the_sheet"
+                                                                                      : "the_main_window";
+                           return std::string(tune ? "auto_tune" : "current_filter") + "_deleting_" + victim;
                          });
 
 }  // namespace
