@@ -49,11 +49,19 @@ W* Control(QWidget& parent, int id) {
 }
 
 enum class Victim { kWizard, kMainWindow };
+// What the wizard has the operation do: read the settings as their page
+// opens, send them as it is left, identify the system, send the filter.
+enum class Part { kSettingsRead, kSettingsSent, kIdentification, kFilterSent };
 
-// The recipe tuning's identification on a simulated KDV2x with a motor, with
-// its wizard or the main window deleted at each step of it: nothing freed is
+struct Row {
+  Part part;
+  Victim victim;
+};
+
+// The recipe tuning's parts on a simulated KDV2x with a motor, with its
+// wizard or the main window deleted at each step of each: nothing freed is
 // touched, the operation ends, the line falls quiet and no lock stays held.
-class RecipeTuningLifetimeTest : public ::testing::TestWithParam<Victim> {
+class RecipeTuningLifetimeTest : public ::testing::TestWithParam<Row> {
 protected:
   ~RecipeTuningLifetimeTest() override { platform::SetProgramFolder(QV_BUILD_PROGRAM_DIR); }
 
@@ -81,8 +89,8 @@ protected:
     }
   };
 
-  // A new project from the shipped recipe, the settings sent, the identification started.
-  static void Prepare(Run& r) {
+  // A new project from the shipped recipe, the wizard led up to the part, the part started.
+  static void Prepare(Run& r, Part part) {
     const std::string built = std::string(QV_BUILD_PROGRAM_DIR) + "/";
     fs::create_directories(r.Program() + "RCPLIB");
     fs::create_directories(r.Location());
@@ -122,27 +130,65 @@ protected:
       QTest::mouseClick(Control<QPushButton>(wizard, 12325), Qt::LeftButton);
     });
     ASSERT_NO_FATAL_FAILURE(r.Click(CKDV20DolvimarPageStart::kNewProject));
-    for (int step = 1; step <= 2; ++step) {
-      ASSERT_NO_FATAL_FAILURE(r.Click(Sheet::kNextButton));
-      ASSERT_TRUE(r.Settled());
-      ASSERT_EQ(r.sheet->CurrentStep(), step);
-      if (step == 1) Control<COnlineEdit>(*r.sheet, CKDV20DolvimarPage2::kUserAccess)->setText("2");
+    for (const Part next : {Part::kSettingsRead, Part::kSettingsSent, Part::kIdentification, Part::kFilterSent}) {
+      ASSERT_NO_FATAL_FAILURE(Before(r, next));
+      if (next == part) {
+        r.steps.Mark();
+        ASSERT_NO_FATAL_FAILURE(r.Click(StartButton(next)));
+        return;
+      }
+      ASSERT_NO_FATAL_FAILURE(r.Click(StartButton(next)));
+      ASSERT_TRUE(r.h.RunUntil([&] { return Done(r, next); }, 120000));
     }
-    Control<QCheckBox>(*r.sheet, CKDV20DolvimarPage3::kCurrentFilter)->setChecked(false);
-    Control<QCheckBox>(*r.sheet, CKDV20DolvimarPage3::kTorque2Check)->setChecked(true);
-    Control<COnlineEdit>(*r.sheet, CKDV20DolvimarPage3::kTorque1)->setText("100");
-    Control<COnlineEdit>(*r.sheet, CKDV20DolvimarPage3::kTorque2)->setText("39");
-    apptest::ClickWhenShown("id1189");  // Always: no prompt before each test
-    r.steps.Mark();
-    ASSERT_NO_FATAL_FAILURE(r.Click(CKDV20DolvimarPage3::kIdentify));
+  }
+  // What the user fills in before the part starts.
+  static void Before(Run& r, Part part) {
+    switch (part) {
+      case Part::kSettingsRead: return;
+      case Part::kSettingsSent:
+        Control<COnlineEdit>(*r.sheet, CKDV20DolvimarPage2::kUserAccess)->setText("2");
+        return;
+      case Part::kIdentification:
+        Control<QCheckBox>(*r.sheet, CKDV20DolvimarPage3::kCurrentFilter)->setChecked(false);
+        Control<QCheckBox>(*r.sheet, CKDV20DolvimarPage3::kTorque2Check)->setChecked(true);
+        Control<COnlineEdit>(*r.sheet, CKDV20DolvimarPage3::kTorque1)->setText("100");
+        Control<COnlineEdit>(*r.sheet, CKDV20DolvimarPage3::kTorque2)->setText("39");
+        apptest::ClickWhenShown("id1189");  // Always: no prompt before each test
+        return;
+      case Part::kFilterSent:
+        // The design, then the page that sends it.
+        for (int step = 3; step <= 4; ++step) {
+          ASSERT_NO_FATAL_FAILURE(r.Click(Sheet::kNextButton));
+          ASSERT_TRUE(r.Settled());
+          ASSERT_EQ(r.sheet->CurrentStep(), step);
+        }
+        Control<QCheckBox>(*r.sheet, CKDV20DolvimarPage5::kPositionFilter)->setChecked(true);
+        Control<QCheckBox>(*r.sheet, CKDV20DolvimarPage5::kVelocityFilter)->setChecked(true);
+        return;
+    }
+  }
+  static int StartButton(Part part) {
+    switch (part) {
+      case Part::kIdentification: return CKDV20DolvimarPage3::kIdentify;
+      case Part::kFilterSent: return CKDV20DolvimarPage5::kSendAndSave;
+      default: return Sheet::kNextButton;
+    }
+  }
+  // The undisturbed part is over and the wizard takes input again.
+  static bool Done(Run& r, Part part) {
+    if (!r.sheet || !r.Page()->isEnabled()) return false;
+    switch (part) {
+      case Part::kSettingsRead: return r.sheet->CurrentStep() == 1;
+      case Part::kSettingsSent: return r.sheet->CurrentStep() == 2;
+      case Part::kIdentification: return r.h.questions.Saw("System Succesfully Identified");
+      case Part::kFilterSent: return r.h.questions.Saw("Filter Parameters has been successfully sent");
+    }
+    return false;
   }
   std::unique_ptr<Run> StartRun() {
     auto run = std::make_unique<Run>();
-    Prepare(*run);
+    Prepare(*run, GetParam().part);
     return run;
-  }
-  static bool Identified(Run& r) {
-    return r.h.questions.Saw("System Succesfully Identified") && r.sheet && r.Page()->isEnabled();
   }
 
   static void Delete(Run& r, Victim victim) {
@@ -165,12 +211,12 @@ protected:
   }
 };
 
-TEST_P(RecipeTuningLifetimeTest, DeletingWhatTheIdentificationPointsAtAtEachStep) {
+TEST_P(RecipeTuningLifetimeTest, DeletingWhatTheOperationPointsAtAtEachStep) {
   std::size_t commands = 0;
   {
     auto run = StartRun();
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(run->h.RunUntil([&] { return Identified(*run); }, 120000));
+    ASSERT_TRUE(run->h.RunUntil([&] { return Done(*run, GetParam().part); }, 120000));
     commands = run->steps.Sent();
   }
   ASSERT_GT(commands, 0u);
@@ -178,15 +224,32 @@ TEST_P(RecipeTuningLifetimeTest, DeletingWhatTheIdentificationPointsAtAtEachStep
     auto run = StartRun();
     if (HasFatalFailure()) return;
     run->steps.RunTo(step, 120000);
-    Delete(*run, GetParam());
+    Delete(*run, GetParam().victim);
     ExpectAllEnded(*run, where);
   });
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, RecipeTuningLifetimeTest, ::testing::Values(Victim::kWizard, Victim::kMainWindow),
-                         [](const ::testing::TestParamInfo<Victim>& info) {
-                           return std::string("recipe_tuning_deleting_") +
-                                  (info.param == Victim::kWizard ? "the_wizard" : "the_main_window");
+const Row kRows[] = {
+    {Part::kSettingsRead, Victim::kWizard},    {Part::kSettingsRead, Victim::kMainWindow},
+    {Part::kSettingsSent, Victim::kWizard},    {Part::kSettingsSent, Victim::kMainWindow},
+    {Part::kIdentification, Victim::kWizard},  {Part::kIdentification, Victim::kMainWindow},
+    {Part::kFilterSent, Victim::kWizard},      {Part::kFilterSent, Victim::kMainWindow},
+};
+
+const char* Name(Part part) {
+  switch (part) {
+    case Part::kSettingsRead: return "settings_read";
+    case Part::kSettingsSent: return "settings_sent";
+    case Part::kIdentification: return "identification";
+    case Part::kFilterSent: return "filter_sent";
+  }
+  return "";
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, RecipeTuningLifetimeTest, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<Row>& info) {
+                           return std::string("recipe_tuning_") + Name(info.param.part) + "_deleting_" +
+                                  (info.param.victim == Victim::kWizard ? "the_wizard" : "the_main_window");
                          });
 
 }  // namespace
