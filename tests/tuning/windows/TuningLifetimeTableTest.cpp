@@ -48,7 +48,8 @@ bool AnswerTune(QWidget& window) {
   return apptest::ModalAnswers::Click(window, qobject_cast<CSaveResetTuneDLG*>(&window) ? "id4" : "IDOK");
 }
 
-enum class Victim { kPage, kSheet, kMainWindow };
+// The sheet goes by the frame's command or, while it takes input, by its own Close.
+enum class Victim { kPage, kSheet, kSheetClosed, kMainWindow };
 enum class Operation { kAutoTune, kCurrentFilter };
 
 struct Row {
@@ -137,7 +138,8 @@ protected:
     r.h.line.Attach(r.kdv);
     r.h.MakeFrame();
     EXPECT_TRUE(r.h.RunUntil([&] { return !r.h.frame->Bus()->IsScanning(); }, 20000));
-    if (GetParam().victim == Victim::kSheet) OpenInSheet(r, GetParam().operation);
+    const Victim victim = GetParam().victim;
+    if (victim == Victim::kSheet || victim == Victim::kSheetClosed) OpenInSheet(r, GetParam().operation);
     else OpenAlone(r, GetParam().operation);
     EXPECT_TRUE(r.h.RunUntil([&] { return r.page && r.page->isVisible() && r.page->IsRead(); }, 5000));
     if (!r.page) return run;
@@ -155,6 +157,13 @@ protected:
       case Victim::kPage: r.own.reset(); break;
       case Victim::kSheet:
         if (r.h.frame->IsParameterSheetOpen()) r.h.frame->ToggleParameterSheet(kAddress, 0);
+        break;
+      case Victim::kSheetClosed:
+        if (auto* sheet = r.h.frame->findChild<CKDV20Dlg*>()) {
+          auto* close = sheet->findChild<QPushButton*>(QString("id%1").arg(CKDV20Dlg::kClose));
+          ASSERT_TRUE(close && close->isEnabled() && sheet->isEnabled());
+          close->click();
+        }
         break;
       case Victim::kMainWindow: r.h.frame.reset(); break;
     }
@@ -198,6 +207,7 @@ const Row kRows[] = {
     {Operation::kAutoTune, Victim::kPage},
     {Operation::kAutoTune, Victim::kMainWindow},
     {Operation::kAutoTune, Victim::kSheet},
+    {Operation::kAutoTune, Victim::kSheetClosed},
     {Operation::kCurrentFilter, Victim::kPage},
     {Operation::kCurrentFilter, Victim::kMainWindow},
     {Operation::kCurrentFilter, Victim::kSheet},
@@ -209,7 +219,9 @@ INSTANTIATE_TEST_SUITE_P(Operations, TuningLifetimeTableTest, ::testing::ValuesI
                            const char* page = tune ? "the_tuning_page" : "the_basic_page";
                            const char* victim = info.param.victim == Victim::kPage    ? page
                                                 : info.param.victim == Victim::kSheet ? "the_sheet"
-                                                                                      : "the_main_window";
+                                                : info.param.victim == Victim::kSheetClosed
+                                                    ? "the_sheet_by_its_close_button"
+                                                    : "the_main_window";
                            return std::string(tune ? "auto_tune" : "current_filter") + "_deleting_" + victim;
                          });
 
