@@ -25,6 +25,7 @@
 #include "tests/app/LifetimeSteps.h"
 #include "tests/sim/SimKdv2x.h"
 #include "tests/setup/windows/ZeroFilterWindows.h"
+#include "tuning/operations/CMachineMotorSetupWizard.h"
 #include "tuning/operations/ICurrentFilterWindows.h"
 
 // The motor setup wizard's tests on the simulated line, with the wizard or
@@ -47,7 +48,14 @@ public:
 
 enum class Victim { kWizard, kBasicsPage, kTestsPage, kMainWindow };
 
-class MotorSetupWizardLifetimeTest : public ::testing::TestWithParam<Victim> {
+struct Row {
+  Victim victim;
+  // Every motor test asks for a correction: the wizard gives up after the
+  // last pass and goes back to its basics, where it stays open.
+  bool givesUp = false;
+};
+
+class MotorSetupWizardLifetimeTest : public ::testing::TestWithParam<Row> {
 protected:
   MotorSetupWizardLifetimeTest() : programFolder_(platform::ProgramFolder()) { InstallCurrentFilterWindows(&filter_); }
   ~MotorSetupWizardLifetimeTest() override {
@@ -72,7 +80,8 @@ protected:
     r.kdv.Reply("TUNE4", {"OK"});
     r.kdv.Reply("DATA", {"DATA1=230.5", "DATA2=3", "DATA3=4096.7", "DATA4=1", "DATA5=0.25", "DATA6=0.5",
                          "DATA7=0.75", "DATA8=1.0"});
-    r.kdv.Reply("MTEST", {"Motor test", "PR 4096 4096", "CB11 0 0", ""});
+    if (GetParam().givesUp) r.kdv.Reply("MTEST", {"Motor test", "CB11 0 1", ""});
+    else r.kdv.Reply("MTEST", {"Motor test", "PR 4096 4096", "CB11 0 0", ""});
     r.h.line.Attach(r.kdv);
     r.h.MakeFrame();
     EXPECT_TRUE(r.h.RunUntil([&] { return !r.h.frame->Bus()->IsScanning(); }, 20000));
@@ -98,9 +107,18 @@ protected:
     platform::SetQuestions(&r.h.questions);
     if (r.h.frame) r.h.frame->SetParameterSheetFactory(nullptr);
   }
+  static CMotorSetupWizardSheet* Wizard(Run& r) {
+    return qobject_cast<CMotorSetupWizardSheet*>(r.h.frame->MotorSetupWizard());
+  }
+  // The undisturbed run's end: the wizard closed, or given up and waiting.
+  bool Finished(Run& r) const {
+    CMotorSetupWizardSheet* wizard = Wizard(r);
+    if (!GetParam().givesUp) return !wizard;
+    return wizard && wizard->Operation()->GetState() == 0 && wizard->CurrentPage() == 0;
+  }
   // The parameter sheet the wizard ends in polls its page for as long as it shows.
-  static bool Ended(Run& r) {
-    if (r.h.frame->MotorSetupWizard()) return false;
+  bool Ended(Run& r) const {
+    if (CMotorSetupWizardSheet* wizard = Wizard(r)) return GetParam().givesUp && wizard->Operation()->GetState() == 0;
     if (!r.h.frame->IsParameterSheetOpen()) return r.h.frame->Machines()->LiveCount() <= r.baseline;
     const auto pages = r.h.frame->findChildren<CKDV20PageBase*>();
     const auto polls = static_cast<std::size_t>(
@@ -109,7 +127,7 @@ protected:
   }
 
   static void Delete(Run& r, Victim victim) {
-    auto* wizard = qobject_cast<CMotorSetupWizardSheet*>(r.h.frame->MotorSetupWizard());
+    CMotorSetupWizardSheet* wizard = Wizard(r);
     switch (victim) {
       case Victim::kWizard: delete wizard; break;
       case Victim::kBasicsPage:
@@ -126,14 +144,16 @@ protected:
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
-  // The sheet the wizard ends in is closed before the line must fall quiet.
-  static void ExpectAllEnded(Run& r, const std::string& where) {
+  // The sheet the wizard ends in, or the wizard that gave up, is closed
+  // before the line must fall quiet.
+  void ExpectAllEnded(Run& r, const std::string& where) const {
     if (!r.h.frame) {
       r.steps.ExpectQuiet(where);
       return;
     }
     r.steps.ExpectEnds([&] { return Ended(r); }, 60000, where);
     if (r.h.frame->IsParameterSheetOpen()) r.h.frame->ToggleParameterSheet(0, 0);
+    if (r.h.frame->MotorSetupWizard()) r.h.frame->CloseMotorSetupWizard();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     r.steps.ExpectQuiet(where);
     r.steps.ExpectUnlocked(where);
@@ -149,7 +169,7 @@ TEST_P(MotorSetupWizardLifetimeTest, DeletingWhatTheWizardPointsAtAtEachStep) {
   {
     auto run = StartRun();
     ASSERT_NE(run->h.frame->MotorSetupWizard(), nullptr);
-    ASSERT_TRUE(run->h.RunUntil([&] { return run->h.frame->MotorSetupWizard() == nullptr; }, 60000));
+    ASSERT_TRUE(run->h.RunUntil([&] { return Finished(*run); }, 60000));
     commands = run->steps.Sent();
     EndRun(*run);
   }
@@ -157,7 +177,8 @@ TEST_P(MotorSetupWizardLifetimeTest, DeletingWhatTheWizardPointsAtAtEachStep) {
   apptest::LifetimeSteps::ForEach(commands, [&](std::size_t step, const std::string& where) {
     auto run = StartRun();
     run->steps.RunTo(step, 60000);
-    if (run->h.frame->MotorSetupWizard() || GetParam() == Victim::kMainWindow) Delete(*run, GetParam());
+    const Victim victim = GetParam().victim;
+    if (run->h.frame->MotorSetupWizard() || victim == Victim::kMainWindow) Delete(*run, victim);
     ExpectAllEnded(*run, where);
     EndRun(*run);
   });
@@ -173,11 +194,17 @@ const char* Name(Victim victim) {
   return "";
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, MotorSetupWizardLifetimeTest,
-                         ::testing::Values(Victim::kWizard, Victim::kBasicsPage, Victim::kTestsPage,
-                                           Victim::kMainWindow),
-                         [](const ::testing::TestParamInfo<Victim>& info) {
-                           return std::string("motor_setup_wizard_deleting_") + Name(info.param);
+const Row kRows[] = {
+    {Victim::kWizard},           {Victim::kBasicsPage},       {Victim::kTestsPage},
+    {Victim::kMainWindow},       {Victim::kWizard, true},     {Victim::kBasicsPage, true},
+    {Victim::kTestsPage, true},  {Victim::kMainWindow, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Operations, MotorSetupWizardLifetimeTest, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<Row>& info) {
+                           return std::string(info.param.givesUp ? "motor_setup_wizard_that_gives_up_deleting_"
+                                                                 : "motor_setup_wizard_deleting_") +
+                                  Name(info.param.victim);
                          });
 
 }  // namespace
