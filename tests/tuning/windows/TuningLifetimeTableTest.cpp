@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include <QCheckBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -50,7 +51,10 @@ bool AnswerTune(QWidget& window) {
 
 // The sheet goes by the frame's command or, while it takes input, by its own Close.
 enum class Victim { kPage, kSheet, kSheetClosed, kMainWindow };
-enum class Operation { kAutoTune, kCurrentFilter };
+// The auto tune may run the current-filter optimisation as one of its steps.
+enum class Operation { kAutoTune, kAutoTuneWithCurrentFilter, kCurrentFilter };
+
+bool Tunes(Operation operation) { return operation != Operation::kCurrentFilter; }
 
 struct Row {
   Operation operation;
@@ -106,11 +110,11 @@ protected:
     platform::SetProgramFolder(r.h.settings.AppFolder());
   }
   static int StartButton(Operation operation) {
-    return operation == Operation::kAutoTune ? CTuneProppage::kTune : CKDV20Proppage2::kOptimize;
+    return Tunes(operation) ? CTuneProppage::kTune : CKDV20Proppage2::kOptimize;
   }
   // On its own, on a set of the controller, with a sheet that records.
   static void OpenAlone(Run& r, Operation operation) {
-    if (operation == Operation::kAutoTune) r.own = std::make_unique<CTuneProppage>();
+    if (Tunes(operation)) r.own = std::make_unique<CTuneProppage>();
     else r.own = std::make_unique<CKDV20Proppage2>();
     r.page = r.own.get();
     r.set = r.h.frame->Bus()->CopyCommandList(kAddress);
@@ -121,10 +125,10 @@ protected:
   // In the online sheet opened from the menu, on its tab.
   void OpenInSheet(Run& r, Operation operation) {
     r.h.frame->SetParameterSheetFactory(&sheets_);
-    r.h.frame->ToggleParameterSheet(kAddress, operation == Operation::kAutoTune ? kAutoTuningTab : kBasicTab);
+    r.h.frame->ToggleParameterSheet(kAddress, Tunes(operation) ? kAutoTuningTab : kBasicTab);
     auto* sheet = r.h.frame->findChild<CKDV20Dlg*>();
     if (!sheet) return;
-    if (operation == Operation::kAutoTune) r.page = sheet->findChild<CTuneProppage*>();
+    if (Tunes(operation)) r.page = sheet->findChild<CTuneProppage*>();
     else r.page = sheet->findChild<CKDV20Proppage2*>();
   }
 
@@ -133,8 +137,10 @@ protected:
     Run& r = *run;
     platform::SetCurrentDirectory(r.h.settings.AppFolder());
     r.kdv.Store().Set("MO", std::nullopt, "0");
-    if (GetParam().operation == Operation::kAutoTune) AutoTune(r);
-    else CurrentFilter(r);
+    const Operation operation = GetParam().operation;
+    // The tune's own running test last: it is what the with-filter row watches.
+    if (operation != Operation::kAutoTune) CurrentFilter(r);
+    if (Tunes(operation)) AutoTune(r);
     r.h.line.Attach(r.kdv);
     r.h.MakeFrame();
     EXPECT_TRUE(r.h.RunUntil([&] { return !r.h.frame->Bus()->IsScanning(); }, 20000));
@@ -146,8 +152,10 @@ protected:
     r.h.RunFor(50);
     r.baseline = r.h.frame->Machines()->LiveCount();
     r.steps.Mark();
-    if (GetParam().operation == Operation::kCurrentFilter) PlaceRecipe(r);
-    r.page->findChild<QPushButton*>(QString("id%1").arg(StartButton(GetParam().operation)))->click();
+    if (operation != Operation::kAutoTune) PlaceRecipe(r);
+    if (operation == Operation::kAutoTuneWithCurrentFilter)
+      r.page->findChild<QCheckBox*>(QString("id%1").arg(CTuneProppage::kCurrentFilter))->setChecked(true);
+    r.page->findChild<QPushButton*>(QString("id%1").arg(StartButton(operation)))->click();
     return run;
   }
   static bool Running(Run& r) { return r.page && r.running(*r.page); }
@@ -208,6 +216,10 @@ const Row kRows[] = {
     {Operation::kAutoTune, Victim::kMainWindow},
     {Operation::kAutoTune, Victim::kSheet},
     {Operation::kAutoTune, Victim::kSheetClosed},
+    {Operation::kAutoTuneWithCurrentFilter, Victim::kPage},
+    {Operation::kAutoTuneWithCurrentFilter, Victim::kMainWindow},
+    {Operation::kAutoTuneWithCurrentFilter, Victim::kSheet},
+    {Operation::kAutoTuneWithCurrentFilter, Victim::kSheetClosed},
     {Operation::kCurrentFilter, Victim::kPage},
     {Operation::kCurrentFilter, Victim::kMainWindow},
     {Operation::kCurrentFilter, Victim::kSheet},
@@ -215,14 +227,18 @@ const Row kRows[] = {
 
 INSTANTIATE_TEST_SUITE_P(Operations, TuningLifetimeTableTest, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<Row>& info) {
-                           const bool tune = info.param.operation == Operation::kAutoTune;
+                           const bool tune = Tunes(info.param.operation);
                            const char* page = tune ? "the_tuning_page" : "the_basic_page";
                            const char* victim = info.param.victim == Victim::kPage    ? page
                                                 : info.param.victim == Victim::kSheet ? "the_sheet"
                                                 : info.param.victim == Victim::kSheetClosed
                                                     ? "the_sheet_by_its_close_button"
                                                     : "the_main_window";
-                           return std::string(tune ? "auto_tune" : "current_filter") + "_deleting_" + victim;
+                           const char* operation = !tune ? "current_filter"
+                                                   : info.param.operation == Operation::kAutoTune
+                                                       ? "auto_tune"
+                                                       : "auto_tune_with_current_filter";
+                           return std::string(operation) + "_deleting_" + victim;
                          });
 
 }  // namespace
