@@ -26,6 +26,7 @@
 #include "tests/app/LifetimeSteps.h"
 #include "tests/app/WhenItOpens.h"
 #include "tests/sim/SimKdv2x.h"
+#include "tests/tuning/operations/CurrentFilterKit.h"
 #include "tuning/windows/CAutoTuneDialogs.h"
 #include "tuning/windows/CKDV20DolvimarPage2.h"
 #include "tuning/windows/CKDV20DolvimarPage3.h"
@@ -50,8 +51,9 @@ W* Control(QWidget& parent, int id) {
 
 enum class Victim { kWizard, kMainWindow };
 // What the wizard has the operation do: read the settings as their page
-// opens, send them as it is left, identify the system, send the filter.
-enum class Part { kSettingsRead, kSettingsSent, kIdentification, kFilterSent };
+// opens, send them as it is left, identify the system (the current filter
+// optimised first, if asked), send the filter.
+enum class Part { kSettingsRead, kSettingsSent, kIdentification, kIdentificationWithCurrentFilter, kFilterSent };
 
 struct Row {
   Part part;
@@ -63,7 +65,11 @@ struct Row {
 // touched, the operation ends, the line falls quiet and no lock stays held.
 class RecipeTuningLifetimeTest : public ::testing::TestWithParam<Row> {
 protected:
-  ~RecipeTuningLifetimeTest() override { platform::SetProgramFolder(QV_BUILD_PROGRAM_DIR); }
+  RecipeTuningLifetimeTest() : filterWindows_(filterRecord_) { InstallCurrentFilterWindows(&filterWindows_); }
+  ~RecipeTuningLifetimeTest() override {
+    InstallCurrentFilterWindows(nullptr);
+    platform::SetProgramFolder(QV_BUILD_PROGRAM_DIR);
+  }
 
   struct Run {
     QTemporaryDir scratch;
@@ -103,6 +109,15 @@ protected:
       r.kdv.Store().Set(name, std::nullopt, value);
     }
     r.kdv.Reply("PROGSTAT", {"PROGSTAT=0"});
+    if (part == Part::kIdentificationWithCurrentFilter) {
+      // The recipe the current-filter library reads at the bandwidth of
+      // MAXFREQ=3, and the current step's measurement (the later DATA of the
+      // torque tests too: enough for their pass).
+      fs::create_directories(r.Program() + "Kaldren2");
+      std::ofstream(r.Program() + "Kaldren2/RCPI1200.RCP") << "recipe";
+      r.kdv.Reply("TUNE4", {"OK"});
+      r.kdv.Reply("DATA", filtertest::kData);
+    }
     r.kdv.SetPlant(sim::SimPlant::Motor{0.5, 20.0, 1.0e9});
     r.h.line.Attach(r.kdv);
     r.h.frame = std::make_unique<CMainFrame>(r.Program(), false);
@@ -130,7 +145,8 @@ protected:
       QTest::mouseClick(Control<QPushButton>(wizard, 12325), Qt::LeftButton);
     });
     ASSERT_NO_FATAL_FAILURE(r.Click(CKDV20DolvimarPageStart::kNewProject));
-    for (const Part next : {Part::kSettingsRead, Part::kSettingsSent, Part::kIdentification, Part::kFilterSent}) {
+    const Part identification = part == Part::kIdentificationWithCurrentFilter ? part : Part::kIdentification;
+    for (const Part next : {Part::kSettingsRead, Part::kSettingsSent, identification, Part::kFilterSent}) {
       ASSERT_NO_FATAL_FAILURE(Before(r, next));
       if (next == part) {
         r.steps.Mark();
@@ -149,7 +165,9 @@ protected:
         Control<COnlineEdit>(*r.sheet, CKDV20DolvimarPage2::kUserAccess)->setText("2");
         return;
       case Part::kIdentification:
-        Control<QCheckBox>(*r.sheet, CKDV20DolvimarPage3::kCurrentFilter)->setChecked(false);
+      case Part::kIdentificationWithCurrentFilter:
+        Control<QCheckBox>(*r.sheet, CKDV20DolvimarPage3::kCurrentFilter)
+            ->setChecked(part == Part::kIdentificationWithCurrentFilter);
         Control<QCheckBox>(*r.sheet, CKDV20DolvimarPage3::kTorque2Check)->setChecked(true);
         Control<COnlineEdit>(*r.sheet, CKDV20DolvimarPage3::kTorque1)->setText("100");
         Control<COnlineEdit>(*r.sheet, CKDV20DolvimarPage3::kTorque2)->setText("39");
@@ -169,7 +187,8 @@ protected:
   }
   static int StartButton(Part part) {
     switch (part) {
-      case Part::kIdentification: return CKDV20DolvimarPage3::kIdentify;
+      case Part::kIdentification:
+      case Part::kIdentificationWithCurrentFilter: return CKDV20DolvimarPage3::kIdentify;
       case Part::kFilterSent: return CKDV20DolvimarPage5::kSendAndSave;
       default: return Sheet::kNextButton;
     }
@@ -180,7 +199,8 @@ protected:
     switch (part) {
       case Part::kSettingsRead: return r.sheet->CurrentStep() == 1;
       case Part::kSettingsSent: return r.sheet->CurrentStep() == 2;
-      case Part::kIdentification: return r.h.questions.Saw("System Succesfully Identified");
+      case Part::kIdentification:
+      case Part::kIdentificationWithCurrentFilter: return r.h.questions.Saw("System Succesfully Identified");
       case Part::kFilterSent: return r.h.questions.Saw("Filter Parameters has been successfully sent");
     }
     return false;
@@ -209,6 +229,10 @@ protected:
     r.steps.ExpectQuiet(where);
     r.steps.ExpectUnlocked(where);
   }
+
+private:
+  filtertest::FilterRecord filterRecord_;
+  filtertest::RecordingFilterWindows filterWindows_;
 };
 
 TEST_P(RecipeTuningLifetimeTest, DeletingWhatTheOperationPointsAtAtEachStep) {
@@ -233,6 +257,8 @@ const Row kRows[] = {
     {Part::kSettingsRead, Victim::kWizard},    {Part::kSettingsRead, Victim::kMainWindow},
     {Part::kSettingsSent, Victim::kWizard},    {Part::kSettingsSent, Victim::kMainWindow},
     {Part::kIdentification, Victim::kWizard},  {Part::kIdentification, Victim::kMainWindow},
+    {Part::kIdentificationWithCurrentFilter, Victim::kWizard},
+    {Part::kIdentificationWithCurrentFilter, Victim::kMainWindow},
     {Part::kFilterSent, Victim::kWizard},      {Part::kFilterSent, Victim::kMainWindow},
 };
 
@@ -241,6 +267,7 @@ const char* Name(Part part) {
     case Part::kSettingsRead: return "settings_read";
     case Part::kSettingsSent: return "settings_sent";
     case Part::kIdentification: return "identification";
+    case Part::kIdentificationWithCurrentFilter: return "identification_with_current_filter";
     case Part::kFilterSent: return "filter_sent";
   }
   return "";
