@@ -205,7 +205,8 @@ TEST_P(LifetimeTableTest, DeletingWhatTheOperationPointsAtAtEachStep) {
 const Row kRows[] = {
     {"program_get", Victim::kDocument, GetProgram},       {"program_get", Victim::kSet, GetProgram},
     {"program_get", Victim::kMainWindow, GetProgram},     {"program_send", Victim::kDocument, SendProgram},
-    {"program_send", Victim::kMainWindow, SendProgram},   {"program_compare", Victim::kDocument, CompareProgram},
+    {"program_send", Victim::kMainWindow, SendProgram},   {"program_send", Victim::kSet, SendProgram},
+    {"program_compare", Victim::kDocument, CompareProgram},
     {"program_compare", Victim::kMainWindow, CompareProgram}, {"sheet_get", Victim::kSheet, SheetGet},
     {"sheet_get", Victim::kDocument, SheetGet},           {"sheet_get", Victim::kSet, SheetGet},
     {"sheet_get", Victim::kMainWindow, SheetGet},         {"sheet_send", Victim::kSheet, SheetSend},
