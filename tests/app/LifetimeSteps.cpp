@@ -51,10 +51,8 @@ void LifetimeSteps::ExpectAllEnded(const std::function<bool()>& ended, int withi
   ExpectUnlocked(where);
 }
 
-bool LifetimeSteps::ExpectEnds(const std::function<bool()>& ended, int withinMs, const std::string& where) const {
-  const bool ends = h_.RunUntil(ended, withinMs);
-  EXPECT_TRUE(ends) << where << ": the operation ends";
-  return ends;
+void LifetimeSteps::ExpectEnds(const std::function<bool()>& ended, int withinMs, const std::string& where) const {
+  EXPECT_TRUE(h_.RunUntil(ended, withinMs)) << where << ": the operation ends";
 }
 
 void LifetimeSteps::ExpectQuiet(const std::string& where, int graceMs) const {

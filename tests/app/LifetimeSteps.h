@@ -35,7 +35,7 @@ public:
   // stays held; once the frame went, the line falls quiet.
   void ExpectAllEnded(const std::function<bool()>& ended, int withinMs, const std::string& where,
                       int graceMs = kGraceMs) const;
-  bool ExpectEnds(const std::function<bool()>& ended, int withinMs, const std::string& where) const;
+  void ExpectEnds(const std::function<bool()>& ended, int withinMs, const std::string& where) const;
   void ExpectQuiet(const std::string& where, int graceMs = kGraceMs) const;
   void ExpectUnlocked(const std::string& where) const;
 
