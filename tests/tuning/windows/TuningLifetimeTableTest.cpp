@@ -49,8 +49,9 @@ bool AnswerTune(QWidget& window) {
   return apptest::ModalAnswers::Click(window, qobject_cast<CSaveResetTuneDLG*>(&window) ? "id4" : "IDOK");
 }
 
-// The sheet goes by the frame's command or, while it takes input, by its own Close.
-enum class Victim { kPage, kSheet, kSheetClosed, kMainWindow };
+// The page on its own; in the online sheet, its page on show, or the sheet
+// by the frame's command or, while it takes input, by its own Close.
+enum class Victim { kPage, kSheetPage, kSheet, kSheetClosed, kMainWindow };
 // The auto tune may run the current-filter optimisation as one of its steps.
 enum class Operation { kAutoTune, kAutoTuneWithCurrentFilter, kCurrentFilter };
 
@@ -145,7 +146,8 @@ protected:
     r.h.MakeFrame();
     EXPECT_TRUE(r.h.RunUntil([&] { return !r.h.frame->Bus()->IsScanning(); }, 20000));
     const Victim victim = GetParam().victim;
-    if (victim == Victim::kSheet || victim == Victim::kSheetClosed) OpenInSheet(r, GetParam().operation);
+    if (victim == Victim::kSheetPage || victim == Victim::kSheet || victim == Victim::kSheetClosed)
+      OpenInSheet(r, GetParam().operation);
     else OpenAlone(r, GetParam().operation);
     EXPECT_TRUE(r.h.RunUntil([&] { return r.page && r.page->isVisible() && r.page->IsRead(); }, 5000));
     if (!r.page) return run;
@@ -163,6 +165,7 @@ protected:
   static void Delete(Run& r, Victim victim) {
     switch (victim) {
       case Victim::kPage: r.own.reset(); break;
+      case Victim::kSheetPage: delete r.page.data(); break;
       case Victim::kSheet:
         if (r.h.frame->IsParameterSheetOpen()) r.h.frame->ToggleParameterSheet(kAddress, 0);
         break;
@@ -178,9 +181,14 @@ protected:
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
+  // A sheet left takes input again.
   static void ExpectAllEnded(Run& r, const std::string& where) {
     r.steps.ExpectAllEnded([&] { return !Running(r) && r.h.frame->Machines()->LiveCount() <= r.baseline; }, 60000,
                            where);
+    auto* sheet = r.h.frame ? r.h.frame->findChild<CKDV20Dlg*>() : nullptr;
+    if (sheet) {
+      EXPECT_TRUE(sheet->isEnabled()) << where << ": the sheet takes input again";
+    }
   }
 
   apptest::ModalAnswers answers_{AnswerTune};
@@ -214,14 +222,17 @@ TEST_P(TuningLifetimeTableTest, DeletingWhatTheOperationPointsAtAtEachStep) {
 const Row kRows[] = {
     {Operation::kAutoTune, Victim::kPage},
     {Operation::kAutoTune, Victim::kMainWindow},
+    {Operation::kAutoTune, Victim::kSheetPage},
     {Operation::kAutoTune, Victim::kSheet},
     {Operation::kAutoTune, Victim::kSheetClosed},
     {Operation::kAutoTuneWithCurrentFilter, Victim::kPage},
     {Operation::kAutoTuneWithCurrentFilter, Victim::kMainWindow},
+    {Operation::kAutoTuneWithCurrentFilter, Victim::kSheetPage},
     {Operation::kAutoTuneWithCurrentFilter, Victim::kSheet},
     {Operation::kAutoTuneWithCurrentFilter, Victim::kSheetClosed},
     {Operation::kCurrentFilter, Victim::kPage},
     {Operation::kCurrentFilter, Victim::kMainWindow},
+    {Operation::kCurrentFilter, Victim::kSheetPage},
     {Operation::kCurrentFilter, Victim::kSheet},
 };
 
@@ -229,8 +240,10 @@ INSTANTIATE_TEST_SUITE_P(Operations, TuningLifetimeTableTest, ::testing::ValuesI
                          [](const ::testing::TestParamInfo<Row>& info) {
                            const bool tune = Tunes(info.param.operation);
                            const char* page = tune ? "the_tuning_page" : "the_basic_page";
-                           const char* victim = info.param.victim == Victim::kPage    ? page
-                                                : info.param.victim == Victim::kSheet ? "the_sheet"
+                           const std::string inSheet = std::string(page) + "_in_the_sheet";
+                           const char* victim = info.param.victim == Victim::kPage        ? page
+                                                : info.param.victim == Victim::kSheetPage ? inSheet.c_str()
+                                                : info.param.victim == Victim::kSheet     ? "the_sheet"
                                                 : info.param.victim == Victim::kSheetClosed
                                                     ? "the_sheet_by_its_close_button"
                                                     : "the_main_window";
