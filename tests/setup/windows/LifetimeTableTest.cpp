@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -75,13 +76,14 @@ void ClickOnSheet(int id) {
   button->click();
 }
 
-enum class Victim { kDocument, kSet, kSheet, kMainWindow };
+enum class Victim { kDocument, kSet, kSheet, kActivePage, kMainWindow };
 
 const char* Name(Victim victim) {
   switch (victim) {
     case Victim::kDocument: return "the_document";
     case Victim::kSet: return "its_set";
     case Victim::kSheet: return "the_sheet";
+    case Victim::kActivePage: return "the_active_page";
     case Victim::kMainWindow: return "the_main_window";
   }
   return "";
@@ -170,6 +172,10 @@ protected:
       case Victim::kSheet:
         if (d.Doc()->HasSheet()) d.Doc()->OnCommand(kParms);
         break;
+      case Victim::kActivePage:
+        if (QDialog* sheet = Sheet())
+          if (auto* stack = sheet->findChild<QStackedWidget*>()) delete stack->currentWidget();
+        break;
       case Victim::kMainWindow:
         d.h.frame->SetDocumentManager(nullptr);
         d.h.frame.reset();
@@ -203,20 +209,31 @@ TEST_P(LifetimeTableTest, DeletingWhatTheOperationPointsAtAtEachStep) {
 }
 
 const Row kRows[] = {
-    {"program_get", Victim::kDocument, GetProgram},       {"program_get", Victim::kSet, GetProgram},
-    {"program_get", Victim::kMainWindow, GetProgram},     {"program_send", Victim::kDocument, SendProgram},
-    {"program_send", Victim::kMainWindow, SendProgram},   {"program_send", Victim::kSet, SendProgram},
+    {"program_get", Victim::kDocument, GetProgram},
+    {"program_get", Victim::kSet, GetProgram},
+    {"program_get", Victim::kMainWindow, GetProgram},
+    {"program_send", Victim::kDocument, SendProgram},
+    {"program_send", Victim::kMainWindow, SendProgram},
+    {"program_send", Victim::kSet, SendProgram},
     {"program_compare", Victim::kDocument, CompareProgram},
-    {"program_compare", Victim::kMainWindow, CompareProgram}, {"sheet_get", Victim::kSheet, SheetGet},
-    {"sheet_get", Victim::kDocument, SheetGet},           {"sheet_get", Victim::kSet, SheetGet},
-    {"sheet_get", Victim::kMainWindow, SheetGet},         {"sheet_send", Victim::kSheet, SheetSend},
-    {"sheet_send", Victim::kDocument, SheetSend},         {"sheet_send", Victim::kSet, SheetSend},
+    {"program_compare", Victim::kMainWindow, CompareProgram},
+    {"sheet_get", Victim::kSheet, SheetGet},
+    {"sheet_get", Victim::kActivePage, SheetGet},
+    {"sheet_get", Victim::kDocument, SheetGet},
+    {"sheet_get", Victim::kSet, SheetGet},
+    {"sheet_get", Victim::kMainWindow, SheetGet},
+    {"sheet_send", Victim::kSheet, SheetSend},
+    {"sheet_send", Victim::kActivePage, SheetSend},
+    {"sheet_send", Victim::kDocument, SheetSend},
+    {"sheet_send", Victim::kSet, SheetSend},
     {"sheet_send", Victim::kMainWindow, SheetSend},
     {"tqx3x_sheet_get", Victim::kSheet, TQx3xSheetGet, true},
+    {"tqx3x_sheet_get", Victim::kActivePage, TQx3xSheetGet, true},
     {"tqx3x_sheet_get", Victim::kDocument, TQx3xSheetGet, true},
     {"tqx3x_sheet_get", Victim::kSet, TQx3xSheetGet, true},
     {"tqx3x_sheet_get", Victim::kMainWindow, TQx3xSheetGet, true},
     {"tqx3x_sheet_send", Victim::kSheet, TQx3xSheetSend, true},
+    {"tqx3x_sheet_send", Victim::kActivePage, TQx3xSheetSend, true},
     {"tqx3x_sheet_send", Victim::kDocument, TQx3xSheetSend, true},
     {"tqx3x_sheet_send", Victim::kSet, TQx3xSheetSend, true},
     {"tqx3x_sheet_send", Victim::kMainWindow, TQx3xSheetSend, true},
