@@ -50,7 +50,11 @@ CKDV20Proppage2::CKDV20Proppage2(QWidget* parent)
 }
 
 // The base's destructor cannot reach this page's own operation any more.
-CKDV20Proppage2::~CKDV20Proppage2() { EndOptimize(); }
+CKDV20Proppage2::~CKDV20Proppage2() {
+  // A page that goes during its optimisation leaves the sheet usable.
+  if (optimizing_) GiveBackSheet();
+  EndOptimize();
+}
 
 void CKDV20Proppage2::Build() {
   auto* grid = new QGridLayout(this);
@@ -264,10 +268,14 @@ void CKDV20Proppage2::Optimize() {
 
 void CKDV20Proppage2::OnOptimizeCurrentFilterDone() {
   if (!Sheet()) return;
-  window()->setEnabled(true);
-  Sheet()->ClearBusy(false);
+  GiveBackSheet();
   setEnabled(true);
   Refresh(false);
+}
+
+void CKDV20Proppage2::GiveBackSheet() {
+  window()->setEnabled(true);
+  if (Sheet()) Sheet()->ClearBusy(false);
 }
 
 void CKDV20Proppage2::EndOwnOperations() { EndOptimize(); }

@@ -53,6 +53,8 @@ private:
   void EnableSetup();
   void Optimize();
   void EndOptimize();
+  // What the optimisation took from the sheet: its input and the busy cursor.
+  void GiveBackSheet();
   void EditMixedField();
 
   CKDV20Binder* binder_;

@@ -45,13 +45,18 @@ CMotorSetupWizardSheet::~CMotorSetupWizardSheet() {
   if (!closed_) frame_->MotorSetupWizardEnded();
 }
 
-int CMotorSetupWizardSheet::CurrentPage() const { return pages_->currentIndex(); }
+CDlgMotorSetupProp1* CMotorSetupWizardSheet::Basics() const { return basics_; }
+
+CDlgMotorSetupProp2* CMotorSetupWizardSheet::Tests() const { return tests_; }
+
+int CMotorSetupWizardSheet::CurrentPage() const { return tests_ && pages_->currentWidget() == tests_ ? 1 : 0; }
 
 void CMotorSetupWizardSheet::ShowPage(int page) {
-  pages_->setCurrentIndex(page);
-  if (page == 0) {
+  if (page == 0 && basics_) {
+    pages_->setCurrentWidget(basics_);
     basics_->OnSetActive();
-  } else {
+  } else if (page != 0 && tests_) {
+    pages_->setCurrentWidget(tests_);
     tests_->OnSetActive();
   }
 }
@@ -69,7 +74,7 @@ void CMotorSetupWizardSheet::OnButton(int id) {
     frame_->CloseMotorSetupWizard();
     return;
   }
-  if (id == kNext && CurrentPage() == 0 && basics_->OnKillActive()) ShowPage(1);
+  if (id == kNext && CurrentPage() == 0 && basics_ && basics_->OnKillActive()) ShowPage(1);
 }
 
 void CMotorSetupWizardSheet::SetBasics(std::uint8_t poles, float meanCurrent, float peakCurrent, int pulses) {
@@ -79,7 +84,7 @@ void CMotorSetupWizardSheet::SetBasics(std::uint8_t poles, float meanCurrent, fl
 }
 
 void CMotorSetupWizardSheet::StartCurrentFilterStep() {
-  tests_->SetStatus("Tuning Current Filter...");
+  if (tests_) tests_->SetStatus("Tuning Current Filter...");
   operation_->StartCurrentFilterStep();
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <QDialog>
+#include <QPointer>
 
 #include "app/CBusy.h"
 #include "app/CModelessProgressDlg.h"
@@ -35,8 +36,8 @@ public:
   void OpenAutoTuning(std::uint8_t address) override;
   void CloseWizard() override;
 
-  CDlgMotorSetupProp1* Basics() const { return basics_; }
-  CDlgMotorSetupProp2* Tests() const { return tests_; }
+  CDlgMotorSetupProp1* Basics() const;
+  CDlgMotorSetupProp2* Tests() const;
   CMachineMotorSetupWizard* Operation() const { return operation_.get(); }
   int CurrentPage() const;
 
@@ -52,8 +53,9 @@ private:
 
   CMainFrame* frame_;
   QStackedWidget* pages_;
-  CDlgMotorSetupProp1* basics_;
-  CDlgMotorSetupProp2* tests_;
+  // A page that went is no page of the wizard any more.
+  QPointer<CDlgMotorSetupProp1> basics_;
+  QPointer<CDlgMotorSetupProp2> tests_;
   CSheetButtons buttons_;
   std::unique_ptr<CMachineMotorSetupWizard> operation_;
   bool closed_ = false;

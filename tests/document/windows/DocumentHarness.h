@@ -38,10 +38,10 @@ public:
     baseline = h.frame->Machines()->LiveCount();
     return scanned;
   }
-  // Until only the frame's own operations and the views' traces are left.
+  // Only the frame's own operations and the views' traces are left.
+  bool Idle() const { return h.frame->Machines()->LiveCount() <= baseline + documents->Windows().size(); }
   bool RunUntilIdle(int maxMs = 30000) {
-    return h.RunUntil(
-        [&] { return h.frame->Machines()->LiveCount() <= baseline + documents->Windows().size(); }, maxMs);
+    return h.RunUntil([&] { return Idle(); }, maxMs);
   }
   CQVChildFrame* Window() const { return documents->Active(); }
   CQVDoc* Doc() const { return Window()->Document(); }

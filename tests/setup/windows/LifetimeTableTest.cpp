@@ -1,21 +1,21 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
-#include <QPointer>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
 
 #include "link/CController.h"
 #include "parameters/CParameters.h"
 #include "setup/windows/CSetupSheetFactory.h"
+#include "tests/app/LifetimeSteps.h"
+#include "tests/app/ModalAnswers.h"
 #include "tests/document/windows/DocumentHarness.h"
 #include "tests/sim/SimKdv2x.h"
 #include "tests/sim/SimTQx3x.h"
@@ -45,34 +45,19 @@ public:
 // The transfer windows as they open: the setup goes with a program, nothing
 // follows a send, a sent set is saved in the controller, and the
 // self-closing notice closes at once.
-class TransferAnswers {
-public:
-  TransferAnswers() {
-    timer_.setInterval(0);
-    QObject::connect(&timer_, &QTimer::timeout, [this] { Answer(); });
-    timer_.start();
+bool AnswerTransfer(QWidget& window) {
+  if (auto* notice = window.findChild<QTimer*>("closeTimer")) {
+    notice->start(0);
+    return true;
   }
-
-private:
-  void Answer() {
-    QWidget* window = QApplication::activeModalWidget();
-    if (!window || window == last_) return;
-    last_ = window;
-    if (auto* notice = window->findChild<QTimer*>("closeTimer")) {
-      notice->start(0);
-      return;
-    }
-    if (auto* setup = window->findChild<QCheckBox*>("id1169")) setup->setChecked(true);
-    const char* button = window->findChild<QPushButton*>("id1347") ? "IDCANCEL"
-                         : window->findChild<QPushButton*>("id6")  ? "id6"
-                         : window->findChild<QPushButton*>("id4")  ? "id4"
-                                                                   : "IDOK";
-    if (auto* push = window->findChild<QPushButton*>(button)) push->click();
-  }
-
-  QTimer timer_;
-  QPointer<QWidget> last_;  // a window opened later may take the freed one's place
-};
+  if (auto* setup = window.findChild<QCheckBox*>("id1169")) setup->setChecked(true);
+  const char* button = window.findChild<QPushButton*>("id1347") ? "IDCANCEL"
+                       : window.findChild<QPushButton*>("id6")  ? "id6"
+                       : window.findChild<QPushButton*>("id4")  ? "id4"
+                                                                : "IDOK";
+  apptest::ModalAnswers::Click(window, button);
+  return true;
+}
 
 QDialog* Sheet() {
   for (QWidget* window : QApplication::topLevelWidgets())
@@ -91,13 +76,14 @@ void ClickOnSheet(int id) {
   button->click();
 }
 
-enum class Victim { kDocument, kSet, kSheet, kMainWindow };
+enum class Victim { kDocument, kSet, kSheet, kActivePage, kMainWindow };
 
 const char* Name(Victim victim) {
   switch (victim) {
     case Victim::kDocument: return "the_document";
     case Victim::kSet: return "its_set";
     case Victim::kSheet: return "the_sheet";
+    case Victim::kActivePage: return "the_active_page";
     case Victim::kMainWindow: return "the_main_window";
   }
   return "";
@@ -148,7 +134,7 @@ protected:
     std::unique_ptr<sim::SimController> controller;
     std::unique_ptr<DocumentHarness> d;
     AgreeingQuestions agreeing;
-    std::size_t before = 0;
+    std::unique_ptr<apptest::LifetimeSteps> steps;
   };
 
   // A new document on a fresh frame, the operation started.
@@ -165,7 +151,8 @@ protected:
     EXPECT_TRUE(d.Start());
     platform::SetQuestions(&run->agreeing);
     d.Command(57600);
-    run->before = d.h.line.Received().size();
+    run->steps = std::make_unique<apptest::LifetimeSteps>(d.h, [&d] { return d.h.line.Received().size(); });
+    run->steps->Mark();
     GetParam().start(d);
     return run;
   }
@@ -173,7 +160,6 @@ protected:
     platform::SetQuestions(&run.d->h.questions);
     run.d.reset();
   }
-  std::size_t Sent(const Run& run) const { return run.d->h.line.Received().size() - run.before; }
 
   void Delete(DocumentHarness& d, Victim victim) const {
     switch (victim) {
@@ -186,6 +172,10 @@ protected:
       case Victim::kSheet:
         if (d.Doc()->HasSheet()) d.Doc()->OnCommand(kParms);
         break;
+      case Victim::kActivePage:
+        if (QDialog* sheet = Sheet())
+          if (auto* stack = sheet->findChild<QStackedWidget*>()) delete stack->currentWidget();
+        break;
       case Victim::kMainWindow:
         d.h.frame->SetDocumentManager(nullptr);
         d.h.frame.reset();
@@ -195,67 +185,55 @@ protected:
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
-  // What is left once the victim went: the operation ended, a quiet line, no lock.
-  static void ExpectAllEnded(Run& run, const std::string& where) {
-    DocumentHarness& d = *run.d;
-    if (!d.h.frame) {
-      d.h.RunFor(100);  // what was written before the frame went
-      const std::size_t heard = d.h.line.Received().size();
-      d.h.RunFor(1000);
-      EXPECT_EQ(d.h.line.Received().size(), heard) << where << ": the line falls quiet";
-      return;
-    }
-    EXPECT_TRUE(d.RunUntilIdle(15000)) << where << ": the operation ends";
-    const std::size_t heard = d.h.line.Received().size();
-    d.h.RunFor(1500);
-    EXPECT_EQ(d.h.line.Received().size(), heard) << where << ": the line falls quiet";
-    CController* controller = d.h.frame->Bus()->FindController(0);
-    ASSERT_NE(controller, nullptr);
-    EXPECT_FALSE(controller->IsLockedAgainst(nullptr)) << where << ": no lock stays held";
-  }
-
   CSetupSheetFactory sheets_;
-  TransferAnswers answers_;
+  apptest::ModalAnswers answers_{AnswerTransfer};
 };
 
 TEST_P(LifetimeTableTest, DeletingWhatTheOperationPointsAtAtEachStep) {
-  // The undisturbed run says how many steps there are.
-  std::size_t steps = 0;
+  std::size_t commands = 0;
   {
     auto run = StartRun();
     ASSERT_TRUE(run->d->RunUntilIdle(30000));
-    steps = Sent(*run);
+    commands = run->steps->Sent();
     EndRun(*run);
   }
-  ASSERT_GT(steps, 0u);
-  // Each step up to the last; a long operation at six of them, spread.
-  const std::size_t stride = std::max<std::size_t>(1, steps / 6);
-  for (std::size_t step = 0; step <= steps; step += stride) {
-    const std::string where = "at step " + std::to_string(step) + " of " + std::to_string(steps);
+  ASSERT_GT(commands, 0u);
+  apptest::LifetimeSteps::ForEach(commands, [&](std::size_t step, const std::string& where) {
     auto run = StartRun();
     DocumentHarness& d = *run->d;
-    d.h.RunUntil([&] { return Sent(*run) >= step; }, 30000);
+    run->steps->RunTo(step, 30000);
     Delete(d, GetParam().victim);
-    ExpectAllEnded(*run, where);
+    run->steps->ExpectAllEnded([&] { return d.Idle(); }, 15000, where, 0);
     EndRun(*run);
-    if (HasFatalFailure()) return;
-  }
+  });
 }
 
 const Row kRows[] = {
-    {"program_get", Victim::kDocument, GetProgram},       {"program_get", Victim::kSet, GetProgram},
-    {"program_get", Victim::kMainWindow, GetProgram},     {"program_send", Victim::kDocument, SendProgram},
-    {"program_send", Victim::kMainWindow, SendProgram},   {"program_compare", Victim::kDocument, CompareProgram},
-    {"program_compare", Victim::kMainWindow, CompareProgram}, {"sheet_get", Victim::kSheet, SheetGet},
-    {"sheet_get", Victim::kDocument, SheetGet},           {"sheet_get", Victim::kSet, SheetGet},
-    {"sheet_get", Victim::kMainWindow, SheetGet},         {"sheet_send", Victim::kSheet, SheetSend},
-    {"sheet_send", Victim::kDocument, SheetSend},         {"sheet_send", Victim::kSet, SheetSend},
+    {"program_get", Victim::kDocument, GetProgram},
+    {"program_get", Victim::kSet, GetProgram},
+    {"program_get", Victim::kMainWindow, GetProgram},
+    {"program_send", Victim::kDocument, SendProgram},
+    {"program_send", Victim::kMainWindow, SendProgram},
+    {"program_send", Victim::kSet, SendProgram},
+    {"program_compare", Victim::kDocument, CompareProgram},
+    {"program_compare", Victim::kMainWindow, CompareProgram},
+    {"sheet_get", Victim::kSheet, SheetGet},
+    {"sheet_get", Victim::kActivePage, SheetGet},
+    {"sheet_get", Victim::kDocument, SheetGet},
+    {"sheet_get", Victim::kSet, SheetGet},
+    {"sheet_get", Victim::kMainWindow, SheetGet},
+    {"sheet_send", Victim::kSheet, SheetSend},
+    {"sheet_send", Victim::kActivePage, SheetSend},
+    {"sheet_send", Victim::kDocument, SheetSend},
+    {"sheet_send", Victim::kSet, SheetSend},
     {"sheet_send", Victim::kMainWindow, SheetSend},
     {"tqx3x_sheet_get", Victim::kSheet, TQx3xSheetGet, true},
+    {"tqx3x_sheet_get", Victim::kActivePage, TQx3xSheetGet, true},
     {"tqx3x_sheet_get", Victim::kDocument, TQx3xSheetGet, true},
     {"tqx3x_sheet_get", Victim::kSet, TQx3xSheetGet, true},
     {"tqx3x_sheet_get", Victim::kMainWindow, TQx3xSheetGet, true},
     {"tqx3x_sheet_send", Victim::kSheet, TQx3xSheetSend, true},
+    {"tqx3x_sheet_send", Victim::kActivePage, TQx3xSheetSend, true},
     {"tqx3x_sheet_send", Victim::kDocument, TQx3xSheetSend, true},
     {"tqx3x_sheet_send", Victim::kSet, TQx3xSheetSend, true},
     {"tqx3x_sheet_send", Victim::kMainWindow, TQx3xSheetSend, true},

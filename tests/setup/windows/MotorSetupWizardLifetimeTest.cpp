@@ -17,12 +17,15 @@
 #include "machines/CMachineList.h"
 #include "platform/Files.h"
 #include "setup/windows/CDlgMotorSetupProp1.h"
+#include "setup/windows/CDlgMotorSetupProp2.h"
 #include "setup/windows/CKDV20PageBase.h"
 #include "setup/windows/CMotorSetupWizardSheet.h"
 #include "setup/windows/CSetupSheetFactory.h"
 #include "tests/app/FrameHarness.h"
+#include "tests/app/LifetimeSteps.h"
 #include "tests/sim/SimKdv2x.h"
 #include "tests/setup/windows/ZeroFilterWindows.h"
+#include "tuning/operations/CMachineMotorSetupWizard.h"
 #include "tuning/operations/ICurrentFilterWindows.h"
 
 // The motor setup wizard's tests on the simulated line, with the wizard or
@@ -43,9 +46,16 @@ public:
   }
 };
 
-enum class Victim { kWizard, kMainWindow };
+enum class Victim { kWizard, kBasicsPage, kTestsPage, kMainWindow };
 
-class MotorSetupWizardLifetimeTest : public ::testing::TestWithParam<Victim> {
+struct Row {
+  Victim victim;
+  // Every motor test asks for a correction: the wizard gives up after the
+  // last pass and goes back to its basics, where it stays open.
+  bool givesUp = false;
+};
+
+class MotorSetupWizardLifetimeTest : public ::testing::TestWithParam<Row> {
 protected:
   MotorSetupWizardLifetimeTest() : programFolder_(platform::ProgramFolder()) { InstallCurrentFilterWindows(&filter_); }
   ~MotorSetupWizardLifetimeTest() override {
@@ -58,7 +68,7 @@ protected:
     apptest::FrameHarness h;
     AgreeingQuestions agreeing;
     std::size_t baseline = 0;
-    std::size_t before = 0;
+    apptest::LifetimeSteps steps{h, [this] { return kdv.Commands().size(); }};
   };
 
   // The wizard open from its command, the basics filled in, Next.
@@ -70,7 +80,8 @@ protected:
     r.kdv.Reply("TUNE4", {"OK"});
     r.kdv.Reply("DATA", {"DATA1=230.5", "DATA2=3", "DATA3=4096.7", "DATA4=1", "DATA5=0.25", "DATA6=0.5",
                          "DATA7=0.75", "DATA8=1.0"});
-    r.kdv.Reply("MTEST", {"Motor test", "PR 4096 4096", "CB11 0 0", ""});
+    if (GetParam().givesUp) r.kdv.Reply("MTEST", {"Motor test", "CB11 0 1", ""});
+    else r.kdv.Reply("MTEST", {"Motor test", "PR 4096 4096", "CB11 0 0", ""});
     r.h.line.Attach(r.kdv);
     r.h.MakeFrame();
     EXPECT_TRUE(r.h.RunUntil([&] { return !r.h.frame->Bus()->IsScanning(); }, 20000));
@@ -88,7 +99,7 @@ protected:
                                                   {CDlgMotorSetupProp1::kPoles, "8"},
                                                   {CDlgMotorSetupProp1::kPulses, "0"}};
     for (const auto& [id, text] : fields) wizard->findChild<QLineEdit*>(QString("id%1").arg(id))->setText(text);
-    r.before = r.kdv.Commands().size();
+    r.steps.Mark();
     wizard->findChild<QPushButton*>(QString("id%1").arg(CMotorSetupWizardSheet::kNext))->click();
     return run;
   }
@@ -96,10 +107,18 @@ protected:
     platform::SetQuestions(&r.h.questions);
     if (r.h.frame) r.h.frame->SetParameterSheetFactory(nullptr);
   }
-  static std::size_t Sent(const Run& r) { return r.kdv.Commands().size() - r.before; }
+  static CMotorSetupWizardSheet* Wizard(Run& r) {
+    return qobject_cast<CMotorSetupWizardSheet*>(r.h.frame->MotorSetupWizard());
+  }
+  // The undisturbed run's end: the wizard closed, or given up and waiting.
+  bool Finished(Run& r) const {
+    CMotorSetupWizardSheet* wizard = Wizard(r);
+    if (!GetParam().givesUp) return !wizard;
+    return wizard && wizard->Operation()->GetState() == 0 && wizard->CurrentPage() == 0;
+  }
   // The parameter sheet the wizard ends in polls its page for as long as it shows.
-  static bool Ended(Run& r) {
-    if (r.h.frame->MotorSetupWizard()) return false;
+  bool Ended(Run& r) const {
+    if (CMotorSetupWizardSheet* wizard = Wizard(r)) return GetParam().givesUp && wizard->Operation()->GetState() == 0;
     if (!r.h.frame->IsParameterSheetOpen()) return r.h.frame->Machines()->LiveCount() <= r.baseline;
     const auto pages = r.h.frame->findChildren<CKDV20PageBase*>();
     const auto polls = static_cast<std::size_t>(
@@ -108,8 +127,15 @@ protected:
   }
 
   static void Delete(Run& r, Victim victim) {
+    CMotorSetupWizardSheet* wizard = Wizard(r);
     switch (victim) {
-      case Victim::kWizard: delete r.h.frame->MotorSetupWizard(); break;
+      case Victim::kWizard: delete wizard; break;
+      case Victim::kBasicsPage:
+        if (wizard) delete wizard->Basics();
+        break;
+      case Victim::kTestsPage:
+        if (wizard) delete wizard->Tests();
+        break;
       case Victim::kMainWindow:
         r.h.frame->SetParameterSheetFactory(nullptr);
         r.h.frame.reset();
@@ -118,20 +144,19 @@ protected:
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
-  static void ExpectAllEnded(Run& r, const std::string& where) {
-    if (r.h.frame) {
-      EXPECT_TRUE(r.h.RunUntil([&] { return Ended(r); }, 60000)) << where << ": the operation ends";
-      if (r.h.frame->IsParameterSheetOpen()) r.h.frame->ToggleParameterSheet(0, 0);
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  // The sheet the wizard ends in, or the wizard that gave up, is closed
+  // before the line must fall quiet.
+  void ExpectAllEnded(Run& r, const std::string& where) const {
+    if (!r.h.frame) {
+      r.steps.ExpectQuiet(where);
+      return;
     }
-    r.h.RunFor(100);  // a command already on the line still goes out
-    const std::size_t heard = r.kdv.Commands().size();
-    r.h.RunFor(1500);
-    EXPECT_EQ(r.kdv.Commands().size(), heard) << where << ": the line falls quiet";
-    if (!r.h.frame) return;
-    CController* controller = r.h.frame->Bus()->FindController(0);
-    ASSERT_NE(controller, nullptr);
-    EXPECT_FALSE(controller->IsLockedAgainst(nullptr)) << where << ": no lock stays held";
+    r.steps.ExpectEnds([&] { return Ended(r); }, 60000, where);
+    if (r.h.frame->IsParameterSheetOpen()) r.h.frame->ToggleParameterSheet(0, 0);
+    if (r.h.frame->MotorSetupWizard()) r.h.frame->CloseMotorSetupWizard();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    r.steps.ExpectQuiet(where);
+    r.steps.ExpectUnlocked(where);
   }
 
   CSetupSheetFactory sheets_;
@@ -140,32 +165,46 @@ protected:
 };
 
 TEST_P(MotorSetupWizardLifetimeTest, DeletingWhatTheWizardPointsAtAtEachStep) {
-  std::size_t steps = 0;
+  std::size_t commands = 0;
   {
     auto run = StartRun();
     ASSERT_NE(run->h.frame->MotorSetupWizard(), nullptr);
-    ASSERT_TRUE(run->h.RunUntil([&] { return run->h.frame->MotorSetupWizard() == nullptr; }, 60000));
-    steps = Sent(*run);
+    ASSERT_TRUE(run->h.RunUntil([&] { return Finished(*run); }, 60000));
+    commands = run->steps.Sent();
     EndRun(*run);
   }
-  ASSERT_GT(steps, 0u);
-  const std::size_t stride = std::max<std::size_t>(1, steps / 6);
-  for (std::size_t step = 0; step <= steps; step += stride) {
-    const std::string where = "at step " + std::to_string(step) + " of " + std::to_string(steps);
+  ASSERT_GT(commands, 0u);
+  apptest::LifetimeSteps::ForEach(commands, [&](std::size_t step, const std::string& where) {
     auto run = StartRun();
-    run->h.RunUntil([&] { return Sent(*run) >= step; }, 60000);
-    if (run->h.frame->MotorSetupWizard() || GetParam() == Victim::kMainWindow) Delete(*run, GetParam());
+    run->steps.RunTo(step, 60000);
+    const Victim victim = GetParam().victim;
+    if (run->h.frame->MotorSetupWizard() || victim == Victim::kMainWindow) Delete(*run, victim);
     ExpectAllEnded(*run, where);
     EndRun(*run);
-    if (HasFatalFailure()) return;
-  }
+  });
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, MotorSetupWizardLifetimeTest,
-                         ::testing::Values(Victim::kWizard, Victim::kMainWindow),
-                         [](const ::testing::TestParamInfo<Victim>& info) {
-                           return std::string("motor_setup_wizard_deleting_") +
-                                  (info.param == Victim::kWizard ? "the_wizard" : "the_main_window");
+const char* Name(Victim victim) {
+  switch (victim) {
+    case Victim::kWizard: return "the_wizard";
+    case Victim::kBasicsPage: return "its_basics_page";
+    case Victim::kTestsPage: return "its_tests_page";
+    case Victim::kMainWindow: return "the_main_window";
+  }
+  return "";
+}
+
+const Row kRows[] = {
+    {Victim::kWizard},           {Victim::kBasicsPage},       {Victim::kTestsPage},
+    {Victim::kMainWindow},       {Victim::kWizard, true},     {Victim::kBasicsPage, true},
+    {Victim::kTestsPage, true},  {Victim::kMainWindow, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Operations, MotorSetupWizardLifetimeTest, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<Row>& info) {
+                           return std::string(info.param.givesUp ? "motor_setup_wizard_that_gives_up_deleting_"
+                                                                 : "motor_setup_wizard_deleting_") +
+                                  Name(info.param.victim);
                          });
 
 }  // namespace

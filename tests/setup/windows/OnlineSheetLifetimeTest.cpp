@@ -6,10 +6,8 @@
 #include <string>
 
 #include <QApplication>
-#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTimer>
 
 #include "app/CMainFrame.h"
 #include "link/CController.h"
@@ -19,6 +17,8 @@
 #include "setup/windows/CSetupSheetBase.h"
 #include "setup/windows/CSetupSheetFactory.h"
 #include "tests/app/FrameHarness.h"
+#include "tests/app/LifetimeSteps.h"
+#include "tests/app/ModalAnswers.h"
 #include "tests/sim/SimController.h"
 #include "tests/sim/SimKdv2x.h"
 #include "tests/sim/SimTQx3x.h"
@@ -42,30 +42,11 @@ struct Row {
 };
 
 // What a send asks: everything goes, and the sent set is saved in the controller.
-class SendAnswers {
-public:
-  SendAnswers() {
-    timer_.setInterval(0);
-    QObject::connect(&timer_, &QTimer::timeout, [this] { Answer(); });
-    timer_.start();
-  }
-
-private:
-  void Answer() {
-    QWidget* window = QApplication::activeModalWidget();
-    if (!window || window == last_) return;
-    for (const char* button : {"id6", "id4", "IDOK"}) {
-      if (auto* push = window->findChild<QPushButton*>(button)) {
-        last_ = window;
-        push->click();
-        return;
-      }
-    }
-  }
-
-  QTimer timer_;
-  QPointer<QWidget> last_;  // a window opened later may take the freed one's place
-};
+bool AnswerSend(QWidget& window) {
+  for (const char* button : {"id6", "id4", "IDOK"})
+    if (apptest::ModalAnswers::Click(window, button)) return true;
+  return false;
+}
 
 std::string Name(const Row& row) {
   const char* family = row.family == Family::kKdv2xx ? "kdv2xx" : "tqx3x";
@@ -82,7 +63,7 @@ protected:
     std::unique_ptr<sim::SimController> controller;
     std::unique_ptr<apptest::FrameHarness> h;
     std::size_t baseline = 0;
-    std::size_t before = 0;
+    std::unique_ptr<apptest::LifetimeSteps> steps;
   };
 
   std::unique_ptr<sim::SimController> MakeController() const {
@@ -96,6 +77,7 @@ protected:
     run->controller = MakeController();
     run->h = std::make_unique<apptest::FrameHarness>();
     apptest::FrameHarness& h = *run->h;
+    run->steps = std::make_unique<apptest::LifetimeSteps>(h, [&h] { return h.line.Received().size(); }, kAddress);
     h.line.Attach(*run->controller);
     h.MakeFrame();
     h.frame->Settings().SetAppFolder(h.settings.AppFolder());
@@ -106,7 +88,7 @@ protected:
     EXPECT_TRUE(h.RunUntil([&] { return Sheet(h) && Sheet(h)->isVisible() && Idle(*run); }, 20000));
     CSetupSheetBase* sheet = Sheet(h);
     if (!sheet) return run;
-    run->before = h.line.Received().size();
+    run->steps->Mark();
     if (auto* button = sheet->findChild<QPushButton*>(QString("id%1").arg(GetParam().button))) button->click();
     return run;
   }
@@ -130,7 +112,6 @@ protected:
     CSetupSheetBase* sheet = Sheet(h);
     return h.frame->Machines()->LiveCount() <= run.baseline + Polls(h) && (!sheet || sheet->isEnabled());
   }
-  static std::size_t Sent(const Run& run) { return run.h->line.Received().size() - run.before; }
 
   static void Delete(apptest::FrameHarness& h, Victim victim) {
     switch (victim) {
@@ -149,55 +130,46 @@ protected:
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
+  // The reads end; the line falls quiet but for the live poll of a page on
+  // show, and a sheet left takes input and a second Refresh All again.
   static void ExpectAllEnded(Run& run, const std::string& where) {
     apptest::FrameHarness& h = *run.h;
+    const apptest::LifetimeSteps& steps = *run.steps;
     if (!h.frame) {
-      h.RunFor(100);  // what was written before the frame went
-      const std::size_t heard = h.line.Received().size();
-      h.RunFor(1000);
-      EXPECT_EQ(h.line.Received().size(), heard) << where << ": the line falls quiet";
+      steps.ExpectQuiet(where);
       return;
     }
-    EXPECT_TRUE(h.RunUntil([&] { return Idle(run); }, 15000)) << where << ": the reads end";
-    if (Polls(h) == 0) {
-      const std::size_t heard = h.line.Received().size();
-      h.RunFor(1500);
-      EXPECT_EQ(h.line.Received().size(), heard) << where << ": the line falls quiet";
-    }
+    steps.ExpectEnds([&] { return Idle(run); }, 15000, where);
+    if (Polls(h) == 0) steps.ExpectQuiet(where, 0);
     if (CSetupSheetBase* sheet = Sheet(h)) {
       EXPECT_TRUE(sheet->isEnabled()) << where << ": the sheet takes input again";
       sheet->findChild<QPushButton*>(QString("id%1").arg(kRefreshAll))->click();
       EXPECT_TRUE(h.RunUntil([&] { return Idle(run); }, 15000)) << where << ": a second Refresh All ends";
     }
-    CController* controller = h.frame->Bus()->FindController(kAddress);
-    ASSERT_NE(controller, nullptr);
-    EXPECT_FALSE(controller->IsLockedAgainst(nullptr)) << where << ": no lock stays held";
+    steps.ExpectUnlocked(where);
   }
 
   CSetupSheetFactory factory_;
-  SendAnswers answers_;
+  apptest::ModalAnswers answers_{AnswerSend};
 };
 
 TEST_P(OnlineSheetLifetimeTest, DeletingWhatTheOperationPointsAtAtEachStep) {
-  std::size_t steps = 0;
+  std::size_t commands = 0;
   {
     auto run = StartRun();
     ASSERT_NE(Sheet(*run->h), nullptr);
     ASSERT_TRUE(run->h->RunUntil([&] { return Idle(*run); }, 30000));
-    steps = Sent(*run);
+    commands = run->steps->Sent();
     EndRun(*run);
   }
-  ASSERT_GT(steps, 0u);
-  const std::size_t stride = std::max<std::size_t>(1, steps / 6);
-  for (std::size_t step = 0; step <= steps; step += stride) {
-    const std::string where = "at step " + std::to_string(step) + " of " + std::to_string(steps);
+  ASSERT_GT(commands, 0u);
+  apptest::LifetimeSteps::ForEach(commands, [&](std::size_t step, const std::string& where) {
     auto run = StartRun();
-    run->h->RunUntil([&] { return Sent(*run) >= step; }, 30000);
+    run->steps->RunTo(step, 30000);
     Delete(*run->h, GetParam().victim);
     ExpectAllEnded(*run, where);
     EndRun(*run);
-    if (HasFatalFailure()) return;
-  }
+  });
 }
 
 const Row kRows[] = {

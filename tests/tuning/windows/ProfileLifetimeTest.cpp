@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -17,6 +16,7 @@
 #include "link/CController.h"
 #include "link/CControllerBus.h"
 #include "tests/app/FrameHarness.h"
+#include "tests/app/LifetimeSteps.h"
 #include "tests/sim/SimKdv2x.h"
 #include "tuning/windows/CDoubleGraph.h"
 #include "tuning/windows/CProfileWindowMaker.h"
@@ -59,7 +59,7 @@ protected:
   struct Run {
     sim::SimKdv2x kdv{"KDV20P", 0};
     apptest::FrameHarness h;
-    std::size_t before = 0;
+    apptest::LifetimeSteps steps{h, [this] { return kdv.Commands().size(); }};
   };
 
   // The window open from its command, a capture of velocity and position error started.
@@ -88,7 +88,7 @@ protected:
     Control<QCheckBox>(1217)->setChecked(true);
     Control<QCheckBox>(1222)->setChecked(false);
     Control<COnlineEdit>(1181)->SetInt(kSamples);
-    r.before = r.kdv.Commands().size();
+    r.steps.Mark();
     Control<QPushButton>(1174)->click();
     return run;
   }
@@ -100,7 +100,6 @@ protected:
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
-  static std::size_t Sent(const Run& r) { return r.kdv.Commands().size() - r.before; }
   static bool Captured() {
     return Window() && Window()->Graph()->Count() == kSamples && Control<QPushButton>(1174)->isEnabled();
   }
@@ -117,42 +116,29 @@ protected:
   }
 
   static void ExpectAllEnded(Run& r, const std::string& where) {
-    if (r.h.frame) {
-      EXPECT_TRUE(r.h.RunUntil([&] { return !r.h.frame->IsProfileRunning(); }, 15000)) << where << ": the capture ends";
-    }
-    r.h.RunFor(100);  // a command already on the line still goes out
-    const std::size_t heard = r.kdv.Commands().size();
-    r.h.RunFor(1500);
-    EXPECT_EQ(r.kdv.Commands().size(), heard) << where << ": the line falls quiet";
-    if (!r.h.frame) return;
-    CController* controller = r.h.frame->Bus()->FindController(0);
-    ASSERT_NE(controller, nullptr);
-    EXPECT_FALSE(controller->IsLockedAgainst(nullptr)) << where << ": no lock stays held";
+    r.steps.ExpectAllEnded([&] { return !r.h.frame->IsProfileRunning(); }, 15000, where);
   }
 
   CProfileWindowMaker maker_;
 };
 
 TEST_P(ProfileLifetimeTest, DeletingWhatTheCapturePointsAtAtEachStep) {
-  std::size_t steps = 0;
+  std::size_t commands = 0;
   {
     auto run = StartRun();
     ASSERT_NE(Window(), nullptr);
     ASSERT_TRUE(run->h.RunUntil([&] { return Captured(); }, 20000));
-    steps = Sent(*run);
+    commands = run->steps.Sent();
     EndRun(*run);
   }
-  ASSERT_GT(steps, 0u);
-  const std::size_t stride = std::max<std::size_t>(1, steps / 6);
-  for (std::size_t step = 0; step <= steps; step += stride) {
-    const std::string where = "at step " + std::to_string(step) + " of " + std::to_string(steps);
+  ASSERT_GT(commands, 0u);
+  apptest::LifetimeSteps::ForEach(commands, [&](std::size_t step, const std::string& where) {
     auto run = StartRun();
-    run->h.RunUntil([&] { return Sent(*run) >= step; }, 20000);
+    run->steps.RunTo(step, 20000);
     Delete(*run, GetParam());
     ExpectAllEnded(*run, where);
     EndRun(*run);
-    if (HasFatalFailure()) return;
-  }
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, ProfileLifetimeTest, ::testing::Values(Victim::kProfileWindow, Victim::kMainWindow),

@@ -10,7 +10,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -24,8 +23,10 @@
 #include "link/CControllerBus.h"
 #include "platform/Files.h"
 #include "tests/app/FrameHarness.h"
+#include "tests/app/LifetimeSteps.h"
 #include "tests/app/WhenItOpens.h"
 #include "tests/sim/SimKdv2x.h"
+#include "tests/tuning/operations/CurrentFilterKit.h"
 #include "tuning/windows/CAutoTuneDialogs.h"
 #include "tuning/windows/CKDV20DolvimarPage2.h"
 #include "tuning/windows/CKDV20DolvimarPage3.h"
@@ -49,13 +50,26 @@ W* Control(QWidget& parent, int id) {
 }
 
 enum class Victim { kWizard, kMainWindow };
+// What the wizard has the operation do: read the settings as their page
+// opens, send them as it is left, identify the system (the current filter
+// optimised first, if asked), send the filter.
+enum class Part { kSettingsRead, kSettingsSent, kIdentification, kIdentificationWithCurrentFilter, kFilterSent };
 
-// The recipe tuning's identification on a simulated KDV2x with a motor, with
-// its wizard or the main window deleted at each step of it: nothing freed is
+struct Row {
+  Part part;
+  Victim victim;
+};
+
+// The recipe tuning's parts on a simulated KDV2x with a motor, with its
+// wizard or the main window deleted at each step of each: nothing freed is
 // touched, the operation ends, the line falls quiet and no lock stays held.
-class RecipeTuningLifetimeTest : public ::testing::TestWithParam<Victim> {
+class RecipeTuningLifetimeTest : public ::testing::TestWithParam<Row> {
 protected:
-  ~RecipeTuningLifetimeTest() override { platform::SetProgramFolder(QV_BUILD_PROGRAM_DIR); }
+  RecipeTuningLifetimeTest() : filterWindows_(filterRecord_) { InstallCurrentFilterWindows(&filterWindows_); }
+  ~RecipeTuningLifetimeTest() override {
+    InstallCurrentFilterWindows(nullptr);
+    platform::SetProgramFolder(QV_BUILD_PROGRAM_DIR);
+  }
 
   struct Run {
     QTemporaryDir scratch;
@@ -63,7 +77,7 @@ protected:
     sim::SimKdv2x kdv{"KDV20P", 0};
     std::unique_ptr<CAutoTuneDialogs> prompts;
     QPointer<Sheet> sheet;
-    std::size_t before = 0;
+    apptest::LifetimeSteps steps{h, [this] { return kdv.Commands().size(); }};
     std::string Program() const { return scratch.path().toStdString() + "/prog/"; }
     std::string Location() const { return scratch.path().toStdString() + "/Tune"; }
     QWidget* Page() const {
@@ -81,8 +95,8 @@ protected:
     }
   };
 
-  // A new project from the shipped recipe, the settings sent, the identification started.
-  static void Prepare(Run& r) {
+  // A new project from the shipped recipe, the wizard led up to the part, the part started.
+  static void Prepare(Run& r, Part part) {
     const std::string built = std::string(QV_BUILD_PROGRAM_DIR) + "/";
     fs::create_directories(r.Program() + "RCPLIB");
     fs::create_directories(r.Location());
@@ -95,6 +109,15 @@ protected:
       r.kdv.Store().Set(name, std::nullopt, value);
     }
     r.kdv.Reply("PROGSTAT", {"PROGSTAT=0"});
+    if (part == Part::kIdentificationWithCurrentFilter) {
+      // The recipe the current-filter library reads at the bandwidth of
+      // MAXFREQ=3, and the current step's measurement (the later DATA of the
+      // torque tests too: enough for their pass).
+      fs::create_directories(r.Program() + "Kaldren2");
+      std::ofstream(r.Program() + "Kaldren2/RCPI1200.RCP") << "recipe";
+      r.kdv.Reply("TUNE4", {"OK"});
+      r.kdv.Reply("DATA", filtertest::kData);
+    }
     r.kdv.SetPlant(sim::SimPlant::Motor{0.5, 20.0, 1.0e9});
     r.h.line.Attach(r.kdv);
     r.h.frame = std::make_unique<CMainFrame>(r.Program(), false);
@@ -122,28 +145,70 @@ protected:
       QTest::mouseClick(Control<QPushButton>(wizard, 12325), Qt::LeftButton);
     });
     ASSERT_NO_FATAL_FAILURE(r.Click(CKDV20DolvimarPageStart::kNewProject));
-    for (int step = 1; step <= 2; ++step) {
-      ASSERT_NO_FATAL_FAILURE(r.Click(Sheet::kNextButton));
-      ASSERT_TRUE(r.Settled());
-      ASSERT_EQ(r.sheet->CurrentStep(), step);
-      if (step == 1) Control<COnlineEdit>(*r.sheet, CKDV20DolvimarPage2::kUserAccess)->setText("2");
+    const Part identification = part == Part::kIdentificationWithCurrentFilter ? part : Part::kIdentification;
+    for (const Part next : {Part::kSettingsRead, Part::kSettingsSent, identification, Part::kFilterSent}) {
+      ASSERT_NO_FATAL_FAILURE(Before(r, next));
+      if (next == part) {
+        r.steps.Mark();
+        ASSERT_NO_FATAL_FAILURE(r.Click(StartButton(next)));
+        return;
+      }
+      ASSERT_NO_FATAL_FAILURE(r.Click(StartButton(next)));
+      ASSERT_TRUE(r.h.RunUntil([&] { return Done(r, next); }, 120000));
     }
-    Control<QCheckBox>(*r.sheet, CKDV20DolvimarPage3::kCurrentFilter)->setChecked(false);
-    Control<QCheckBox>(*r.sheet, CKDV20DolvimarPage3::kTorque2Check)->setChecked(true);
-    Control<COnlineEdit>(*r.sheet, CKDV20DolvimarPage3::kTorque1)->setText("100");
-    Control<COnlineEdit>(*r.sheet, CKDV20DolvimarPage3::kTorque2)->setText("39");
-    apptest::ClickWhenShown("id1189");  // Always: no prompt before each test
-    r.before = r.kdv.Commands().size();
-    ASSERT_NO_FATAL_FAILURE(r.Click(CKDV20DolvimarPage3::kIdentify));
+  }
+  // What the user fills in before the part starts.
+  static void Before(Run& r, Part part) {
+    switch (part) {
+      case Part::kSettingsRead: return;
+      case Part::kSettingsSent:
+        Control<COnlineEdit>(*r.sheet, CKDV20DolvimarPage2::kUserAccess)->setText("2");
+        return;
+      case Part::kIdentification:
+      case Part::kIdentificationWithCurrentFilter:
+        Control<QCheckBox>(*r.sheet, CKDV20DolvimarPage3::kCurrentFilter)
+            ->setChecked(part == Part::kIdentificationWithCurrentFilter);
+        Control<QCheckBox>(*r.sheet, CKDV20DolvimarPage3::kTorque2Check)->setChecked(true);
+        Control<COnlineEdit>(*r.sheet, CKDV20DolvimarPage3::kTorque1)->setText("100");
+        Control<COnlineEdit>(*r.sheet, CKDV20DolvimarPage3::kTorque2)->setText("39");
+        apptest::ClickWhenShown("id1189");  // Always: no prompt before each test
+        return;
+      case Part::kFilterSent:
+        // The design, then the page that sends it.
+        for (int step = 3; step <= 4; ++step) {
+          ASSERT_NO_FATAL_FAILURE(r.Click(Sheet::kNextButton));
+          ASSERT_TRUE(r.Settled());
+          ASSERT_EQ(r.sheet->CurrentStep(), step);
+        }
+        Control<QCheckBox>(*r.sheet, CKDV20DolvimarPage5::kPositionFilter)->setChecked(true);
+        Control<QCheckBox>(*r.sheet, CKDV20DolvimarPage5::kVelocityFilter)->setChecked(true);
+        return;
+    }
+  }
+  static int StartButton(Part part) {
+    switch (part) {
+      case Part::kIdentification:
+      case Part::kIdentificationWithCurrentFilter: return CKDV20DolvimarPage3::kIdentify;
+      case Part::kFilterSent: return CKDV20DolvimarPage5::kSendAndSave;
+      default: return Sheet::kNextButton;
+    }
+  }
+  // The undisturbed part is over and the wizard takes input again.
+  static bool Done(Run& r, Part part) {
+    if (!r.sheet || !r.Page()->isEnabled()) return false;
+    switch (part) {
+      case Part::kSettingsRead: return r.sheet->CurrentStep() == 1;
+      case Part::kSettingsSent: return r.sheet->CurrentStep() == 2;
+      case Part::kIdentification:
+      case Part::kIdentificationWithCurrentFilter: return r.h.questions.Saw("System Succesfully Identified");
+      case Part::kFilterSent: return r.h.questions.Saw("Filter Parameters has been successfully sent");
+    }
+    return false;
   }
   std::unique_ptr<Run> StartRun() {
     auto run = std::make_unique<Run>();
-    Prepare(*run);
+    Prepare(*run, GetParam().part);
     return run;
-  }
-  static std::size_t Sent(const Run& r) { return r.kdv.Commands().size() - r.before; }
-  static bool Identified(Run& r) {
-    return r.h.questions.Saw("System Succesfully Identified") && r.sheet && r.Page()->isEnabled();
   }
 
   static void Delete(Run& r, Victim victim) {
@@ -155,47 +220,63 @@ protected:
   }
 
   static void ExpectAllEnded(Run& r, const std::string& where) {
-    if (r.h.frame) {
-      EXPECT_TRUE(r.h.RunUntil([&] { return !r.h.frame->IsRecipeTuningRunning(); }, 60000))
-          << where << ": the operation ends";
-      EXPECT_TRUE(r.h.frame->Command(kRecipeTuning)->isEnabled()) << where << ": a new tuning can start";
+    if (!r.h.frame) {
+      r.steps.ExpectQuiet(where);
+      return;
     }
-    r.h.RunFor(100);  // a command already on the line still goes out
-    const std::size_t heard = r.kdv.Commands().size();
-    r.h.RunFor(1500);
-    EXPECT_EQ(r.kdv.Commands().size(), heard) << where << ": the line falls quiet";
-    if (!r.h.frame) return;
-    CController* controller = r.h.frame->Bus()->FindController(0);
-    ASSERT_NE(controller, nullptr);
-    EXPECT_FALSE(controller->IsLockedAgainst(nullptr)) << where << ": no lock stays held";
+    r.steps.ExpectEnds([&] { return !r.h.frame->IsRecipeTuningRunning(); }, 60000, where);
+    EXPECT_TRUE(r.h.frame->Command(kRecipeTuning)->isEnabled()) << where << ": a new tuning can start";
+    r.steps.ExpectQuiet(where);
+    r.steps.ExpectUnlocked(where);
   }
+
+private:
+  filtertest::FilterRecord filterRecord_;
+  filtertest::RecordingFilterWindows filterWindows_;
 };
 
-TEST_P(RecipeTuningLifetimeTest, DeletingWhatTheIdentificationPointsAtAtEachStep) {
-  std::size_t steps = 0;
+TEST_P(RecipeTuningLifetimeTest, DeletingWhatTheOperationPointsAtAtEachStep) {
+  std::size_t commands = 0;
   {
     auto run = StartRun();
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(run->h.RunUntil([&] { return Identified(*run); }, 120000));
-    steps = Sent(*run);
+    ASSERT_TRUE(run->h.RunUntil([&] { return Done(*run, GetParam().part); }, 120000));
+    commands = run->steps.Sent();
   }
-  ASSERT_GT(steps, 0u);
-  const std::size_t stride = std::max<std::size_t>(1, steps / 6);
-  for (std::size_t step = 0; step <= steps; step += stride) {
-    const std::string where = "at step " + std::to_string(step) + " of " + std::to_string(steps);
+  ASSERT_GT(commands, 0u);
+  apptest::LifetimeSteps::ForEach(commands, [&](std::size_t step, const std::string& where) {
     auto run = StartRun();
     if (HasFatalFailure()) return;
-    run->h.RunUntil([&] { return Sent(*run) >= step; }, 120000);
-    Delete(*run, GetParam());
+    run->steps.RunTo(step, 120000);
+    Delete(*run, GetParam().victim);
     ExpectAllEnded(*run, where);
-    if (HasFatalFailure()) return;
-  }
+  });
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, RecipeTuningLifetimeTest, ::testing::Values(Victim::kWizard, Victim::kMainWindow),
-                         [](const ::testing::TestParamInfo<Victim>& info) {
-                           return std::string("recipe_tuning_deleting_") +
-                                  (info.param == Victim::kWizard ? "the_wizard" : "the_main_window");
+const Row kRows[] = {
+    {Part::kSettingsRead, Victim::kWizard},    {Part::kSettingsRead, Victim::kMainWindow},
+    {Part::kSettingsSent, Victim::kWizard},    {Part::kSettingsSent, Victim::kMainWindow},
+    {Part::kIdentification, Victim::kWizard},  {Part::kIdentification, Victim::kMainWindow},
+    {Part::kIdentificationWithCurrentFilter, Victim::kWizard},
+    {Part::kIdentificationWithCurrentFilter, Victim::kMainWindow},
+    {Part::kFilterSent, Victim::kWizard},      {Part::kFilterSent, Victim::kMainWindow},
+};
+
+const char* Name(Part part) {
+  switch (part) {
+    case Part::kSettingsRead: return "settings_read";
+    case Part::kSettingsSent: return "settings_sent";
+    case Part::kIdentification: return "identification";
+    case Part::kIdentificationWithCurrentFilter: return "identification_with_current_filter";
+    case Part::kFilterSent: return "filter_sent";
+  }
+  return "";
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, RecipeTuningLifetimeTest, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<Row>& info) {
+                           return std::string("recipe_tuning_") + Name(info.param.part) + "_deleting_" +
+                                  (info.param.victim == Victim::kWizard ? "the_wizard" : "the_main_window");
                          });
 
 }  // namespace
