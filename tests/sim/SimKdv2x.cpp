@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "tests/sim/SimScanMove.h"
+
 namespace sim {
 
 SimKdv2x::SimKdv2x(const std::string& model, int address)
@@ -24,6 +26,16 @@ SimKdv2x::SimKdv2x(const std::string& model, int address)
     lines.push_back("ENDP");
     return lines;
   });
+  Handle("AP", [this](const SimCommand& c) { return Position(c); });
+  Handle("SP", [this](const SimCommand& c) { return SetPosition(c); });
+  for (const auto& [name, value] : scan_) Handle(name, [this](const SimCommand& c) { return ScanSetting(c); });
+  Handle("SCAN", [this](const SimCommand& c) { return Scan(c); });
+  Handle("ARM", [this](const SimCommand&) { return Recording(); });
+}
+
+std::vector<std::string> SimKdv2x::Answer(const std::string& command) {
+  answerDelayMs_ = 0;
+  return SimFamilyController::Answer(command);
 }
 
 void SimKdv2x::SetPlant(SimPlant::Motor motor) {
@@ -54,6 +66,52 @@ std::vector<std::string> SimKdv2x::Data(const SimCommand& command) const {
   if (!command.index) return lines;
   if (*command.index < 1 || *command.index > static_cast<int>(lines.size())) return {ErrorLine(SimError::kIndexOutOfRange)};
   return {lines[static_cast<std::size_t>(*command.index - 1)]};
+}
+
+std::vector<std::string> SimKdv2x::Position(const SimCommand& command) {
+  if (command.value) return Store().Answer(command);
+  return {"AP=" + std::to_string(position_)};
+}
+
+std::vector<std::string> SimKdv2x::SetPosition(const SimCommand& command) {
+  std::vector<std::string> reply = Store().Answer(command);
+  if (command.value && reply == std::vector<std::string>{kAck})
+    position_ = std::strtoll(command.value->c_str(), nullptr, 10);
+  return reply;
+}
+
+std::vector<std::string> SimKdv2x::ScanSetting(const SimCommand& command) {
+  if (!command.value) return {command.name + "=" + scan_[command.name]};
+  std::vector<std::string> reply = Store().Answer(command);
+  if (reply == std::vector<std::string>{kAck}) scan_[command.name] = *command.value;
+  return reply;
+}
+
+double SimKdv2x::Kept(const std::string& name) const { return std::strtod(scan_.at(name).c_str(), nullptr); }
+
+std::vector<std::string> SimKdv2x::Scan(const SimCommand& command) {
+  const std::optional<int> channels = IntValue(command, 0, 15);
+  if (!channels) return {ErrorLine(SimError::kValueOutOfRange)};
+  SimScanMove::Setup setup;
+  setup.start = position_;
+  setup.distance = static_cast<long long>(Kept("SCANDIST"));
+  setup.relative = Kept("SCANREL") != 0.0;
+  setup.velocity = std::strtod(Store().Value("VM").c_str(), nullptr);
+  setup.acceleration = std::strtod(Store().Value("AC").c_str(), nullptr);
+  setup.samples = static_cast<int>(Kept("SCANSN"));
+  setup.sampleTimeMs = Kept("ST");
+  setup.channels = *channels;
+  const SimScanMove move(setup);
+  recording_ = move.SampleLines();
+  position_ = move.End();
+  answerDelayMs_ = move.DurationMs();
+  return {kAck};
+}
+
+std::vector<std::string> SimKdv2x::Recording() const {
+  std::vector<std::string> lines = recording_;
+  lines.push_back("ARM=0");
+  return lines;
 }
 
 }  // namespace sim

@@ -61,6 +61,27 @@ TEST_F(SimTestKdv2x, TheTestsOwnAnswerComesFirst) {
   Talk(kdv, {{"PR", "PR=77\r"}, {"AP", "AP=123\r"}, {"MO", "MO=2\r"}});
 }
 
+// What a profile capture sends, in its order: the motor moves the scan distance from
+// where SP put it, SCAN answers once the recording is done, and ARM gives three lines a
+// sample (the two channels, velocity first, then the counts moved) and its status.
+TEST_F(SimTestKdv2x, AScanMovesTheMotorAndArmAnswersWhatItRecorded) {
+  Talk(kdv, {{"AP", "AP=0\r"}, {"ARM", "ARM=0\r"}, {"SP=-500", "OK\r"}, {"AP", "AP=-500\r"},
+             {"SCANDIST=1000", "OK\r"}, {"SCANREL=1", "OK\r"}, {"SCANSN=4", "OK\r"},
+             {"SCANSN=2001", "E12:Value out of range\r"}, {"ST=250.0000", "OK\r"}, {"VM=1000", "OK\r"},
+             {"AC=10000", "OK\r"}});
+  const std::vector<SimController::Transmission> scan = kdv.Hear("SCAN=12");
+  ASSERT_EQ(scan.size(), 1u);
+  EXPECT_EQ(scan[0].bytes, "OK\r");
+  EXPECT_EQ(scan[0].delayMs, 1000u) << "4 samples 250 ms apart";
+  // Up to speed in 100 ms and 50 counts, then 250 counts a sample.
+  Talk(kdv, {{"AP", "AP=500\r"},
+             {"ARM", "0\r10\r0\r1000\r0\r200\r1000\r0\r450\r1000\r0\r700\rARM=0\r"},
+             {"SCANREL=0", "OK\r"}, {"SCANDIST=0", "OK\r"}, {"SCAN=5", "OK\r"}, {"AP", "AP=0\r"}});
+  // Back to 0 and at rest within the recording: the torque before the position error,
+  // with some friction while it moves.
+  Talk(kdv, {{"ARM", "-512\r-10\r0\r-51\r0\r-200\r460\r10\r-450\r0\r0\r-500\rARM=0\r"}});
+}
+
 TEST_F(SimTestKdv2x, ProgramModeStoresTheLinesAndListReturnsThem) {
   Talk(kdv, {
                 {"PROGRAM", "OK\r"},

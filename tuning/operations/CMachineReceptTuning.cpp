@@ -48,7 +48,15 @@ std::string Format(const char* format, Args... args) {
   return text;
 }
 
-int IntOf(const std::string& value) { return static_cast<int>(std::strtol(value.c_str(), nullptr, 10)); }
+// What the settings page holds of each whole-number setting.
+std::pair<int, int> SettingRange(int setting) {
+  switch (setting) {
+    case kCB2: return {0, 1};
+    case kTDIR: return {0, UCHAR_MAX};
+    case kMAXFREQ: return {0, answer_numbers::kHighestBandwidthIndex};
+    default: return {INT_MIN, INT_MAX};
+  }
+}
 
 char FirstChar(const std::string& value) { return value.empty() ? '\0' : value[0]; }
 
@@ -253,12 +261,13 @@ void CMachineReceptTuning::CreateSheet() {
 
 void CMachineReceptTuning::ReadSetting(const std::string& answer, const std::string& value) {
   const int setting = (m_nState - 12) / 2;
-  std::optional<int> choice;
-  // Wrapped, a bit or an index would show another loop and be written back.
-  if (setting == kCB2 || setting == kMAXFREQ) {
-    const int highest = setting == kCB2 ? 1 : answer_numbers::kHighestBandwidthIndex;
-    choice = answer_numbers::NumberAfterEquals(answer, value, 0, highest);
-    if (!choice) {
+  std::optional<int> number;
+  // Wrapped, a count, a direction, a bit or an index would show another
+  // motor or loop and be written back on leaving the step.
+  if (setting != kCP) {
+    const auto [low, high] = SettingRange(setting);
+    number = answer_numbers::NumberAfterEquals(answer, value, low, high);
+    if (!number) {
       Refuse(answer, kSettingNames[setting]);
       return;
     }
@@ -266,11 +275,11 @@ void CMachineReceptTuning::ReadSetting(const std::string& answer, const std::str
   if (m_pSheet) {
     switch (setting) {
       case kCP: m_pSheet->SetPeakCurrent(static_cast<float>(std::strtod(value.c_str(), nullptr))); break;
-      case kPR: m_pSheet->SetPR(IntOf(value)); break;
-      case kPOL: m_pSheet->SetPOL(IntOf(value)); break;
-      case kCB2: m_pSheet->SetIntDiv(*choice == 1 ? 4 : 1); break;
-      case kTDIR: m_pSheet->SetTDIR(static_cast<std::uint8_t>(IntOf(value))); break;
-      default: m_pSheet->SetBandwidthIndex(*choice); break;
+      case kPR: m_pSheet->SetPR(*number); break;
+      case kPOL: m_pSheet->SetPOL(*number); break;
+      case kCB2: m_pSheet->SetIntDiv(*number == 1 ? 4 : 1); break;
+      case kTDIR: m_pSheet->SetTDIR(static_cast<std::uint8_t>(*number)); break;
+      default: m_pSheet->SetBandwidthIndex(*number); break;
     }
   }
   Go(setting == kMAXFREQ ? 0 : m_nState + 1);

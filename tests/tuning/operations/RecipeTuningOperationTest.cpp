@@ -255,38 +255,51 @@ TEST_F(RecipeTuningOperationTest, TheSettingsStepIsReadOnEntryAndWrittenOnLeavin
   EXPECT_EQ(sheetRecord.Count("ShowTestList"), 2);
 }
 
+constexpr std::optional<int> kRefused = std::nullopt;
+
 struct SettingAnswerCase {
   const char* name;
-  const char* command;  // CB2 or MAXFREQ
+  const char* command;  // a whole-number setting of the step
   const char* answer;
-  int shown;  // the page's IntDiv or bandwidth index, -1 when the answer is refused
+  std::optional<int> shown;  // the page's value (IntDiv for CB2), kRefused when the answer is an error reply
 };
 
 void PrintTo(const SettingAnswerCase& c, std::ostream* os) { *os << c.name; }
 
 class RecipeTuningSettingAnswerTest : public RecipeTuningOperationTest,
-                                      public ::testing::WithParamInterface<SettingAnswerCase> {};
+                                      public ::testing::WithParamInterface<SettingAnswerCase> {
+protected:
+  int Shown(const std::string& command) const {
+    if (command == "PR") return sheet.pr;
+    if (command == "POL") return sheet.pol;
+    if (command == "CB2") return sheet.intDiv;
+    if (command == "TDIR") return sheet.tdir;
+    return sheet.bandwidth;
+  }
+};
 
 // Wrapped to an int, "MAXFREQ=4294967298" would show bandwidth 2 and send it
-// back on leaving the step: an answer that is no bit or no bandwidth index
-// is an error reply of its command, and the rest of the step is not read.
+// back on leaving the step: an answer that is no whole number the setting
+// can hold (a count, a direction byte, a bit, a bandwidth index) is an error
+// reply of its command, and the rest of the step is not read.
 TEST_P(RecipeTuningSettingAnswerTest, IsShownOrIsAnErrorReplyOfItsCommand) {
   const SettingAnswerCase& c = GetParam();
   kdv_->Reply(c.command, {c.answer});
   Start();
   sheet.intDiv = -1;
   sheet.bandwidth = -1;
+  const int before = Shown(c.command);
   o.h.line.ClearReceived();
   op_->OnStepChanged(2);
   ASSERT_TRUE(Settle());
   ASSERT_TRUE(Idle());
-  const bool cb2 = std::string(c.command) == "CB2";
-  EXPECT_EQ(cb2 ? sheet.intDiv : sheet.bandwidth, c.shown);
-  if (c.shown >= 0) {
+  EXPECT_EQ(Shown(c.command), c.shown.value_or(before));
+  if (c.shown) {
     EXPECT_EQ(o.h.line.Received().size(), 6u);
     return;
   }
-  const Lines read = cb2 ? Lines{"CP", "PR", "POL", "CB2"} : Lines{"CP", "PR", "POL", "CB2", "TDIR", "MAXFREQ"};
+  Lines read{"CP", "PR", "POL", "CB2", "TDIR", "MAXFREQ"};
+  read.erase(std::find(read.begin(), read.end(), c.command) + 1, read.end());
   EXPECT_EQ(o.h.line.Received(), read);
   EXPECT_TRUE(Says(std::string("Error(s)/Warning(s) occured when processing command:\r\n") + c.command + "\r\n'" +
                    c.command + "' resulted in the following:\r\nError: '" + c.answer + "'"));
@@ -294,16 +307,29 @@ TEST_P(RecipeTuningSettingAnswerTest, IsShownOrIsAnErrorReplyOfItsCommand) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RecipeTuningSettingAnswerTest,
-    ::testing::Values(SettingAnswerCase{"bandwidth_that_32_bits_wrap_to_2", "MAXFREQ", "MAXFREQ=4294967298", -1},
-                      SettingAnswerCase{"bandwidth_past_the_list", "MAXFREQ", "MAXFREQ=5", -1},
-                      SettingAnswerCase{"negative_bandwidth", "MAXFREQ", "MAXFREQ=-1", -1},
-                      SettingAnswerCase{"bandwidth_without_a_number", "MAXFREQ", "MAXFREQ=", -1},
+    ::testing::Values(SettingAnswerCase{"bandwidth_that_32_bits_wrap_to_2", "MAXFREQ", "MAXFREQ=4294967298", kRefused},
+                      SettingAnswerCase{"bandwidth_past_the_list", "MAXFREQ", "MAXFREQ=5", kRefused},
+                      SettingAnswerCase{"negative_bandwidth", "MAXFREQ", "MAXFREQ=-1", kRefused},
+                      SettingAnswerCase{"bandwidth_without_a_number", "MAXFREQ", "MAXFREQ=", kRefused},
                       SettingAnswerCase{"highest_bandwidth", "MAXFREQ", "MAXFREQ=4", 4},
                       SettingAnswerCase{"lowest_bandwidth", "MAXFREQ", "MAXFREQ=0", 0},
-                      SettingAnswerCase{"pwm_bit_that_32_bits_wrap_to_1", "CB2", "CB2=4294967297", -1},
-                      SettingAnswerCase{"pwm_bit_of_2", "CB2", "CB2=2", -1},
+                      SettingAnswerCase{"pwm_bit_that_32_bits_wrap_to_1", "CB2", "CB2=4294967297", kRefused},
+                      SettingAnswerCase{"pwm_bit_of_2", "CB2", "CB2=2", kRefused},
                       SettingAnswerCase{"pwm_bit_off", "CB2", "CB2=0", 1},
-                      SettingAnswerCase{"pwm_bit_on", "CB2", "CB2=1", 4}),
+                      SettingAnswerCase{"pwm_bit_on", "CB2", "CB2=1", 4},
+                      SettingAnswerCase{"pulses_that_32_bits_wrap_to_4000", "PR", "PR=4294971296", kRefused},
+                      SettingAnswerCase{"pulses_below_32_bits", "PR", "PR=-2147483649", kRefused},
+                      SettingAnswerCase{"pulses_without_a_number", "PR", "PR=", kRefused},
+                      SettingAnswerCase{"largest_pulses", "PR", "PR=2147483647", 2147483647},
+                      SettingAnswerCase{"lowest_pulses", "PR", "PR=-2147483648", std::numeric_limits<int>::min()},
+                      SettingAnswerCase{"poles_that_32_bits_wrap_to_6", "POL", "POL=4294967302", kRefused},
+                      SettingAnswerCase{"poles_without_a_number", "POL", "POL=", kRefused},
+                      SettingAnswerCase{"largest_poles", "POL", "POL=2147483647", 2147483647},
+                      SettingAnswerCase{"direction_that_a_byte_wraps_to_2", "TDIR", "TDIR=258", kRefused},
+                      SettingAnswerCase{"direction_below_0", "TDIR", "TDIR=-1", kRefused},
+                      SettingAnswerCase{"direction_without_a_number", "TDIR", "TDIR=", kRefused},
+                      SettingAnswerCase{"largest_direction", "TDIR", "TDIR=255", 255},
+                      SettingAnswerCase{"negative_direction", "TDIR", "TDIR=0", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RecipeTuningOperationTest, AllOptionsRunSixTestsAtTheFirstAndTheSecondTorque) {

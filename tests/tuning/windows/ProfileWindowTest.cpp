@@ -90,11 +90,13 @@ protected:
     kdv.Store().Set("VM", std::nullopt, "300");
     kdv.Store().Set("STIME", std::nullopt, "2");
     kdv.Store().Set("PR", std::nullopt, "1000");
-    kdv.Reply("LOAD", {"LOAD=3"});
-    kdv.Reply("LOAD=", {"OK"});
-    kdv.Reply("AP", {"AP=1234"});
-    kdv.Reply("SCAN=", {"OK"});
-    kdv.Reply("ARM", ArmAnswer(kSamples));
+    if (scriptedCapture) {
+      kdv.Reply("LOAD", {"LOAD=3"});
+      kdv.Reply("LOAD=", {"OK"});
+      kdv.Reply("AP", {"AP=1234"});
+      kdv.Reply("SCAN=", {"OK"});
+      kdv.Reply("ARM", ArmAnswer(kSamples));
+    }
     if (controller) h.line.Attach(kdv);
     h.MakeFrame();
     folder_ = programFolder;
@@ -144,6 +146,8 @@ protected:
 
   FrameHarness h;
   sim::SimKdv2x kdv{"KDV20P", 0};
+  // Off: the controller answers the position, the move and its recording itself.
+  bool scriptedCapture = true;
   CProfileWindowMaker maker;
 
 private:
@@ -202,6 +206,33 @@ TEST_F(ProfileWindowTest, ACaptureIsPlottedSavedAndReadBackWithoutScalingItTwice
   Click(2);
   EXPECT_TRUE(Ended());
   EXPECT_EQ(fs::file_size(LastProfile()), CProfileFile::kFileBytes) << "the last capture is kept";
+}
+
+// 10 samples 50 ms apart: the whole move of 1000 counts at up to 3000 counts/s, with
+// 60 ms to speed and 60 ms to rest.
+TEST_F(ProfileWindowTest, TheSimulatedControllersOwnMoveIsCapturedAndPlotted) {
+  scriptedCapture = false;
+  Start();
+  kdv.Store().Set("VM", std::nullopt, "3000");
+  kdv.Store().Set("AC", std::nullopt, "50000");
+  ASSERT_NE(Open(), nullptr);
+  ASSERT_TRUE(h.RunUntil([&] { return Box(1195)->text() == "0"; }, 5000)) << "the position is polled";
+  Box(1180)->setText("50");
+  Box(1197)->SetInt(1000);
+  Control<QCheckBox>(1201)->setChecked(true);
+  Capture();
+  EXPECT_TRUE(h.RunUntil([&] { return Box(1195)->text() == "1000"; }, 5000)) << "the motor stands at the end";
+
+  const ProfileBlock& b = Window()->Block();
+  EXPECT_EQ(b.m_anGraph1[0], 0) << "from rest";
+  EXPECT_GT(b.m_anGraph1[2], 0);
+  for (int i = 3; i <= 6; ++i) EXPECT_EQ(b.m_anGraph1[i], b.m_anGraph1[2]) << "at speed, sample " << i;
+  EXPECT_EQ(b.m_anGraph1[9], 0) << "at rest";
+  EXPECT_GT(b.m_anGraph2[0], 0) << "lagging while it speeds up";
+  EXPECT_EQ(b.m_anGraph2[4], 0);
+  EXPECT_EQ(b.m_anGraph2[7], -b.m_anGraph2[0]) << "ahead while it slows down";
+  EXPECT_FLOAT_EQ(b.m_afTime[9], 450.0f);
+  EXPECT_TRUE(h.questions.Texts().empty()) << h.questions.Texts()[0];
 }
 
 TEST_F(ProfileWindowTest, AFileOfTheWrongLengthIsRefusedAndThePlotStays) {
