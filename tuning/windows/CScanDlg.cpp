@@ -152,6 +152,8 @@ QGroupBox* CScanDlg::BuildReadout() {
   for (int i = 0; i < 3; ++i) {
     readoutNames_[i] = new QLabel(names[i], group);
     readoutNames_[i]->setObjectName(Id(nameIds[i]));
+    // Room for the widest name a plot gives, so naming the curves does not widen the window.
+    readoutNames_[i]->setMinimumWidth(readoutNames_[i]->fontMetrics().horizontalAdvance(QStringLiteral("Position Error:")));
     readoutValues_[i] = new QLabel(QStringLiteral("0.00"), group);
     readoutValues_[i]->setObjectName(Id(valueIds[i]));
     readoutValues_[i]->setMinimumWidth(DialogUnits(*this, 40, 0).width());

@@ -175,12 +175,15 @@ TEST_F(ProfileWindowTest, ACaptureIsPlottedSavedAndReadBackWithoutScalingItTwice
   EXPECT_EQ(shown.m_anGraph1[9], 6592);
   EXPECT_EQ(Window()->Graph()->Legend2().left(10), "Pos. Error");
   EXPECT_EQ(Control<QLabel>(1428)->text(), "Position Error:");
-  // The read-out follows the mouse over the plot; samples lie 2 ms apart.
+  // The read-out follows the mouse over the plot; samples lie 2 ms apart, closer than a pixel may be.
   CDoubleGraph* graph = Window()->Graph();
-  const int x = graph->Geometry().X(shown.m_afTime[9] + 0.4f);
-  QMouseEvent move(QEvent::MouseMove, QPointF(x, 100), graph->mapToGlobal(QPointF(x, 100)), Qt::NoButton,
-                   Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(graph, &move);
+  auto moveTo = [&](int x) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(x, 100), graph->mapToGlobal(QPointF(x, 100)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(graph, &move);
+  };
+  const int from = graph->Geometry().X(shown.m_afTime[9]);
+  for (int x = from - 2; x <= from + 2 && Control<QLabel>(1425)->text() != "18.00"; ++x) moveTo(x);
   EXPECT_EQ(Control<QLabel>(1425)->text(), "18.00");
   EXPECT_EQ(Control<QLabel>(1423)->text(), "6592.00");
   EXPECT_EQ(Control<QLabel>(1424)->text(), QString::asprintf("%.2f", static_cast<double>(shown.m_anGraph2[9])));
@@ -206,6 +209,21 @@ TEST_F(ProfileWindowTest, ACaptureIsPlottedSavedAndReadBackWithoutScalingItTwice
   Click(2);
   EXPECT_TRUE(Ended());
   EXPECT_EQ(fs::file_size(LastProfile()), CProfileFile::kFileBytes) << "the last capture is kept";
+}
+
+TEST_F(ProfileWindowTest, NamingTheCurvesInTheReadoutLeavesTheWindowItsSize) {
+  Start();
+  ASSERT_NE(Open(), nullptr);
+  ASSERT_TRUE(Polled());
+  QWidget* readout = Control<QLabel>(1428)->parentWidget();
+  const int readoutWidth = readout->minimumSizeHint().width();
+  const QSize window = Window()->minimumSizeHint();
+  Capture();
+  ASSERT_EQ(Control<QLabel>(1428)->text(), "Position Error:");
+  EXPECT_EQ(readout->minimumSizeHint().width(), readoutWidth);
+  EXPECT_EQ(Window()->minimumSizeHint(), window);
+  Click(2);
+  EXPECT_TRUE(Ended());
 }
 
 // 10 samples 50 ms apart: the whole move of 1000 counts at up to 3000 counts/s, with
