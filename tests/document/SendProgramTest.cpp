@@ -89,36 +89,42 @@ TEST_F(SendProgramTest, ARunningProgramLeftRunningSendsNothing) {
   EXPECT_TRUE(kdv.Running());
 }
 
+struct ModeCase {
+  const char* name;
+  const char* answer;
+  const char* restored;  // "" when the answer is an error reply
+};
+
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
+
+class SendProgramModeAnswer : public SendProgramTest, public ::testing::WithParamInterface<ModeCase> {};
+
 // The mode read before the send is written back after it: one a byte
 // cannot hold, or no number, is an error reply and nothing more is sent.
-TEST_F(SendProgramTest, TheModeReadBeforeTheSendIsRestoredOnlyWhenItFitsAByte) {
-  struct Case {
-    const char* answer;
-    const char* restored;  // "" when the answer is an error reply
-  };
-  const Case cases[] = {
-      {"MO=255", "MO=255"}, {"MO=258", ""}, {"MO=-254", ""}, {"MO=4294967298", ""}, {"MO=on", ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.answer);
-    optest::OperationHarness h;
-    transfertest::RecordingWindows w;
-    transfertest::RecordingView v;
-    sim::SimKdv2x& kdv = h.Kdv();
-    kdv.Reply("MO", {c.answer});
-    (new CMachineSendProgram(h.Bus(), 0, kProgram, &v, options))->Start();
-    ASSERT_TRUE(h.RunUntilIdle(30000));
-    if (*c.restored) {
-      EXPECT_EQ(kdv.Program(), kLines);
-      EXPECT_EQ(std::count(h.Wire().begin(), h.Wire().end(), std::string(c.restored)), 1);
-      continue;
-    }
-    ASSERT_FALSE(h.Wire().empty());
-    EXPECT_EQ(h.Wire().back(), "MO") << "nothing follows the refused answer";
-    EXPECT_TRUE(h.h.questions.Saw(std::string("'MO' resulted in the following:\r\nError: '") + c.answer + "'"));
-    EXPECT_TRUE(kdv.Program().empty());
+TEST_P(SendProgramModeAnswer, IsRestoredAfterTheSendOrIsAnErrorReply) {
+  const ModeCase& c = GetParam();
+  sim::SimKdv2x& kdv = t.Kdv();
+  kdv.Reply("MO", {c.answer});
+  StartText();
+  RunToEnd();
+  if (*c.restored) {
+    EXPECT_EQ(kdv.Program(), kLines);
+    EXPECT_EQ(Sent(c.restored), 1);
+    return;
   }
+  ASSERT_FALSE(t.Wire().empty());
+  EXPECT_EQ(t.Wire().back(), "MO") << "nothing follows the refused answer";
+  EXPECT_TRUE(t.h.questions.Saw(std::string("'MO' resulted in the following:\r\nError: '") + c.answer + "'"));
+  EXPECT_TRUE(kdv.Program().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, SendProgramModeAnswer,
+                         ::testing::Values(ModeCase{"highest_byte", "MO=255", "MO=255"},
+                                           ModeCase{"that_a_byte_cuts_to_2", "MO=258", ""},
+                                           ModeCase{"negative_that_a_byte_cuts_to_2", "MO=-254", ""},
+                                           ModeCase{"that_32_bits_wrap_to_2", "MO=4294967298", ""},
+                                           ModeCase{"no_number", "MO=on", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SendProgramTest, AbortHighlightsTheFirstLineNotSentAndLeavesProgramMode) {
   struct Case {
