@@ -272,6 +272,11 @@ void CMachineSendProgram::BinaryStep(const std::string& answer, const std::strin
       SendNumber(8, "BAUD");
       return;
     case 8:
+      if (!programtext::IsBaudCode(value)) {
+        OnError(0, answer, "BAUD");
+        OnTimeout("BAUD");
+        return;
+      }
       AskBaud(value);
       return;
     case 10:
