@@ -429,13 +429,14 @@ bool CMachineProfile::Send(const std::string& text, int next) {
 bool CMachineProfile::TakeWhole(const std::string& line, const std::string& value, const char* command, int& into) {
   // Held to 32 bits, or read from no number, it would be another.
   const std::optional<int> number = answer_numbers::NumberAfterEquals(line, value, INT_MIN, INT_MAX);
-  if (!number) {
-    OnError(0, line, command);
-    OnTimeout(command);
-    return false;
+  if (number) {
+    into = *number;
+    return true;
   }
-  into = *number;
-  return true;
+  // Said as an error reply, it ends the capture as a time-out of the command would.
+  OnError(0, line, command);
+  OnTimeout(command);
+  return false;
 }
 
 void CMachineProfile::Refused() {
