@@ -192,6 +192,11 @@ void CMachineGetProgram::BinaryStep(const std::string& answer, const std::string
       Send(7, "BAUD");
       return;
     case 7:
+      if (!programtext::IsBaudCode(value)) {
+        OnError(0, answer, "BAUD");
+        OnTimeout("BAUD");
+        return;
+      }
       AskBaud(value);
       return;
     case 10:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "document/IProgramDocument.h"
 #include "document/IProgramView.h"
@@ -13,6 +14,7 @@
 #include "machines/MachineText.h"
 #include "parameters/CParameter.h"
 #include "parameters/CParameters.h"
+#include "parameters/ParameterText.h"
 #include "platform/IClock.h"
 #include "platform/IQuestions.h"
 
@@ -118,7 +120,7 @@ void CMachineSendProgram::ProgramStep(const std::string& answer, const std::stri
       NotRunning();
       return;
     case 3:
-      LeavePassive(value);
+      LeavePassive(answer, value);
       return;
     case 4:
       LockAndEnter();
@@ -164,8 +166,15 @@ void CMachineSendProgram::NotRunning() {
   GoOn();
 }
 
-void CMachineSendProgram::LeavePassive(const std::string& value) {
-  previousMode_ = static_cast<std::uint8_t>(std::atoi(value.c_str()));
+void CMachineSendProgram::LeavePassive(const std::string& answer, const std::string& value) {
+  // The mode is restored after the send: cut to a byte it would be another.
+  const std::optional<int> mode = parametertext::WholeNumber(value, 0, 255);
+  if (!mode) {
+    OnError(0, answer, "MO");
+    OnTimeout("MO");
+    return;
+  }
+  previousMode_ = static_cast<std::uint8_t>(*mode);
   state_ = 4;
   if (previousMode_ == 0) {
     GoOn();
@@ -263,6 +272,11 @@ void CMachineSendProgram::BinaryStep(const std::string& answer, const std::strin
       SendNumber(8, "BAUD");
       return;
     case 8:
+      if (!programtext::IsBaudCode(value)) {
+        OnError(0, answer, "BAUD");
+        OnTimeout("BAUD");
+        return;
+      }
       AskBaud(value);
       return;
     case 10:

@@ -56,7 +56,7 @@ private:
   void AskProgramState(const std::string& answer);
   void SendHalt();
   void NotRunning();
-  void LeavePassive(const std::string& value);
+  void LeavePassive(const std::string& answer, const std::string& value);
   void LockAndEnter();
   void ParametersOnly();
   void SendNextLine();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "parameters/ParameterText.h"
 #include "platform/IQuestions.h"
 
 namespace programtext {
@@ -26,11 +27,13 @@ bool SumMatches(const std::string& digits, std::uint32_t sum) {
 }
 
 int EightBitBaudCode(const std::string& value) {
-  const int baud = std::atoi(value.c_str());
+  const int baud = parametertext::AtoI(value);
   if (baud >= 5) return 0;
   if (!AskYesNo("Port setting are at 7 databits\r\nOK to set it to 8 databits?")) return -1;
   return baud + 4;
 }
+
+bool IsBaudCode(const std::string& value) { return parametertext::WholeNumber(value, 0, 255).has_value(); }
 
 ITransferWindows::TransferChoiceSetup ChoiceSetup(const std::array<std::uint8_t, 3>& available, bool sending,
                                                   int highestUserRegister) {

@@ -18,6 +18,9 @@ bool SumMatches(const std::string& digits, std::uint32_t sum);
 // The baud code for the same rate with 8 data bits, from the "BAUD" answer's
 // value: 0 when the line has them already, -1 when the user keeps 7.
 int EightBitBaudCode(const std::string& value);
+// A "BAUD" answer's value is a code only as a number a byte holds: wrapped
+// or cut it would stand for another rate.
+bool IsBaudCode(const std::string& value);
 // The "Send with program" dialog for a controller's transfer options (X
 // registers, user registers, setup).
 ITransferWindows::TransferChoiceSetup ChoiceSetup(const std::array<std::uint8_t, 3>& available, bool sending,

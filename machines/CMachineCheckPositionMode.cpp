@@ -1,9 +1,11 @@
 #include "machines/CMachineCheckPositionMode.h"
 
-#include <cstdlib>
+#include <climits>
+#include <optional>
 
 #include "link/CControllerBus.h"
 #include "machines/CMachineDetectController.h"
+#include "parameters/ParameterText.h"
 #include "platform/IQuestions.h"
 
 CMachineCheckPositionMode::CMachineCheckPositionMode(CControllerBus* bus, std::uint8_t address, CMachine* wrapped)
@@ -23,7 +25,7 @@ void CMachineCheckPositionMode::StartWrapped() {
   wrapped->Start();
 }
 
-void CMachineCheckPositionMode::OnAnswer(const std::string&, const std::string& value) {
+void CMachineCheckPositionMode::OnAnswer(const std::string& line, const std::string& value) {
   switch (state_) {
     case 0:
       state_ = 1;
@@ -31,7 +33,14 @@ void CMachineCheckPositionMode::OnAnswer(const std::string&, const std::string& 
       return;
     case 1: {
       const int position = Bus()->GetPositionMode(GetAddress());
-      if (std::atoi(value.c_str()) == position) {
+      // Cut to 32 bits, or read from no number, another mode could pass.
+      const std::optional<int> mode = parametertext::WholeNumber(value, INT_MIN, INT_MAX);
+      if (!mode) {
+        OnError(0, line, "MO");
+        OnTimeout("MO");
+        return;
+      }
+      if (*mode == position) {
         StartWrapped();
         return;
       }

@@ -1,10 +1,12 @@
 #include "machines/CMachineHalt.h"
 
-#include <cstdlib>
+#include <climits>
+#include <optional>
 
 #include "link/CControllerBus.h"
 #include "machines/CControllerLineView.h"
 #include "machines/CMachineDetectController.h"
+#include "parameters/ParameterText.h"
 #include "platform/IQuestions.h"
 
 CMachineHalt::CMachineHalt(CControllerBus* bus, std::uint8_t address, CControllerLineView* view)
@@ -36,7 +38,9 @@ void CMachineHalt::OnAnswer(const std::string&, const std::string& value) {
       if (!Bus()->QueryLine(GetAddress(), this)) End("Couldn't Trace what line the Halt command was issued");
       return;
     default:
-      if (view_) view_->HighlightControllerLine(std::atoi(value.c_str()), false);
+      // Cut to 32 bits, or read from no number, it would mark another line.
+      const std::optional<int> line = parametertext::WholeNumber(value, 0, INT_MAX);
+      if (view_ && line) view_->HighlightControllerLine(*line, false);
       End("");
   }
 }

@@ -1,10 +1,12 @@
 #include "machines/CMachineTrace.h"
 
-#include <cstdlib>
+#include <climits>
+#include <optional>
 
 #include "link/CControllerBus.h"
 #include "machines/CControllerLineView.h"
 #include "machines/CMachineDetectController.h"
+#include "parameters/ParameterText.h"
 #include "platform/IClock.h"
 #include "platform/IQuestions.h"
 
@@ -70,7 +72,9 @@ void CMachineTrace::OnAnswer(const std::string& answer, const std::string& value
     stopRequested_ = false;
     return;
   }
-  if (view_) view_->HighlightControllerLine(std::atoi(value.c_str()), false);
+  // Cut to 32 bits, or read from no number, it would mark another line.
+  const std::optional<int> line = parametertext::WholeNumber(value, 0, INT_MAX);
+  if (view_ && line) view_->HighlightControllerLine(*line, false);
 }
 
 void CMachineTrace::OnTimeout(const std::string&) {

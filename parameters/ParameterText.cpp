@@ -1,5 +1,6 @@
 #include "parameters/ParameterText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -30,18 +31,31 @@ bool TakeSign(std::string_view& text) {
   return negative;
 }
 
+// The signed digits, held far enough past the int range that a clamp or a
+// range check still sees them outside it.
+std::int64_t HeldDigits(bool negative, std::string_view digits) {
+  constexpr std::int64_t kHeld = std::int64_t{1} << 40;
+  std::int64_t value = 0;
+  for (char c : digits) {
+    if (!IsDigit(c)) break;
+    value = std::min(value * 10 + (c - '0'), kHeld);
+  }
+  return negative ? -value : value;
+}
+
 }  // namespace
 
 int AtoI(std::string_view text) {
-  bool negative = TakeSign(text);
-  std::int64_t value = 0;
-  for (char c : text) {
-    if (!IsDigit(c)) break;
-    value = value * 10 + (c - '0');
-    if (value > static_cast<std::int64_t>(INT_MAX) + 1) value = static_cast<std::int64_t>(INT_MAX) + 1;
-  }
-  if (negative) return static_cast<int>(-value);
-  return value > INT_MAX ? INT_MAX : static_cast<int>(value);
+  const bool negative = TakeSign(text);
+  return static_cast<int>(std::clamp<std::int64_t>(HeldDigits(negative, text), INT_MIN, INT_MAX));
+}
+
+std::optional<int> WholeNumber(std::string_view text, int low, int high) {
+  const bool negative = TakeSign(text);
+  if (text.empty() || !IsDigit(text[0])) return std::nullopt;
+  const std::int64_t value = HeldDigits(negative, text);
+  if (value < low || value > high) return std::nullopt;
+  return static_cast<int>(value);
 }
 
 double AtoF(std::string_view text) {

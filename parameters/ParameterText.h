@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,11 @@ namespace parametertext {
 // atoi: leading blanks, an optional sign, decimal digits up to the first
 // other character; no digits give 0. Out-of-range values saturate.
 int AtoI(std::string_view text);
+
+// Read as AtoI reads, but nothing when there are no digits or the number
+// lies outside low..high: a number from outside, cut to fit, would stand
+// for another.
+std::optional<int> WholeNumber(std::string_view text, int low, int high);
 
 // atof: leading blanks, sign, digits, fraction and exponent; nothing read gives 0.0.
 double AtoF(std::string_view text);

@@ -102,6 +102,24 @@ TEST_F(GetProgramTest, BinaryRetrievalFailures) {
   }
 }
 
+// A baud code that 32 bits wrap, or no number, would send a rate the
+// controller never had: it is an error reply and the get ends there.
+TEST_F(GetProgramTest, ABaudAnswerThatIsNoByteIsAnErrorReply) {
+  for (const char* answer : {"BAUD=4294967298", "BAUD=fast"}) {
+    SCOPED_TRACE(answer);
+    optest::OperationHarness h;
+    transfertest::RecordingWindows w;
+    transfertest::RecordingView v;
+    h.Tqx().Reply("BAUD", {answer});
+    new CMachineGetProgram(h.Bus(), 0, &v, nullptr);
+    ASSERT_TRUE(h.RunUntil([&] { return h.machines.LiveCount() == 1 && !h.Bus()->IsScanning(); }, 60000));
+    ASSERT_FALSE(h.Wire().empty());
+    EXPECT_EQ(h.Wire().back(), "BAUD") << "nothing follows the refused answer";
+    EXPECT_TRUE(h.h.questions.Saw(std::string("'BAUD' resulted in the following:\r\nError: '") + answer + "'"));
+    EXPECT_TRUE(v.imported.empty());
+  }
+}
+
 TEST_F(GetProgramTest, CancelInTheTransferChoiceStillImports) {
   sim::SimKdv2x& kdv = t.Kdv();
   kdv.SetProgram({"JP0"});

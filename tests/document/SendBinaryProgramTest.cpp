@@ -126,6 +126,40 @@ TEST_F(SendBinaryProgramTest, SevenDataBitsAreChangedToEightWhenTheUserAgrees) {
   }
 }
 
+struct BaudCase {
+  const char* name;
+  const char* answer;
+  bool refused;  // an error reply: nothing follows the query
+};
+
+void PrintTo(const BaudCase& c, std::ostream* os) { *os << c.name; }
+
+class SendBinaryProgramBaudAnswer : public SendBinaryProgramTest, public ::testing::WithParamInterface<BaudCase> {};
+
+// The baud code answered decides the code sent back: one that 32 bits wrap,
+// a negative one or no number would send a rate the controller never had.
+TEST_P(SendBinaryProgramBaudAnswer, KeepsEightBitsOrIsAnErrorReply) {
+  const BaudCase& c = GetParam();
+  tq.Reply("BAUD", {c.answer});
+  Send(Image(4));
+  EXPECT_EQ(std::count_if(t.Wire().begin(), t.Wire().end(), [](const std::string& l) { return l.rfind("BAUD=", 0) == 0; }), 0);
+  if (!c.refused) {
+    EXPECT_EQ(tq.ProgramImage(), Image(4));
+    return;
+  }
+  ASSERT_FALSE(t.Wire().empty());
+  EXPECT_EQ(t.Wire().back(), "BAUD") << "nothing follows the refused answer";
+  EXPECT_TRUE(t.h.questions.Saw(std::string("'BAUD' resulted in the following:\r\nError: '") + c.answer + "'"));
+  EXPECT_FALSE(t.h.questions.Saw("7 databits"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SendBinaryProgramBaudAnswer,
+                         ::testing::Values(BaudCase{"eight_bits", "BAUD=8", false},
+                                           BaudCase{"that_32_bits_wrap_to_2", "BAUD=4294967298", true},
+                                           BaudCase{"negative", "BAUD=-1", true},
+                                           BaudCase{"no_number", "BAUD=fast", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(SendBinaryProgramTest, AnEmptyProgramIsAnnouncedAndEndsWithoutBytes) {
   Send({});
   EXPECT_EQ(Sent("RX32=0"), 1);

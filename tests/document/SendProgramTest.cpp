@@ -89,6 +89,43 @@ TEST_F(SendProgramTest, ARunningProgramLeftRunningSendsNothing) {
   EXPECT_TRUE(kdv.Running());
 }
 
+struct ModeCase {
+  const char* name;
+  const char* answer;
+  const char* restored;  // "" when the answer is an error reply
+};
+
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
+
+class SendProgramModeAnswer : public SendProgramTest, public ::testing::WithParamInterface<ModeCase> {};
+
+// The mode read before the send is written back after it: one a byte
+// cannot hold, or no number, is an error reply and nothing more is sent.
+TEST_P(SendProgramModeAnswer, IsRestoredAfterTheSendOrIsAnErrorReply) {
+  const ModeCase& c = GetParam();
+  sim::SimKdv2x& kdv = t.Kdv();
+  kdv.Reply("MO", {c.answer});
+  StartText();
+  RunToEnd();
+  if (*c.restored) {
+    EXPECT_EQ(kdv.Program(), kLines);
+    EXPECT_EQ(Sent(c.restored), 1);
+    return;
+  }
+  ASSERT_FALSE(t.Wire().empty());
+  EXPECT_EQ(t.Wire().back(), "MO") << "nothing follows the refused answer";
+  EXPECT_TRUE(t.h.questions.Saw(std::string("'MO' resulted in the following:\r\nError: '") + c.answer + "'"));
+  EXPECT_TRUE(kdv.Program().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SendProgramModeAnswer,
+                         ::testing::Values(ModeCase{"highest_byte", "MO=255", "MO=255"},
+                                           ModeCase{"that_a_byte_cuts_to_2", "MO=258", ""},
+                                           ModeCase{"negative_that_a_byte_cuts_to_2", "MO=-254", ""},
+                                           ModeCase{"that_32_bits_wrap_to_2", "MO=4294967298", ""},
+                                           ModeCase{"no_number", "MO=on", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(SendProgramTest, AbortHighlightsTheFirstLineNotSentAndLeavesProgramMode) {
   struct Case {
     std::size_t linesReceived;  // abort once the controller holds this many, before its answer

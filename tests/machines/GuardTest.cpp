@@ -235,6 +235,51 @@ TEST_F(GuardTest, HaltShowsTheLineWhereTheProgramStopped) {
   EXPECT_EQ(view.lines, std::vector<int>{12});
 }
 
+// A line number cut to 32 bits, or read from no number, would mark
+// another line of the program: nothing is marked.
+TEST_F(GuardTest, HaltAndTraceMarkOnlyALineNumberTakenWhole) {
+  struct Case {
+    const char* answer;
+    std::vector<int> marked;
+  };
+  const Case cases[] = {
+      {"LINE=2147483647", {2147483647}}, {"LINE=4294967308", {}}, {"LINE=-4294967284", {}}, {"LINE=", {}},
+      {"LINE=end", {}},
+  };
+  controller.Reply("H", {"OK"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    controller.Reply("LINE", {c.answer});
+    view.lines.clear();
+    (new CMachineHalt(h.bus.get(), 0, &view))->Start();
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(view.lines, c.marked) << "halt";
+    view.lines.clear();
+    CMachineTrace trace(h.bus.get(), 0, &view);
+    trace.Start();
+    h.RunFor(450);
+    EXPECT_FALSE(trace.IsStopped()) << "a line report, whatever its number";
+    EXPECT_EQ(view.lines.empty(), c.marked.empty()) << "trace";
+    trace.Abort();
+    ASSERT_TRUE(h.RunUntil([&] { return trace.IsStopped(); }, 500));
+  }
+}
+
+// A mode cut to 32 bits, or read from no number, could read as position mode.
+TEST_F(GuardTest, AModeAnswerThatIsNoWholeNumberIsAnErrorReply) {
+  for (const char* answer : {"MO=4294967298", "MO=pos"}) {
+    SCOPED_TRACE(answer);
+    int starts = 0, deletions = 0;
+    controller.Reply("MO", {answer});
+    (new CMachineCheckPositionMode(h.bus.get(), 0, new Wrapped(h.bus.get(), starts, deletions)))->Start();
+    ASSERT_TRUE(Settled());
+    EXPECT_TRUE(h.questions.Saw(std::string("'MO' resulted in the following:\r\nError: '") + answer + "'"));
+    EXPECT_EQ(Count("MO=2"), 0);
+    EXPECT_EQ(starts, 0);
+    EXPECT_EQ(deletions, 1);
+  }
+}
+
 TEST_F(GuardTest, TraceAsksEvery200msUntilAborted) {
   controller.Reply("LINE", {"LINE=3"});
   CMachineTrace trace(h.bus.get(), 0, &view);

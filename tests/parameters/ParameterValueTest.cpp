@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <optional>
 
 #include "parameters/CParameter.h"
 #include "parameters/CSortedList.h"
@@ -56,6 +57,34 @@ TEST(ParameterText, TextsReadTheAtoiAndAtofWay) {
     EXPECT_EQ(parametertext::AtoI(c.text), c.asInt) << '"' << c.text << '"';
     EXPECT_EQ(parametertext::AtoF(c.text), c.asDouble) << '"' << c.text << '"';
   }
+}
+
+struct WholeCase {
+  const char* text;
+  int low, high;
+  std::optional<int> number;
+};
+
+// A number from outside is taken only whole and within its range.
+TEST(ParameterText, WholeNumbersOutsideTheirRangeOrWithoutDigitsAreNone) {
+  const WholeCase cases[] = {
+      {"12abc", 0, 255, 12},
+      {" -7", -10, 10, -7},
+      {"+255", 0, 255, 255},
+      {"256", 0, 255, std::nullopt},
+      {"-1", 0, 255, std::nullopt},
+      {"4294967298", 0, 255, std::nullopt},
+      {"2147483647", INT_MIN, INT_MAX, INT_MAX},
+      {"-2147483648", INT_MIN, INT_MAX, INT_MIN},
+      {"2147483648", INT_MIN, INT_MAX, std::nullopt},
+      {"-2147483649", INT_MIN, INT_MAX, std::nullopt},
+      {"-99999999999999999999999", INT_MIN, INT_MAX, std::nullopt},
+      {"", INT_MIN, INT_MAX, std::nullopt},
+      {"-", INT_MIN, INT_MAX, std::nullopt},
+      {"+-5", INT_MIN, INT_MAX, std::nullopt},
+      {"on", INT_MIN, INT_MAX, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parametertext::WholeNumber(c.text, c.low, c.high), c.number) << '"' << c.text << '"';
 }
 
 struct IntTextCase {

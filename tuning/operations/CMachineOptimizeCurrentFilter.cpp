@@ -16,6 +16,7 @@
 #include "platform/CurrentFolderGuard.h"
 #include "platform/Files.h"
 #include "platform/IQuestions.h"
+#include "tuning/operations/AnswerNumbers.h"
 
 namespace {
 
@@ -36,11 +37,6 @@ constexpr std::array<const char*, 10> kFlagTexts{
     "WARNING: EXPECTED POLE NOT FOUND.",
     "ERROR: FILE NOT FOUND: \"MEASDATA.TXT\"",
     "WARNING: REDUCTION OF TRANSFER-FUNCTION NOT POSSIBLE."};
-
-int IntOf(const std::string& text) {
-  const long long v = std::strtoll(text.c_str(), nullptr, 10);
-  return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
-}
 
 // Toward zero, held to the int range (a measurement could be anything).
 int Truncated(float value) {
@@ -123,7 +119,7 @@ void CMachineOptimizeCurrentFilter::Start() {
   OnAnswer("", "");
 }
 
-void CMachineOptimizeCurrentFilter::OnAnswer(const std::string&, const std::string& value) {
+void CMachineOptimizeCurrentFilter::OnAnswer(const std::string& answer, const std::string& value) {
   const int state = m_nState;
   if (state >= kFirstWordState && state < kKphaseState) {
     if (state % 2 == 0) {
@@ -138,7 +134,7 @@ void CMachineOptimizeCurrentFilter::OnAnswer(const std::string&, const std::stri
       m_nState = 1;
       Sent(Bus()->QueryMode(GetAddress(), this));
       return;
-    case 1: CheckMode(value); return;
+    case 1: CheckMode(answer, value); return;
     case 2:
       m_nState = 3;
       Sent(Bus()->SetMode(GetAddress(), 0, this));
@@ -188,8 +184,15 @@ void CMachineOptimizeCurrentFilter::OnAnswer(const std::string&, const std::stri
   }
 }
 
-void CMachineOptimizeCurrentFilter::CheckMode(const std::string& value) {
-  m_nOldMode = IntOf(value);
+void CMachineOptimizeCurrentFilter::CheckMode(const std::string& answer, const std::string& value) {
+  // The mode is written back at the end: held to 32 bits it would be another.
+  const std::optional<int> mode = answer_numbers::NumberAfterEquals(answer, value, INT_MIN, INT_MAX);
+  if (!mode) {
+    OnError(0, answer, "MO");
+    OnTimeout("MO");
+    return;
+  }
+  m_nOldMode = *mode;
   if (m_nOldMode == 0) {
     Go(4);
     return;

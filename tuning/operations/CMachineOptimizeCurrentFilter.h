@@ -41,7 +41,7 @@ private:
   CMachineOptimizeCurrentFilter(CControllerBus* bus, std::uint8_t address, int bandwidthIndex, std::uint8_t pwm5kHz,
                                 CParameters* parameters, CMachine* parent, ICurrentFilterPage* page,
                                 ICurrentFilterWindows& windows);
-  void CheckMode(const std::string& value);
+  void CheckMode(const std::string& answer, const std::string& value);
   void SendWord(int state);
   void RunTune();
   // The library run in the work folder, which is current only meanwhile.

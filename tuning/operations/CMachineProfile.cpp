@@ -10,6 +10,7 @@
 #include "machines/CMachineDetectController.h"
 #include "platform/IClock.h"
 #include "platform/IQuestions.h"
+#include "tuning/operations/AnswerNumbers.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ void CMachineProfile::OnAnswer(const std::string& line, const std::string& value
       if (!Bus()->QueryMode(GetAddress(), this)) Refused();
       return;
     case 10: CheckMode(value); return;
-    case 11: ReadPulses(value); return;
+    case 11: ReadPulses(line, value); return;
     case 12:
       Step();
       block_.m_nCb2Flag = FirstChar(value) != '0' ? 1 : 0;
@@ -147,12 +148,12 @@ void CMachineProfile::OnAnswer(const std::string& line, const std::string& value
       return;
     case 14:
       Step();
-      block_.m_nPol = IntOf(value);
+      if (!TakeWhole(line, value, "POL", block_.m_nPol)) return;
       Send("VFACTOR", 15);
       return;
     case 15:
       Step();
-      block_.m_nVfactor = IntOf(value);
+      if (!TakeWhole(line, value, "VFACTOR", block_.m_nVfactor)) return;
       Send("FEM", 16);
       return;
     case 16: CheckFollowingError(value); return;
@@ -165,7 +166,7 @@ void CMachineProfile::OnAnswer(const std::string& line, const std::string& value
     case 23:
     case 24:
     case 25:
-    case 26: SendScanSetting(value); return;
+    case 26: SendScanSetting(line, value); return;
     case 27: ReadSamples(); return;
     case 28: Deliver(value); return;
     case kStopping:
@@ -260,7 +261,7 @@ void CMachineProfile::CheckMode(const std::string& value) {
   if (!Bus()->SetMode(GetAddress(), position, this)) Refused();
 }
 
-void CMachineProfile::ReadPulses(const std::string& value) {
+void CMachineProfile::ReadPulses(const std::string& line, const std::string& value) {
   // First comes the answer to the mode change, or the call of the mode
   // check; once PR is asked, its answer is taken whatever its form.
   if (!pulsesAsked_) {
@@ -269,7 +270,7 @@ void CMachineProfile::ReadPulses(const std::string& value) {
     return;
   }
   Step();
-  block_.m_nPr = IntOf(value);
+  if (!TakeWhole(line, value, "PR", block_.m_nPr)) return;
   Send("CB2", 12);
 }
 
@@ -291,7 +292,7 @@ void CMachineProfile::CheckFollowingError(const std::string& value) {
   Send(WithInt("FEM", std::min(chosen, limit)), 17);
 }
 
-void CMachineProfile::SendScanSetting(const std::string& value) {
+void CMachineProfile::SendScanSetting(const std::string& line, const std::string& value) {
   Step();
   const int next = state_ + 1;
   switch (state_) {
@@ -306,7 +307,8 @@ void CMachineProfile::SendScanSetting(const std::string& value) {
     case 25:
       // The answer to "AP" is the position the move starts from.
       state_ = next;
-      if (!Bus()->SetPos(GetAddress(), IntOf(value), this)) Refused();
+      if (int position = 0; TakeWhole(line, value, "AP", position) && !Bus()->SetPos(GetAddress(), position, this))
+        Refused();
       return;
     default:
       if (!Send(WithInt("SCAN", mask_), next)) return;
@@ -421,6 +423,19 @@ bool CMachineProfile::Send(const std::string& text, int next) {
   state_ = next;
   if (Bus()->SendCommand(GetAddress(), text, this)) return true;
   Refused();
+  return false;
+}
+
+bool CMachineProfile::TakeWhole(const std::string& line, const std::string& value, const char* command, int& into) {
+  // Held to 32 bits, or read from no number, it would be another.
+  const std::optional<int> number = answer_numbers::NumberAfterEquals(line, value, INT_MIN, INT_MAX);
+  if (number) {
+    into = *number;
+    return true;
+  }
+  // Said as an error reply, it ends the capture as a time-out of the command would.
+  OnError(0, line, command);
+  OnTimeout(command);
   return false;
 }
 

@@ -43,13 +43,15 @@ private:
   void BeginCapture();
   void CheckProgram(const std::string& value);
   void CheckMode(const std::string& value);
-  void ReadPulses(const std::string& value);
+  void ReadPulses(const std::string& line, const std::string& value);
   void CheckFollowingError(const std::string& value);
-  void SendScanSetting(const std::string& value);
+  void SendScanSetting(const std::string& line, const std::string& value);
   void ReadSamples();
   void Deliver(const std::string& value);
 
   bool Send(const std::string& text, int next);
+  // The whole number of an answer; false after saying the answer as an error reply of command.
+  bool TakeWhole(const std::string& line, const std::string& value, const char* command, int& into);
   // A command the bus would not take: without this the operation would wait for ever.
   void Refused();
   void BackToIdle();

@@ -112,8 +112,9 @@ std::optional<std::int32_t> ParseInt(const std::string& line) {
   while (first < last && *first == ' ') ++first;
   long long value = 0;
   const auto [end, ec] = std::from_chars(first, last, value);
-  if (ec != std::errc() || end == first) return std::nullopt;
-  return Clamped(value);
+  // Held to 32 bits it would be another value: the file does not read.
+  if (ec != std::errc() || end == first || value < INT_MIN || value > INT_MAX) return std::nullopt;
+  return static_cast<std::int32_t>(value);
 }
 
 std::optional<double> ParseReal(const std::string& line) {

@@ -201,7 +201,12 @@ INSTANTIATE_TEST_SUITE_P(
                     [](CurrentFilterOperationTest& t) { fs::remove(t.root_ / "Kaldren2" / "RCPI1000.RCP"); },
                     "Could NOT copy recipe!", false},
         FailureCase{"silent_controller", [](CurrentFilterOperationTest& t) { t.kdv_->Reply("TUNE4", {}); },
-                    "Timeout while Optimizing filter...", false}),
+                    "Timeout while Optimizing filter...", false},
+        // The mode is written back at the end: one held to 32 bits would be another.
+        FailureCase{"mode_past_32_bits", [](CurrentFilterOperationTest& t) { t.kdv_->Reply("MO", {"MO=2147483648"}); },
+                    "'MO' resulted in the following:\r\nError: 'MO=2147483648'", false},
+        FailureCase{"mode_no_number", [](CurrentFilterOperationTest& t) { t.kdv_->Reply("MO", {"MO=passive"}); },
+                    "'MO' resulted in the following:\r\nError: 'MO=passive'", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CurrentFilterOperationTest, ALineWithIndexNineEndsTheDataAtOnce) {

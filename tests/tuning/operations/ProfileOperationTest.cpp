@@ -257,6 +257,15 @@ void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 const FailureCase kFailureCases[] = {
     {"ErrorReply", "SCANSN=10", {"E17:out of range"}, "Profile reported error/warning after:\r\n'SCANSN=10'", "SCAN=12"},
     {"NoAnswer", "SCANREL=1", {}, "Profile received timeout after:\r\nSCANREL=1", "SCANSN=10"},
+    // Numbers the capture keeps or sends back: held to 32 bits, or read from
+    // no number, they would be others.
+    {"PulsesPast32Bits", "PR", {"PR=2147483648"}, "Profile reported error/warning after:\r\n'PR'", "CB2"},
+    {"PolesNoNumber", "POL", {"POL=many"}, "Profile reported error/warning after:\r\n'POL'", "VFACTOR"},
+    {"VfactorPast32Bits", "VFACTOR", {"VFACTOR=-2147483649"}, "Profile reported error/warning after:\r\n'VFACTOR'",
+     "FEM"},
+    {"PositionPast32Bits", "AP", {"AP=2147483648"}, "Profile reported error/warning after:\r\n'AP'",
+     "SP=2147483647"},
+    {"PositionNoNumber", "AP", {"AP=far"}, "Profile reported error/warning after:\r\n'AP'", "SP=0"},
 };
 
 class ProfileFailureTest : public ProfileOperationTest, public ::testing::WithParamInterface<FailureCase> {};

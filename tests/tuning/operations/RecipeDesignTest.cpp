@@ -328,6 +328,11 @@ TEST_F(RecipeDesignTest, UnreadableMeasurementFilesResetTheMeasuredValues) {
          std::string text = good;
          WriteText(p, text.replace(text.find("\r\n490\r\n"), 7, "\r\nabc\r\n"));
        }},
+      // Held to 32 bits it would be measured as another sample.
+      {"a sample past 32 bits", [&](const fs::path& p) {
+         std::string text = good;
+         WriteText(p, text.replace(text.find("\r\n490\r\n"), 7, "\r\n4294967786\r\n"));
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
