@@ -37,14 +37,14 @@ public:
   bool IsOnline() const { return online_; }
 
 private:
-  void ReadSettings(const std::string& value);
+  void ReadSettings(const std::string& line, const std::string& value);
   void OpenWindow(const std::string& value);
   void Idle(const std::string& line, const std::string& value);
   void BeginCapture();
   void CheckProgram(const std::string& value);
   void CheckMode(const std::string& value);
   void ReadPulses(const std::string& line, const std::string& value);
-  void CheckFollowingError(const std::string& value);
+  void CheckFollowingError(const std::string& line, const std::string& value);
   void SendScanSetting(const std::string& line, const std::string& value);
   void ReadSamples();
   void Deliver(const std::string& value);
@@ -52,6 +52,8 @@ private:
   bool Send(const std::string& text, int next);
   // The whole number of an answer; false after saying the answer as an error reply of command.
   bool TakeWhole(const std::string& line, const std::string& value, const char* command, int& into);
+  bool TakeSampleTime(const std::string& line, const std::string& value);
+  void Refuse(const std::string& line, const char* command);
   // A command the bus would not take: without this the operation would wait for ever.
   void Refused();
   void BackToIdle();
