@@ -170,7 +170,7 @@ void CMachineProfile::OnAnswer(const std::string& line, const std::string& value
     case 25:
     case 26: SendScanSetting(line, value); return;
     case 27: ReadSamples(); return;
-    case 28: Deliver(value); return;
+    case 28: Deliver(line, value); return;
     case kStopping:
       stopRequested_ = false;
       delete this;
@@ -322,14 +322,22 @@ void CMachineProfile::SendScanSetting(const std::string& line, const std::string
 void CMachineProfile::ReadSamples() {
   timeProgress_ = false;
   sampleIndex_ = 0;
+  damagedSample_.clear();
   SetWantsPartAnswers(true);
   partPhase_ = 1;
   progress_->SetProfiling(100);
   Send("ARM", 28);
 }
 
-void CMachineProfile::Deliver(const std::string& value) {
-  if (IntOf(value) & kCorrectionErrorBit) platform::ShowMessage("Correction error!");
+void CMachineProfile::Deliver(const std::string& line, const std::string& value) {
+  // Held to 32 bits, a status or sample would tell of another capture.
+  if (!damagedSample_.empty()) {
+    Refuse(damagedSample_, "ARM");
+    return;
+  }
+  int status = 0;
+  if (!TakeWhole(line, value, "ARM", status)) return;
+  if (status & kCorrectionErrorBit) platform::ShowMessage("Correction error!");
   SetWantsPartAnswers(false);
   progress_->Hide();
   // Entries the controller did not send would still hold the last capture.
@@ -340,7 +348,9 @@ void CMachineProfile::Deliver(const std::string& value) {
 
 bool CMachineProfile::OnPartAnswer(const std::string& line) {
   if (stopRequested_) return false;
-  StorePart(IntOf(line));
+  const std::optional<int> value = answer_numbers::NumberAfterEquals(line, line, INT_MIN, INT_MAX);
+  if (!value && damagedSample_.empty()) damagedSample_ = line;
+  StorePart(value.value_or(0));
   if (samples_ > 0) progress_->SetReceiving(sampleIndex_ * 100 / samples_);
   return false;
 }

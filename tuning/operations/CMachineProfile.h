@@ -47,7 +47,7 @@ private:
   void CheckFollowingError(const std::string& line, const std::string& value);
   void SendScanSetting(const std::string& line, const std::string& value);
   void ReadSamples();
-  void Deliver(const std::string& value);
+  void Deliver(const std::string& line, const std::string& value);
 
   bool Send(const std::string& text, int next);
   // The whole number of an answer; false after saying the answer as an error reply of command.
@@ -79,6 +79,7 @@ private:
   ProfileBlock block_;
   int sampleIndex_ = 0;
   int partPhase_ = 1;
+  std::string damagedSample_;  // the first sample line that held no whole number
   bool pollRetry_ = false;
   bool stopRequested_ = false;
   bool startRequested_ = false;

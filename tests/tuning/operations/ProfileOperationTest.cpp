@@ -30,6 +30,13 @@ std::vector<std::string> ArmAnswer(int samples, const std::string& status = "ARM
   return lines;
 }
 
+// An "ARM" answer of ten samples with value line `index` replaced by text.
+std::vector<std::string> ArmAnswerWith(std::size_t index, const std::string& text) {
+  std::vector<std::string> lines = ArmAnswer(10);
+  lines.at(index) = text;
+  return lines;
+}
+
 class ProfileOperationTest : public ::testing::Test {
 protected:
   sim::SimKdv2x& Controller() {
@@ -252,7 +259,7 @@ struct FailureCase {
   const char* command;
   std::vector<std::string> reply;
   const char* message;
-  const char* neverSent;
+  const char* neverSent;  // nullptr: the command was the capture's last
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -279,6 +286,12 @@ const FailureCase kFailureCases[] = {
     {"SampleTimeNotANumber", "STIME", {"STIME=nan"}, "Profile reported error/warning after:\r\n'STIME'", "POL"},
     {"SampleTimePastSinglePrecision", "STIME", {"STIME=-1e39"}, "Profile reported error/warning after:\r\n'STIME'",
      "POL"},
+    {"StatusPast32Bits", "ARM", ArmAnswer(10, "ARM=2147483648"), "Profile reported error/warning after:\r\n'ARM'",
+     nullptr},
+    {"StatusNoNumber", "ARM", ArmAnswer(10, "ARM=ready"), "Profile reported error/warning after:\r\n'ARM'", nullptr},
+    {"SamplePast32Bits", "ARM", ArmAnswerWith(4, "-2147483649"), "Profile reported error/warning after:\r\n'ARM'",
+     nullptr},
+    {"SampleNoNumber", "ARM", ArmAnswerWith(8, "--"), "Profile reported error/warning after:\r\n'ARM'", nullptr},
 };
 
 class ProfileFailureTest : public ProfileOperationTest, public ::testing::WithParamInterface<FailureCase> {};
@@ -289,7 +302,9 @@ TEST_P(ProfileFailureTest, DropsTheCaptureAndGoesBackToIdle) {
   CMachineProfile* op = StartCapture(kSamples, 2.0, [&] { kdv.Reply(c.command, c.reply); });
   ASSERT_TRUE(BackIdle());
   EXPECT_TRUE(o.h.questions.Saw(c.message));
-  EXPECT_EQ(Sent(c.neverSent), 0);
+  if (c.neverSent) {
+    EXPECT_EQ(Sent(c.neverSent), 0);
+  }
   EXPECT_TRUE(record.blocks.empty());
   EXPECT_EQ(record.progressBusy, 0);
   Close(op);
