@@ -136,7 +136,7 @@ void CMachineProfile::OnAnswer(const std::string& line, const std::string& value
       state_ = 10;
       if (!Bus()->QueryMode(GetAddress(), this)) Refused();
       return;
-    case 10: CheckMode(value); return;
+    case 10: CheckMode(line, value); return;
     case 11: ReadPulses(line, value); return;
     case 12:
       Step();
@@ -242,12 +242,14 @@ void CMachineProfile::CheckProgram(const std::string& value) {
   OnAnswer("", "");
 }
 
-void CMachineProfile::CheckMode(const std::string& value) {
+void CMachineProfile::CheckMode(const std::string& line, const std::string& value) {
   Step();
   state_ = 11;
   pulsesAsked_ = false;
+  int mode = 0;
+  if (!TakeWhole(line, value, "MO", mode)) return;
   const int position = Bus()->GetPositionMode(GetAddress());
-  if (IntOf(value) == position) {
+  if (mode == position) {
     OnAnswer("", "");
     return;
   }

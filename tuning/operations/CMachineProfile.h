@@ -42,7 +42,7 @@ private:
   void Idle(const std::string& line, const std::string& value);
   void BeginCapture();
   void CheckProgram(const std::string& value);
-  void CheckMode(const std::string& value);
+  void CheckMode(const std::string& line, const std::string& value);
   void ReadPulses(const std::string& line, const std::string& value);
   void CheckFollowingError(const std::string& line, const std::string& value);
   void SendScanSetting(const std::string& line, const std::string& value);

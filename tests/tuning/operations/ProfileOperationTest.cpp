@@ -286,6 +286,9 @@ const FailureCase kFailureCases[] = {
     {"SampleTimeNotANumber", "STIME", {"STIME=nan"}, "Profile reported error/warning after:\r\n'STIME'", "POL"},
     {"SampleTimePastSinglePrecision", "STIME", {"STIME=-1e39"}, "Profile reported error/warning after:\r\n'STIME'",
      "POL"},
+    // Read as another mode it would ask to change the controller's.
+    {"ModePast32Bits", "MO", {"MO=4294967298"}, "Profile reported error/warning after:\r\n'MO'", "PR"},
+    {"ModeNoNumber", "MO", {"MO=?"}, "Profile reported error/warning after:\r\n'MO'", "PR"},
     {"StatusPast32Bits", "ARM", ArmAnswer(10, "ARM=2147483648"), "Profile reported error/warning after:\r\n'ARM'",
      nullptr},
     {"StatusNoNumber", "ARM", ArmAnswer(10, "ARM=ready"), "Profile reported error/warning after:\r\n'ARM'", nullptr},
