@@ -1,7 +1,9 @@
 #include "tuning/operations/CMachineProfile.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -112,7 +114,7 @@ void CMachineProfile::OnAnswer(const std::string& line, const std::string& value
     case 0: Send("STIME", 1); return;
     case 1:
     case 2:
-    case 3: ReadSettings(value); return;
+    case 3: ReadSettings(line, value); return;
     case 4: OpenWindow(value); return;
     case 5: Idle(line, value); return;
     case 6:
@@ -134,7 +136,7 @@ void CMachineProfile::OnAnswer(const std::string& line, const std::string& value
       state_ = 10;
       if (!Bus()->QueryMode(GetAddress(), this)) Refused();
       return;
-    case 10: CheckMode(value); return;
+    case 10: CheckMode(line, value); return;
     case 11: ReadPulses(line, value); return;
     case 12:
       Step();
@@ -143,7 +145,7 @@ void CMachineProfile::OnAnswer(const std::string& line, const std::string& value
       return;
     case 13:
       Step();
-      block_.m_fSampleTime = static_cast<float>(DoubleOf(value));
+      if (!TakeSampleTime(line, value)) return;
       Send("POL", 14);
       return;
     case 14:
@@ -156,7 +158,7 @@ void CMachineProfile::OnAnswer(const std::string& line, const std::string& value
       if (!TakeWhole(line, value, "VFACTOR", block_.m_nVfactor)) return;
       Send("FEM", 16);
       return;
-    case 16: CheckFollowingError(value); return;
+    case 16: CheckFollowingError(line, value); return;
     case 17:
     case 18:
     case 19:
@@ -168,7 +170,7 @@ void CMachineProfile::OnAnswer(const std::string& line, const std::string& value
     case 25:
     case 26: SendScanSetting(line, value); return;
     case 27: ReadSamples(); return;
-    case 28: Deliver(value); return;
+    case 28: Deliver(line, value); return;
     case kStopping:
       stopRequested_ = false;
       delete this;
@@ -177,19 +179,16 @@ void CMachineProfile::OnAnswer(const std::string& line, const std::string& value
   }
 }
 
-void CMachineProfile::ReadSettings(const std::string& value) {
+void CMachineProfile::ReadSettings(const std::string& line, const std::string& value) {
   switch (state_) {
     case 1:
-      block_.m_fSampleTime = static_cast<float>(DoubleOf(value));
-      Send("AC", 2);
+      if (TakeSampleTime(line, value)) Send("AC", 2);
       return;
     case 2:
-      ac_ = IntOf(value);
-      Send("VM", 3);
+      if (TakeWhole(line, value, "AC", ac_)) Send("VM", 3);
       return;
     default:
-      vm_ = IntOf(value);
-      Send("LOAD", 4);
+      if (TakeWhole(line, value, "VM", vm_)) Send("LOAD", 4);
       return;
   }
 }
@@ -243,12 +242,14 @@ void CMachineProfile::CheckProgram(const std::string& value) {
   OnAnswer("", "");
 }
 
-void CMachineProfile::CheckMode(const std::string& value) {
+void CMachineProfile::CheckMode(const std::string& line, const std::string& value) {
   Step();
   state_ = 11;
   pulsesAsked_ = false;
+  int mode = 0;
+  if (!TakeWhole(line, value, "MO", mode)) return;
   const int position = Bus()->GetPositionMode(GetAddress());
-  if (IntOf(value) == position) {
+  if (mode == position) {
     OnAnswer("", "");
     return;
   }
@@ -274,9 +275,11 @@ void CMachineProfile::ReadPulses(const std::string& line, const std::string& val
   Send("CB2", 12);
 }
 
-void CMachineProfile::CheckFollowingError(const std::string& value) {
+void CMachineProfile::CheckFollowingError(const std::string& line, const std::string& value) {
   Step();
-  if (IntOf(value) != 0) {
+  int current = 0;
+  if (!TakeWhole(line, value, "FEM", current)) return;
+  if (current != 0) {
     state_ = 17;
     OnAnswer("", "");
     return;
@@ -321,14 +324,22 @@ void CMachineProfile::SendScanSetting(const std::string& line, const std::string
 void CMachineProfile::ReadSamples() {
   timeProgress_ = false;
   sampleIndex_ = 0;
+  damagedSample_.clear();
   SetWantsPartAnswers(true);
   partPhase_ = 1;
   progress_->SetProfiling(100);
   Send("ARM", 28);
 }
 
-void CMachineProfile::Deliver(const std::string& value) {
-  if (IntOf(value) & kCorrectionErrorBit) platform::ShowMessage("Correction error!");
+void CMachineProfile::Deliver(const std::string& line, const std::string& value) {
+  // Held to 32 bits, a status or sample would tell of another capture.
+  if (!damagedSample_.empty()) {
+    Refuse(damagedSample_, "ARM");
+    return;
+  }
+  int status = 0;
+  if (!TakeWhole(line, value, "ARM", status)) return;
+  if (status & kCorrectionErrorBit) platform::ShowMessage("Correction error!");
   SetWantsPartAnswers(false);
   progress_->Hide();
   // Entries the controller did not send would still hold the last capture.
@@ -339,7 +350,9 @@ void CMachineProfile::Deliver(const std::string& value) {
 
 bool CMachineProfile::OnPartAnswer(const std::string& line) {
   if (stopRequested_) return false;
-  StorePart(IntOf(line));
+  const std::optional<int> value = answer_numbers::NumberAfterEquals(line, line, INT_MIN, INT_MAX);
+  if (!value && damagedSample_.empty()) damagedSample_ = line;
+  StorePart(value.value_or(0));
   if (samples_ > 0) progress_->SetReceiving(sampleIndex_ * 100 / samples_);
   return false;
 }
@@ -433,10 +446,25 @@ bool CMachineProfile::TakeWhole(const std::string& line, const std::string& valu
     into = *number;
     return true;
   }
+  Refuse(line, command);
+  return false;
+}
+
+bool CMachineProfile::TakeSampleTime(const std::string& line, const std::string& value) {
+  // Infinite, or past single precision, it leaves no time to show or keep.
+  const double time = DoubleOf(value);
+  if (std::isfinite(time) && std::fabs(time) <= FLT_MAX) {
+    block_.m_fSampleTime = static_cast<float>(time);
+    return true;
+  }
+  Refuse(line, "STIME");
+  return false;
+}
+
+void CMachineProfile::Refuse(const std::string& line, const char* command) {
   // Said as an error reply, it ends the capture as a time-out of the command would.
   OnError(0, line, command);
   OnTimeout(command);
-  return false;
 }
 
 void CMachineProfile::Refused() {

@@ -37,21 +37,23 @@ public:
   bool IsOnline() const { return online_; }
 
 private:
-  void ReadSettings(const std::string& value);
+  void ReadSettings(const std::string& line, const std::string& value);
   void OpenWindow(const std::string& value);
   void Idle(const std::string& line, const std::string& value);
   void BeginCapture();
   void CheckProgram(const std::string& value);
-  void CheckMode(const std::string& value);
+  void CheckMode(const std::string& line, const std::string& value);
   void ReadPulses(const std::string& line, const std::string& value);
-  void CheckFollowingError(const std::string& value);
+  void CheckFollowingError(const std::string& line, const std::string& value);
   void SendScanSetting(const std::string& line, const std::string& value);
   void ReadSamples();
-  void Deliver(const std::string& value);
+  void Deliver(const std::string& line, const std::string& value);
 
   bool Send(const std::string& text, int next);
   // The whole number of an answer; false after saying the answer as an error reply of command.
   bool TakeWhole(const std::string& line, const std::string& value, const char* command, int& into);
+  bool TakeSampleTime(const std::string& line, const std::string& value);
+  void Refuse(const std::string& line, const char* command);
   // A command the bus would not take: without this the operation would wait for ever.
   void Refused();
   void BackToIdle();
@@ -77,6 +79,7 @@ private:
   ProfileBlock block_;
   int sampleIndex_ = 0;
   int partPhase_ = 1;
+  std::string damagedSample_;  // the first sample line that held no whole number
   bool pollRetry_ = false;
   bool stopRequested_ = false;
   bool startRequested_ = false;

@@ -30,6 +30,13 @@ std::vector<std::string> ArmAnswer(int samples, const std::string& status = "ARM
   return lines;
 }
 
+// An "ARM" answer of ten samples with value line `index` replaced by text.
+std::vector<std::string> ArmAnswerWith(std::size_t index, const std::string& text) {
+  std::vector<std::string> lines = ArmAnswer(10);
+  lines.at(index) = text;
+  return lines;
+}
+
 class ProfileOperationTest : public ::testing::Test {
 protected:
   sim::SimKdv2x& Controller() {
@@ -54,9 +61,12 @@ protected:
     return o.RunUntil([&] { return record.positions.size() > seen + 1; });
   }
   // Opens online and asks for a capture of kSamples samples, velocity and position error.
-  CMachineProfile* StartCapture(int samples = kSamples, double sampleTime = 2.0) {
+  // change runs once the window is open, so it reaches the capture only.
+  CMachineProfile* StartCapture(int samples = kSamples, double sampleTime = 2.0,
+                                const std::function<void()>& change = {}) {
     CMachineProfile* op = Open();
     EXPECT_TRUE(Polling());
+    if (change) change();
     o.h.line.ClearReceived();
     op->SetScanParameters(1000, true, samples, sampleTime, 100, 2000, 1.0, 12);
     return op;
@@ -249,7 +259,7 @@ struct FailureCase {
   const char* command;
   std::vector<std::string> reply;
   const char* message;
-  const char* neverSent;
+  const char* neverSent;  // nullptr: the command was the capture's last
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -266,23 +276,82 @@ const FailureCase kFailureCases[] = {
     {"PositionPast32Bits", "AP", {"AP=2147483648"}, "Profile reported error/warning after:\r\n'AP'",
      "SP=2147483647"},
     {"PositionNoNumber", "AP", {"AP=far"}, "Profile reported error/warning after:\r\n'AP'", "SP=0"},
+    // Read as 0 it would ask for a limit and send one over the controller's own.
+    {"FollowingErrorNoNumber", "FEM", {"FEM=none"}, "Profile reported error/warning after:\r\n'FEM'",
+     "SCANDIST=1000"},
+    {"FollowingErrorPast32Bits", "FEM", {"FEM=-2147483649"}, "Profile reported error/warning after:\r\n'FEM'",
+     "SCANDIST=1000"},
+    // The block's sample time is single precision: no time could be kept.
+    {"SampleTimeInfinite", "STIME", {"STIME=inf"}, "Profile reported error/warning after:\r\n'STIME'", "POL"},
+    {"SampleTimeNotANumber", "STIME", {"STIME=nan"}, "Profile reported error/warning after:\r\n'STIME'", "POL"},
+    {"SampleTimePastSinglePrecision", "STIME", {"STIME=-1e39"}, "Profile reported error/warning after:\r\n'STIME'",
+     "POL"},
+    // Read as another mode it would ask to change the controller's.
+    {"ModePast32Bits", "MO", {"MO=4294967298"}, "Profile reported error/warning after:\r\n'MO'", "PR"},
+    {"ModeNoNumber", "MO", {"MO=?"}, "Profile reported error/warning after:\r\n'MO'", "PR"},
+    {"StatusPast32Bits", "ARM", ArmAnswer(10, "ARM=2147483648"), "Profile reported error/warning after:\r\n'ARM'",
+     nullptr},
+    {"StatusNoNumber", "ARM", ArmAnswer(10, "ARM=ready"), "Profile reported error/warning after:\r\n'ARM'", nullptr},
+    {"SamplePast32Bits", "ARM", ArmAnswerWith(4, "-2147483649"), "Profile reported error/warning after:\r\n'ARM'",
+     nullptr},
+    {"SampleNoNumber", "ARM", ArmAnswerWith(8, "--"), "Profile reported error/warning after:\r\n'ARM'", nullptr},
 };
 
 class ProfileFailureTest : public ProfileOperationTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(ProfileFailureTest, DropsTheCaptureAndGoesBackToIdle) {
   const FailureCase& c = GetParam();
-  Controller().Reply(c.command, c.reply);
-  CMachineProfile* op = StartCapture();
+  sim::SimKdv2x& kdv = Controller();
+  CMachineProfile* op = StartCapture(kSamples, 2.0, [&] { kdv.Reply(c.command, c.reply); });
   ASSERT_TRUE(BackIdle());
   EXPECT_TRUE(o.h.questions.Saw(c.message));
-  EXPECT_EQ(Sent(c.neverSent), 0);
+  if (c.neverSent) {
+    EXPECT_EQ(Sent(c.neverSent), 0);
+  }
   EXPECT_TRUE(record.blocks.empty());
   EXPECT_EQ(record.progressBusy, 0);
   Close(op);
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, ProfileFailureTest, ::testing::ValuesIn(kFailureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The move settings read at opening fill boxes the user may send back:
+// a setting that cannot be read as it stands opens the window offline, as
+// no answer would, instead of offering another number.
+struct OpeningCase {
+  const char* name;
+  const char* command;
+  const char* reply;
+  const char* neverSent;
+};
+
+void PrintTo(const OpeningCase& c, std::ostream* os) { *os << c.name; }
+
+const OpeningCase kOpeningCases[] = {
+    {"SampleTimeInfinite", "STIME", "STIME=inf", "AC"},
+    {"SampleTimePastSinglePrecision", "STIME", "STIME=1e39", "AC"},
+    {"AccelerationPast32Bits", "AC", "AC=2147483648", "VM"},
+    {"AccelerationNoNumber", "AC", "AC=fast", "VM"},
+    {"VelocityPast32Bits", "VM", "VM=-2147483649", "LOAD"},
+    {"VelocityNoNumber", "VM", "VM=", "LOAD"},
+};
+
+class ProfileOpeningTest : public ProfileOperationTest, public ::testing::WithParamInterface<OpeningCase> {};
+
+TEST_P(ProfileOpeningTest, ASettingOutOfRangeOpensTheWindowOffline) {
+  const OpeningCase& c = GetParam();
+  Controller().Reply(c.command, {c.reply});
+  CMachineProfile* op = Open();
+  ASSERT_TRUE(o.RunUntil([&] { return record.Count("show") == 1; }));
+  EXPECT_TRUE(o.h.questions.Saw(std::string("Profile reported error/warning after:\r\n'") + c.command + "'"));
+  EXPECT_EQ(record.events, (std::vector<std::string>{"offline", "settings 2 2000 100 1", "show"}));
+  EXPECT_EQ(Sent(c.neverSent), 0);
+  EXPECT_EQ(op->GetState(), 4);
+  Close(op);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, ProfileOpeningTest, ::testing::ValuesIn(kOpeningCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProfileOperationTest, AnUnansweredProgramStateTurnsTheWindowOfflineAndReleasesIt) {
