@@ -193,8 +193,7 @@ void CMachineGetProgram::BinaryStep(const std::string& answer, const std::string
       return;
     case 7:
       if (!programtext::IsBaudCode(value)) {
-        OnError(0, answer, "BAUD");
-        OnTimeout("BAUD");
+        RefuseAnswer(answer, "BAUD");
         return;
       }
       AskBaud(value);

@@ -170,8 +170,7 @@ void CMachineSendProgram::LeavePassive(const std::string& answer, const std::str
   // The mode is restored after the send: cut to a byte it would be another.
   const std::optional<int> mode = parametertext::WholeNumber(value, 0, 255);
   if (!mode) {
-    OnError(0, answer, "MO");
-    OnTimeout("MO");
+    RefuseAnswer(answer, "MO");
     return;
   }
   previousMode_ = static_cast<std::uint8_t>(*mode);
@@ -273,8 +272,7 @@ void CMachineSendProgram::BinaryStep(const std::string& answer, const std::strin
       return;
     case 8:
       if (!programtext::IsBaudCode(value)) {
-        OnError(0, answer, "BAUD");
-        OnTimeout("BAUD");
+        RefuseAnswer(answer, "BAUD");
         return;
       }
       AskBaud(value);

@@ -46,6 +46,11 @@ void CMachine::Collect(const char* kind, const std::string& answerLine, const st
   if (bus_) bus_->ReleaseLocks(this);
 }
 
+void CMachine::RefuseAnswer(const std::string& answerLine, const std::string& command) {
+  OnError(0, answerLine, command);
+  OnTimeout(command);
+}
+
 void CMachine::OnError(int, const std::string& answerLine, const std::string& command) {
   Collect("Error", answerLine, command);
 }

@@ -50,6 +50,9 @@ public:
 protected:
   // What Abort does to this operation; nothing unless a subclass says.
   virtual void OnAbort();
+  // An answer the operation cannot take stands as an error reply to its
+  // command, and the operation goes on as when that command timed out.
+  void RefuseAnswer(const std::string& answerLine, const std::string& command);
   // This operation reports to parent, so the parent's Abort reaches it.
   void ReportTo(CMachine* parent);
   // The same when the answer object is an operation.

@@ -36,8 +36,7 @@ void CMachineCheckPositionMode::OnAnswer(const std::string& line, const std::str
       // Cut to 32 bits, or read from no number, another mode could pass.
       const std::optional<int> mode = parametertext::WholeNumber(value, INT_MIN, INT_MAX);
       if (!mode) {
-        OnError(0, line, "MO");
-        OnTimeout("MO");
+        RefuseAnswer(line, "MO");
         return;
       }
       if (*mode == position) {

@@ -194,8 +194,7 @@ void CMachineAutoTune::StartCurrentFilter(const std::string& answer, const std::
   const std::optional<int> maxFreq =
       answer_numbers::NumberAfterEquals(answer, value, 0, answer_numbers::kHighestBandwidthIndex);
   if (!maxFreq) {
-    OnError(0, answer, "MAXFREQ");
-    OnTimeout("MAXFREQ");
+    RefuseAnswer(answer, "MAXFREQ");
     return;
   }
   m_nMaxFreq = *maxFreq;

@@ -217,8 +217,7 @@ bool CMachineMotorSetupWizard::TakeSetting(const std::string& answer, const std:
   const std::optional<int> number = answer_numbers::NumberAfterEquals(answer, value, 0, highest);
   // Cut to a byte, or wrapped, it would choose another recipe.
   if (!number) {
-    OnError(0, answer, command);
-    OnTimeout(command);
+    RefuseAnswer(answer, command);
     return false;
   }
   setting = *number;
@@ -230,8 +229,7 @@ void CMachineMotorSetupWizard::ParseMotorTest(const std::string& answer) {
   const auto corrections = Corrections(answer, &refused);
   // A value out of range is an error reply to the test: nothing of it is sent.
   if (!corrections) {
-    OnError(0, refused, "MTEST");
-    OnTimeout("MTEST");
+    RefuseAnswer(refused, "MTEST");
     return;
   }
   m_sCorrections = *corrections;

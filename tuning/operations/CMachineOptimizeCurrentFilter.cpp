@@ -188,8 +188,7 @@ void CMachineOptimizeCurrentFilter::CheckMode(const std::string& answer, const s
   // The mode is written back at the end: held to 32 bits it would be another.
   const std::optional<int> mode = answer_numbers::NumberAfterEquals(answer, value, INT_MIN, INT_MAX);
   if (!mode) {
-    OnError(0, answer, "MO");
-    OnTimeout("MO");
+    RefuseAnswer(answer, "MO");
     return;
   }
   m_nOldMode = *mode;

@@ -334,7 +334,7 @@ void CMachineProfile::ReadSamples() {
 void CMachineProfile::Deliver(const std::string& line, const std::string& value) {
   // Held to 32 bits, a status or sample would tell of another capture.
   if (!damagedSample_.empty()) {
-    Refuse(damagedSample_, "ARM");
+    RefuseAnswer(damagedSample_, "ARM");
     return;
   }
   int status = 0;
@@ -446,7 +446,7 @@ bool CMachineProfile::TakeWhole(const std::string& line, const std::string& valu
     into = *number;
     return true;
   }
-  Refuse(line, command);
+  RefuseAnswer(line, command);
   return false;
 }
 
@@ -457,14 +457,8 @@ bool CMachineProfile::TakeSampleTime(const std::string& line, const std::string&
     block_.m_fSampleTime = static_cast<float>(time);
     return true;
   }
-  Refuse(line, "STIME");
+  RefuseAnswer(line, "STIME");
   return false;
-}
-
-void CMachineProfile::Refuse(const std::string& line, const char* command) {
-  // Said as an error reply, it ends the capture as a time-out of the command would.
-  OnError(0, line, command);
-  OnTimeout(command);
 }
 
 void CMachineProfile::Refused() {

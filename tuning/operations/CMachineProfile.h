@@ -53,7 +53,6 @@ private:
   // The whole number of an answer; false after saying the answer as an error reply of command.
   bool TakeWhole(const std::string& line, const std::string& value, const char* command, int& into);
   bool TakeSampleTime(const std::string& line, const std::string& value);
-  void Refuse(const std::string& line, const char* command);
   // A command the bus would not take: without this the operation would wait for ever.
   void Refused();
   void BackToIdle();

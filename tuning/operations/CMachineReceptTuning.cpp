@@ -268,7 +268,7 @@ void CMachineReceptTuning::ReadSetting(const std::string& answer, const std::str
     const auto [low, high] = SettingRange(setting);
     number = answer_numbers::NumberAfterEquals(answer, value, low, high);
     if (!number) {
-      Refuse(answer, kSettingNames[setting]);
+      RefuseAnswer(answer, kSettingNames[setting]);
       return;
     }
   }
@@ -290,16 +290,11 @@ void CMachineReceptTuning::TakeVfactor(const std::string& answer, const std::str
   const std::optional<int> vfactor =
       answer_numbers::NumberAfterEquals(answer, value, design_words::kLowestVfactor, design_words::kHighestVfactor);
   if (!vfactor) {
-    Refuse(answer, "VFACTOR");
+    RefuseAnswer(answer, "VFACTOR");
     return;
   }
   m_nVfactor = *vfactor;
   Go(38);
-}
-
-void CMachineReceptTuning::Refuse(const std::string& answer, const std::string& command) {
-  OnError(0, answer, command);
-  OnTimeout(command);
 }
 
 void CMachineReceptTuning::WriteSetting() {
@@ -479,7 +474,7 @@ void CMachineReceptTuning::TorqueAnswer(const std::string& answer, const std::st
   // Only a real -1 is the overflow; wrapped, 4294967295 would be one too.
   const std::optional<int> result = answer_numbers::NumberAfterEquals(answer, value, INT_MIN, INT_MAX);
   if (!result) {
-    Refuse(answer, kTorqueTest);
+    RefuseAnswer(answer, kTorqueTest);
     return;
   }
   const int d = std::abs((m_nPrevTorque - m_nTorque) / 2);

@@ -56,8 +56,6 @@ private:
   void CreateSheet();
   void ReadSetting(const std::string& answer, const std::string& value);
   void TakeVfactor(const std::string& answer, const std::string& value);
-  // An answer that does not fit: an error reply of its command.
-  void Refuse(const std::string& answer, const std::string& command);
   void WriteSetting();
   void BeginIdentification();
   void SetUp();
