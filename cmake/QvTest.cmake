@@ -26,7 +26,11 @@ endfunction()
 # their own (Xvfb, with the desktop fonts), where a clipboard, a window manager's
 # sizes and real font metrics exist; offscreen shows none of them.
 function(qv_add_x_test name target filter)
-  find_program(QV_XVFB_RUN xvfb-run REQUIRED)
+  find_program(QV_XVFB_RUN xvfb-run)
+  if(NOT QV_XVFB_RUN)
+    message(STATUS "No xvfb-run: ${name} does not run")
+    return()
+  endif()
   add_test(NAME ${name}
     COMMAND ${QV_XVFB_RUN} -a -s "-screen 0 1600x1000x24"
       env QV_TEST_PLATFORM=xcb $<TARGET_FILE:${target}> --gtest_filter=${filter}
