@@ -29,7 +29,7 @@ for entry in "${layers[@]}"; do
   for file in "$folder"/*.cpp "$folder"/*.h; do
     [ -e "$file" ] || continue
     while IFS= read -r included; do
-      target=$(dirname "$included")
+      target=${included%/*}
       ok=0
       for a in $allowed; do [ "$target" = "$a" ] && ok=1; done
       if [ $ok -eq 0 ]; then
