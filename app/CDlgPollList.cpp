@@ -131,6 +131,10 @@ int CDlgPollList::FindItem(const std::string& text) const {
   return -1;
 }
 
-void CDlgPollList::DeleteItem(int item) { delete list_->takeTopLevelItem(item); }
+// A long command that goes gives its width back to the values.
+void CDlgPollList::DeleteItem(int item) {
+  delete list_->takeTopLevelItem(item);
+  list_->resizeColumnToContents(0);
+}
 
 void CDlgPollList::SizeValueColumn() { list_->resizeColumnToContents(1); }

@@ -107,6 +107,9 @@ CMainFrame::CMainFrame(const std::string& appFolder, bool messageBoxes) : settin
   currentAddress = settings_.GetControllerAddress();
 
   mdi_ = new QMdiArea(this);
+  // A document window that reaches past a shrunk area stays in reach.
+  mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setCentralWidget(mdi_);
   statusBar_ = new CMyStatusBar(this);
   setStatusBar(statusBar_);

@@ -39,6 +39,8 @@ bool IsPasteAction(const QAction& action) {
 COnlineEdit::COnlineEdit(QWidget* parent) : QLineEdit(parent) {
   // Dropped text would pass by the number filter.
   setAcceptDrops(false);
+  // Connected first, so that whoever reads the field on leaving reads it shown as sent.
+  connect(this, &QLineEdit::editingFinished, this, &COnlineEdit::ShowWholeNumber);
 }
 
 COnlineEdit& COnlineEdit::SetText(const std::string& text) {
@@ -146,6 +148,18 @@ void COnlineEdit::contextMenuEvent(QContextMenuEvent* event) {
     connect(action, &QAction::triggered, this, &COnlineEdit::Paste);
   }
   menu->popup(event->globalPos());
+}
+
+// An integer parameter takes the leading whole number of the text; the field
+// shows that number once left, not the decimals and digits it dropped.
+void COnlineEdit::ShowWholeNumber() {
+  if (parameter_ == nullptr || parameter_->GetType() != CParameter::kInteger || parameter_->IsIndexed()) return;
+  const bool modified = isModified();
+  if (!modified) return;
+  const QString whole = FromLatin1(parametertext::FormatInt(GetInt()));
+  if (text() != whole) setText(whole);
+  // The owner still has to read the change.
+  setModified(modified);
 }
 
 void COnlineEdit::TypeChar(char c) {

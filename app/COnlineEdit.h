@@ -47,6 +47,7 @@ private:
     int end;
   };
 
+  void ShowWholeNumber();
   void TypeChar(char c);
   void SetFilteredText(const std::string& text, int caret);
   void InsertAtSelection(const std::string& inserted);

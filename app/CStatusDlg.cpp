@@ -10,6 +10,7 @@
 
 #include "app/CDoskeyEdit.h"
 #include "app/CTermEdit.h"
+#include "app/CWindowRules.h"
 
 namespace {
 
@@ -25,8 +26,8 @@ W* Identified(W* widget, int id) {
 
 CStatusDlg::CStatusDlg(CControllerBus* bus, QWidget* parent) : QDialog(parent) {
   setWindowTitle("Controller Status");
+  // Resized by its frame: a grip of its own would lie over the command line's corner.
   setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
-  setSizeGripEnabled(true);
   QFont font("Courier New");
   font.setPointSize(10);
   font.setFixedPitch(true);
@@ -47,7 +48,8 @@ CStatusDlg::CStatusDlg(CControllerBus* bus, QWidget* parent) : QDialog(parent) {
   output_->installEventFilter(this);
   output_->hide();
   commandLineHeight_ = commandLine_->sizeHint().height();
-  setMinimumSize(150, 3 * commandLineHeight_ + 15);
+  // Beyond the window manager's smallest window, which keeps its buttons and a few letters.
+  setMinimumSize(CWindowRules::SmallestWidth(windowTitle()) + 150, 3 * commandLineHeight_ + 15);
   resize(560, 320);
   ArrangeControls();
 }

@@ -83,6 +83,10 @@ int CWindowRules::TitleWidth(const QString& title) {
   return QFontMetrics(font).horizontalAdvance(title) + kTitleDecoration;
 }
 
+int CWindowRules::SmallestWidth(const QString& title) {
+  return TitleWidth(title.left(kLettersAtSmallest) + QStringLiteral("..."));
+}
+
 void CWindowRules::FitTitle(QWidget& window) {
   const int needed = TitleWidth(window.windowTitle());
   if (window.width() >= needed) return;

@@ -19,8 +19,13 @@ public:
 
   explicit CWindowRules(QObject* parent = nullptr);
 
+  // Letters of a title that the window manager keeps in sight at its smallest.
+  static constexpr int kLettersAtSmallest = 3;
+
   // The width a title needs in the title bar's bold font.
   static int TitleWidth(const QString& title);
+  // The window manager's smallest window for a title: its buttons and the first letters.
+  static int SmallestWidth(const QString& title);
   static void FitTitle(QWidget& window);
   static void OrderTabs(QWidget& window);
   // The controls that take Tab within container, in the order they are seen.

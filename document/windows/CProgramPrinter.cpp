@@ -4,12 +4,15 @@
 #include <cmath>
 #include <utility>
 
+#include <QAction>
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScreen>
+#include <QStyle>
 
 namespace {
 
@@ -21,6 +24,10 @@ constexpr double kHeaderTop = 100;  // device units
 constexpr int kHeaderHeight = 60;
 // Pixel sizes of the editor font are meant for a screen of this resolution.
 constexpr double kScreenDpi = 96;
+// The preview takes most of the main window.
+constexpr double kPreviewShare = 0.9;
+// The preview's own command that fits the page to its width.
+constexpr const char* kFitWidth = "Fit width";
 
 double FromTwips(double twips, int dpi) { return twips * dpi / kTwipsPerInch; }
 
@@ -151,6 +158,18 @@ int CProgramPrinter::Print(QPagedPaintDevice& device, const QString& text, const
   return static_cast<int>(pages.size());
 }
 
+void CProgramPrinter::SizeToRead(QPrintPreviewDialog& dialog, const QWidget* parent) {
+  const QWidget* over = parent ? parent->window() : nullptr;
+  QRect room = over ? over->geometry() : QRect(QPoint(0, 0), dialog.sizeHint());
+  if (const QScreen* screen = over ? over->screen() : dialog.screen()) room &= screen->availableGeometry();
+  const QSize size = (room.size() * kPreviewShare).expandedTo(dialog.minimumSizeHint());
+  dialog.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, room));
+  // Through its own command, so that the dialog's buttons show the mode.
+  for (QAction* action : dialog.findChildren<QAction*>()) {
+    if (action->text() == QLatin1String(kFitWidth)) action->trigger();
+  }
+}
+
 void CProgramPrinter::PrintWithDialog(QWidget* parent, const QString& text, const QFont& editorFont,
                                       const QString& title) {
   QPrinter printer;
@@ -167,5 +186,6 @@ void CProgramPrinter::Preview(QWidget* parent, const QString& text, const QFont&
   QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* target) {
     Print(*target, text, editorFont, title, QDateTime::currentDateTime());
   });
+  SizeToRead(dialog, parent);
   dialog.exec();
 }

@@ -9,6 +9,7 @@
 
 class QPagedPaintDevice;
 class QPaintDevice;
+class QPrintPreviewDialog;
 class QWidget;
 
 // One printed page of a program: its body lines and the texts above and below them.
@@ -51,4 +52,6 @@ public:
   // The view's Print and Print Preview commands.
   static void PrintWithDialog(QWidget* parent, const QString& text, const QFont& editorFont, const QString& title);
   static void Preview(QWidget* parent, const QString& text, const QFont& editorFont, const QString& title);
+  // Most of parent's window, centred on it, the page fitted to the width.
+  static void SizeToRead(QPrintPreviewDialog& dialog, const QWidget* parent);
 };

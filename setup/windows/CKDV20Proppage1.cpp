@@ -47,11 +47,14 @@ void CKDV20Proppage1::Build() {
   grid->addWidget(BuildGearAndLimits(), 1, 2, 2, 1);
   grid->addWidget(BuildProfileAndLoad(), 2, 0, 1, 2);
   grid->addWidget(BuildPort(), 3, 0, 1, 3);
+  // A larger sheet gives its room to the groups; the top row stays under the tabs.
+  for (int row = 1; row <= 3; ++row) grid->setRowStretch(row, 1);
   EnableControls(false);
 }
 
 QWidget* CKDV20Proppage1::BuildTop() {
   auto* top = new QWidget(this);
+  top->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   auto* row = new QHBoxLayout(top);
   row->setContentsMargins(0, 0, 0, 0);
   row->addWidget(binder_->Add(B::Check(1012, "CHS"), "Checksum"));

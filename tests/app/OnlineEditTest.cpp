@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <functional>
+#include <memory>
 
 #include <QApplication>
 #include <QClipboard>
@@ -316,5 +317,69 @@ TEST(OnlineEditFocus, AStepIsStillModifiedWhenTheFocusLeaves) {
   EXPECT_TRUE(watch.modifiedAtFocusOut);
   EXPECT_EQ(edit->text(), "55");
 }
+
+}  // namespace
+
+namespace {
+
+enum class Attached { kNone, kInteger, kDouble, kRegister };
+
+struct LeaveCase {
+  const char* legend;
+  Attached attached;
+  const char* typed;  // nullptr: the field is left as the program set it
+  const char* shown;
+};
+
+void PrintTo(const LeaveCase& c, std::ostream* out) { *out << c.legend; }
+
+class OnlineEditLeave : public ::testing::TestWithParam<LeaveCase> {};
+
+// Only an integer parameter's field is shown as its whole number, and it stays
+// modified for the page that reads it next.
+TEST_P(OnlineEditLeave, ShowsAnIntegerFieldAsItsWholeNumber) {
+  const LeaveCase& c = GetParam();
+  std::unique_ptr<CParameter> parameter;
+  if (c.attached == Attached::kInteger) parameter = ReadParameter(IntRecord("VM", 0, 5, -10, 100, {}));
+  if (c.attached == Attached::kDouble) parameter = ReadParameter(DoubleRecord("KP", 0.0, 1.0, 0.0, 10.0, {}));
+  if (c.attached == Attached::kRegister) {
+    parameter = ReadParameter(commandlist_bytes::IndexedIntRecord("R", "Register", 1, {1, 2}, {}));
+  }
+  QWidget window;
+  auto* edit = new COnlineEdit(&window);
+  auto* other = new QLineEdit(&window);
+  edit->SetParameter(parameter.get());
+  bool modifiedWhenLeft = false;
+  QString textWhenLeft;
+  QObject::connect(edit, &QLineEdit::editingFinished, [&] {
+    modifiedWhenLeft = edit->isModified();
+    textWhenLeft = edit->text();
+  });
+  window.show();
+  QApplication::setActiveWindow(&window);
+  edit->setFocus();
+  edit->setText("4.5");
+  edit->setModified(false);
+  if (c.typed != nullptr) {
+    edit->selectAll();
+    QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+  }
+  other->setFocus();
+  EXPECT_EQ(edit->text().toStdString(), c.shown);
+  if (c.typed != nullptr) {
+    EXPECT_TRUE(modifiedWhenLeft);
+    EXPECT_EQ(textWhenLeft.toStdString(), c.shown) << "read after it was shown";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Leaving, OnlineEditLeave,
+    ::testing::Values(LeaveCase{"an integer drops its decimals", Attached::kInteger, "-1a2.3.4b9", "-12"},
+                      LeaveCase{"an integer field left unchanged stays", Attached::kInteger, nullptr, "4.5"},
+                      LeaveCase{"an emptied integer field is nought", Attached::kInteger, "\b", "0"},
+                      LeaveCase{"a double keeps its decimals", Attached::kDouble, "-1.25", "-1.25"},
+                      LeaveCase{"a register field is the page's", Attached::kRegister, "3.5", "3.5"},
+                      LeaveCase{"a field without a parameter keeps its text", Attached::kNone, "3.5", "3.5"}),
+    Legend<LeaveCase>);
 
 }  // namespace

@@ -73,6 +73,28 @@ TEST_F(PollListTest, CommandsAreStoredUpperCaseTrimmedUniqueAndSorted) {
   EXPECT_EQ(Commands(), QStringList({"AX", "PV"}));
 }
 
+// The Command column fits what the list holds now, so the values stay in view.
+TEST_F(PollListTest, ALongCommandThatWasRemovedLeavesTheValuesInView) {
+  Start();
+  QTreeWidget* list = List()->List();
+  List()->AddCommand("PV");
+  List()->SetValueText(0, "1234");
+  QApplication::processEvents();
+  const int fitted = list->columnWidth(0);
+  AddThroughTheDialog(QString(300, 'X'));
+  ASSERT_EQ(Commands(), QStringList({"PV", QString(300, 'X')}));
+  EXPECT_GT(list->columnWidth(0), list->viewport()->width()) << "the long command is shown whole";
+
+  list->setCurrentItem(list->topLevelItem(1));
+  QTest::mouseClick(Button(1442), Qt::LeftButton);
+  QApplication::processEvents();
+  ASSERT_EQ(Commands(), QStringList({"PV"}));
+  EXPECT_EQ(list->columnWidth(0), fitted);
+  const QRect value = list->visualRect(list->model()->index(0, 1));
+  EXPECT_LT(value.left() + list->fontMetrics().horizontalAdvance("1234"), list->viewport()->width())
+      << "Value starts at " << value.left() << " of " << list->viewport()->width();
+}
+
 TEST_F(PollListTest, PollingGoesRoundInListOrderUntilStoppedAfterTheAnswer) {
   Start();
   kdv.Reply("PV", {"PV=12"});

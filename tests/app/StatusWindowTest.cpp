@@ -12,6 +12,7 @@
 #include "app/CDoskeyEdit.h"
 #include "app/CStatusDlg.h"
 #include "app/CTermEdit.h"
+#include "app/CWindowRules.h"
 #include "link/CControllerBus.h"
 #include "machines/CMachineOnline.h"
 #include "tests/app/FrameHarness.h"
@@ -245,6 +246,43 @@ TEST_F(StatusWindowFrameTest, ACommandLineGoesToTheCurrentControllerAndItsAnswer
   EXPECT_EQ(Lines(*Window()), QStringList({"MO", "MO=1", " "}));
   EXPECT_TRUE(Window()->Terminal()->toPlainText().isEmpty()) << "the hidden terminal keeps nothing";
   EXPECT_TRUE(h.RunUntil([&] { return h.frame->IsPumpResting(); })) << "the shown window lets the pump rest";
+}
+
+// At its smallest the window still has room for the window manager's title-bar
+// buttons and the start of its title, beside the list and the command line.
+TEST_F(StatusWindowFrameTest, ShrinksNoFurtherThanTheTitleBarsSmallestAndTheLists) {
+  apptest::FrameHarness::Missing(1);
+  h.MakeFrame();
+  h.frame->SetCurrentAddress(0);
+  h.frame->ToggleStatusWindow();
+  CStatusDlg* window = Window();
+  window->resize(1, 1);
+  QApplication::processEvents();
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  const int letters = QFontMetrics(bold).horizontalAdvance("Con");
+  EXPECT_GE(window->width(), CWindowRules::kTitleDecoration + letters + 150) << "buttons, letters and 150";
+  const int h = window->CommandLine()->height();
+  EXPECT_EQ(window->height(), 3 * h + 15);
+  EXPECT_EQ(window->Output()->height(), 2 * h);
+  EXPECT_TRUE(window->rect().contains(window->CommandLine()->geometry()));
+}
+
+// Along the bottom edge only the command line shows: nothing of the window's
+// own lies over it, whatever the size.
+TEST(StatusWindowLayout, NothingLiesOverTheCommandLine) {
+  CStatusDlg window(nullptr, nullptr);
+  for (const QSize size : {QSize(560, 320), QSize(900, 200), window.minimumSize()}) {
+    window.resize(size);
+    window.show();
+    QApplication::processEvents();
+    const QRect line = window.CommandLine()->geometry();
+    for (QWidget* child : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (child == window.CommandLine() || !child->isVisible()) continue;
+      EXPECT_FALSE(child->geometry().intersects(line))
+          << child->metaObject()->className() << " over the command line at " << size.width() << "x" << size.height();
+    }
+  }
 }
 
 }  // namespace

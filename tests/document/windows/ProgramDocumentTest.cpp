@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <sstream>
 
 #include <QApplication>
@@ -13,6 +14,11 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMimeData>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 
 #include "app/CDocumentBar.h"
@@ -413,6 +419,81 @@ TEST_P(NewDocumentWindows, CascadeInsideTheWorkArea) {
 
 INSTANTIATE_TEST_SUITE_P(ProgramDocument, NewDocumentWindows,
                          ::testing::Values(FrameSize{"SmallFrame", 720, 560}, FrameSize{"TinyFrame", 380, 320}),
+                         [](const auto& info) { return std::string(info.param.legend); });
+
+class ShrunkFrame : public ProgramDocumentTest, public ::testing::WithParamInterface<FrameSize> {};
+
+// Windows placed in a large frame stay in reach once it is made smaller: the
+// scroll bars bring each one's far corner, with its title-bar buttons, into view.
+TEST_P(ShrunkFrame, KeepsEveryDocumentWindowInReach) {
+  constexpr int kFileNew = 57600;
+  d.h.frame->resize(1600, 1000);
+  d.h.frame->show();
+  QApplication::processEvents();
+  for (int i = 0; i < 3; ++i) d.Command(kFileNew);
+  d.h.frame->resize(GetParam().width, GetParam().height);
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  QMdiArea* mdi = d.h.frame->MdiArea();
+  const QSize view = mdi->viewport()->size();
+  for (CQVChildFrame* window : d.documents->Windows()) {
+    SCOPED_TRACE(window->Document()->GetTitle().toStdString());
+    mdi->horizontalScrollBar()->setValue(mdi->horizontalScrollBar()->maximum());
+    mdi->verticalScrollBar()->setValue(mdi->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    const QRect far = window->geometry();
+    EXPECT_LE(far.right(), view.width() - 1) << "right edge at " << far.right() << " of " << view.width();
+    EXPECT_LE(far.bottom(), view.height() - 1) << "bottom at " << far.bottom() << " of " << view.height();
+    mdi->horizontalScrollBar()->setValue(mdi->horizontalScrollBar()->minimum());
+    mdi->verticalScrollBar()->setValue(mdi->verticalScrollBar()->minimum());
+    QApplication::processEvents();
+    EXPECT_GE(window->geometry().left(), 0);
+    EXPECT_GE(window->geometry().top(), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramDocument, ShrunkFrame,
+                         ::testing::Values(FrameSize{"Restored", 900, 640}, FrameSize{"Small", 480, 360}),
+                         [](const auto& info) { return std::string(info.param.legend); });
+
+class PrintPreview : public ProgramDocumentTest, public ::testing::WithParamInterface<FrameSize> {};
+
+// The preview opens over most of the main window with the page as wide as it,
+// so that the program can be read.
+TEST_P(PrintPreview, OpensOverMostOfTheFrameWithThePageFittedToItsWidth) {
+  constexpr int kFileNew = 57600, kPrintPreview = 57609;
+  d.h.frame->resize(GetParam().width, GetParam().height);
+  d.h.frame->show();
+  QApplication::processEvents();
+  d.Command(kFileNew);
+  d.View()->setPlainText("MA 100\nWT 5\nJP0\n");
+  QRect shown;
+  // Where the screen is smaller than the frame, the part of it on the screen.
+  const QRect frame = d.h.frame->geometry() & d.h.frame->screen()->availableGeometry();
+  std::optional<QPrintPreviewWidget::ZoomMode> mode;
+  double pageWidth = 0;  // on the screen
+  bool opened = false;
+  apptest::WhenModalOpens<QPrintPreviewDialog>([&](QPrintPreviewDialog& dialog) {
+    opened = true;
+    QApplication::processEvents();
+    shown = dialog.geometry();
+    if (auto* preview = dialog.findChild<QPrintPreviewWidget*>()) {
+      mode = preview->zoomMode();
+      const double points = dialog.printer()->pageLayout().fullRect(QPageLayout::Point).width();
+      pageWidth = points / 72 * preview->logicalDpiX() * preview->zoomFactor();
+    }
+    dialog.reject();
+  });
+  d.Command(kPrintPreview);
+  ASSERT_TRUE(opened);
+  EXPECT_GE(shown.width(), frame.width() * 8 / 10) << shown.width() << " of " << frame.width();
+  EXPECT_GE(shown.height(), frame.height() * 8 / 10) << shown.height() << " of " << frame.height();
+  EXPECT_TRUE(frame.contains(shown)) << "over the main window";
+  EXPECT_EQ(mode, QPrintPreviewWidget::FitToWidth);
+  EXPECT_GE(pageWidth, shown.width() * 8 / 10) << "the page is as wide as the preview";
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramDocument, PrintPreview,
+                         ::testing::Values(FrameSize{"LargeFrame", 1500, 950}, FrameSize{"SmallFrame", 720, 560}),
                          [](const auto& info) { return std::string(info.param.legend); });
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
+
+#include <QApplication>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -218,6 +221,83 @@ TEST_F(KDV20PagesTest, MainShownReadsItsPageAndSendsEachChangeOnce) {
   EXPECT_EQ(kdv.Store().Value("INAL"), "127");
   EXPECT_FALSE(sheet.modified);
 }
+
+struct LeftFieldCase {
+  const char* legend;
+  const char* typed;
+  bool byFocus;  // else by Return
+  const char* shown;
+  const char* sent;
+};
+
+void PrintTo(const LeftFieldCase& c, std::ostream* out) { *out << c.legend; }
+
+class MainIntegerField : public KDV20PagesTest, public ::testing::WithParamInterface<LeftFieldCase> {};
+
+// Velocity is a whole number: once left, its field shows the value that went out.
+TEST_P(MainIntegerField, ShowsWhatWasSentOnceLeft) {
+  const LeftFieldCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  CKDV20Proppage1 page;
+  ASSERT_NO_FATAL_FAILURE(Open(page, true));
+  QApplication::setActiveWindow(&page);
+  COnlineEdit* velocity = Control<COnlineEdit>(page, 1079);
+  const std::size_t before = Heard();
+  velocity->setFocus();
+  velocity->selectAll();
+  QTest::keyClicks(velocity, QString::fromLatin1(c.typed));
+  if (c.byFocus) {
+    Control<COnlineEdit>(page, 1083)->setFocus();
+  } else {
+    QTest::keyClick(velocity, Qt::Key_Return);
+  }
+  // Read at once: the live poll shows what the controller made of it later.
+  EXPECT_EQ(velocity->text().toStdString(), c.shown);
+  EXPECT_EQ(set->Find("VM")->GetText(), std::string(c.sent).substr(3));
+  Settle();
+  EXPECT_EQ(WritesSince(before), std::vector<std::string>{c.sent});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KDV20Pages, MainIntegerField,
+    ::testing::Values(LeftFieldCase{"DecimalsAndLettersGo", "-1a2.3.4b99999999999", false, "-12", "VM=-12"},
+                      LeftFieldCase{"LeftByTheFocus", "7.9", true, "7", "VM=7"},
+                      LeftFieldCase{"AWholeNumberStaysAsTyped", "2500", false, "2500", "VM=2500"},
+                      LeftFieldCase{"AMinusAloneIsNought", "-", true, "0", "VM=0"},
+                      LeftFieldCase{"PastTheIntegerRangeTheLargest", "99999999999", false, "2147483647",
+                                    "VM=2147483647"}),
+    [](const auto& info) { return std::string(info.param.legend); });
+
+struct PageSize {
+  const char* legend;
+  int extraWidth, extraHeight;
+};
+
+void PrintTo(const PageSize& c, std::ostream* out) { *out << c.legend; }
+
+class MainPageSize : public ::testing::TestWithParam<PageSize> {};
+
+// Made larger, the page keeps its top row under its upper edge and its groups
+// take the room down to the lower edge.
+TEST_P(MainPageSize, TheTopRowStaysAtTheTopAndTheGroupsTakeTheRoom) {
+  CKDV20Proppage1 page;
+  page.resize(page.sizeHint());
+  page.show();
+  QApplication::processEvents();
+  auto* checksum = page.findChild<QWidget*>("id1012");
+  auto* port = page.findChild<QWidget*>("id1272")->parentWidget();
+  const int top = checksum->mapTo(&page, QPoint(0, 0)).y();
+  const int gapBelow = page.height() - (port->mapTo(&page, QPoint(0, 0)).y() + port->height());
+  page.resize(page.width() + GetParam().extraWidth, page.height() + GetParam().extraHeight);
+  QApplication::processEvents();
+  EXPECT_EQ(checksum->mapTo(&page, QPoint(0, 0)).y(), top) << "no band above Checksum and Address";
+  EXPECT_EQ(page.height() - (port->mapTo(&page, QPoint(0, 0)).y() + port->height()), gapBelow)
+      << "the Port group reaches down as before";
+}
+
+INSTANTIATE_TEST_SUITE_P(KDV20Pages, MainPageSize,
+                         ::testing::Values(PageSize{"Taller", 0, 200}, PageSize{"LargerEachWay", 300, 400}),
+                         [](const auto& info) { return std::string(info.param.legend); });
 
 TEST_F(KDV20PagesTest, MainMovesTheControllerToATypedAddressAndThePollFollows) {
   ASSERT_NO_FATAL_FAILURE(Connect());
