@@ -2,6 +2,8 @@
 
 #include <QMessageBox>
 
+#include "app/CWindowRules.h"
+
 namespace {
 
 using platform::Answer;
@@ -50,10 +52,23 @@ QString BoxText(const std::string& text) {
   return out;
 }
 
+// A message box sizes itself as it shows, for less of a title bar than the
+// window manager's: its title is fitted after that.
+class TitledBox : public QMessageBox {
+public:
+  using QMessageBox::QMessageBox;
+
+protected:
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);
+    CWindowRules::FitTitle(*this);
+  }
+};
+
 }  // namespace
 
 Answer CMessageBoxQuestions::Ask(const std::string& text, const std::string& caption, Buttons buttons, Icon icon) {
-  QMessageBox box(IconOf(icon), BoxText(caption), BoxText(text), ButtonsOf(buttons), parent_);
+  TitledBox box(IconOf(icon), BoxText(caption), BoxText(text), ButtonsOf(buttons), parent_);
   box.setObjectName("messageBox");
   return AnswerOf(box.exec(), buttons);
 }
