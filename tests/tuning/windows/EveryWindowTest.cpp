@@ -589,6 +589,8 @@ protected:
       if (!dialog) return;
       watch.stop();
       seen = true;
+      // As it settles once shown: a window may size itself again then.
+      QCoreApplication::sendPostedEvents();
       look(*dialog);
       dialog->done(QDialog::Rejected);
     });
