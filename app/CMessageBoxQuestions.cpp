@@ -1,6 +1,10 @@
 #include "app/CMessageBoxQuestions.h"
 
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
+
+#include "app/CWindowRules.h"
 
 namespace {
 
@@ -50,10 +54,23 @@ QString BoxText(const std::string& text) {
   return out;
 }
 
+// A message box sizes itself to its layout, whenever that changes, with less
+// room for the title than the window manager's title bar takes: a row as wide
+// as the title keeps it whole.
+void KeepTitleWhole(QMessageBox& box) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (!grid) return;
+  const QMargins margins = grid->contentsMargins();
+  const int width = CWindowRules::TitleWidth(box.windowTitle()) - margins.left() - margins.right();
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                grid->columnCount());
+}
+
 }  // namespace
 
 Answer CMessageBoxQuestions::Ask(const std::string& text, const std::string& caption, Buttons buttons, Icon icon) {
   QMessageBox box(IconOf(icon), BoxText(caption), BoxText(text), ButtonsOf(buttons), parent_);
   box.setObjectName("messageBox");
+  KeepTitleWhole(box);
   return AnswerOf(box.exec(), buttons);
 }

@@ -10,7 +10,6 @@
 COkCancelAlwaysDlg::COkCancelAlwaysDlg(QWidget* parent) : QDialog(parent), text_(new QLabel(this)) {
   setWindowTitle("Dialog");
   text_->setObjectName("id1190");
-  text_->setMinimumWidth(260);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(text_);
   auto* row = new QHBoxLayout;

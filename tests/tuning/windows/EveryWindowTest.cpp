@@ -3,6 +3,8 @@
 // and Tab goes through its controls in the order they are seen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -20,8 +23,10 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionGroupBox>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimer>
 
 #include "app/CAboutDlg.h"
 #include "app/CComSetDlg.h"
@@ -31,14 +36,18 @@
 #include "app/CINTERFACEHELP.h"
 #include "app/CMainFrame.h"
 #include "app/CMainSetupDlg.h"
+#include "app/CMessageBoxQuestions.h"
 #include "app/CModelessProgressDlg.h"
 #include "app/COnlineEditor.h"
+#include "app/CParameterWriteDialogs.h"
 #include "app/CParametersErrorDialog.h"
 #include "app/CRS232Help.h"
 #include "app/CRS485HELP.h"
 #include "app/CSaveResetDlg.h"
 #include "app/CStatusDlg.h"
 #include "app/CWindowRules.h"
+#include "document/IGetProgramLines.h"
+#include "document/ISendProgramProgress.h"
 #include "document/windows/CDlgGetProgram.h"
 #include "document/windows/CDocumentManager.h"
 #include "document/windows/CFindReplaceDlg.h"
@@ -51,6 +60,7 @@
 #include "document/windows/CQVView.h"
 #include "document/windows/CSendProgramProgressDlg.h"
 #include "document/windows/CSendWithProgramDlg.h"
+#include "document/windows/CTransferWindows.h"
 #include "link/CControllerBus.h"
 #include "setup/windows/CDlgKdv2xManInit.h"
 #include "setup/windows/CDlgTQx3x.h"
@@ -58,12 +68,15 @@
 #include "setup/windows/CKDV20PageBase.h"
 #include "setup/windows/CMotorSetupWizardSheet.h"
 #include "setup/windows/CSetupSheetFactory.h"
+#include "setup/windows/CSheetButtons.h"
 #include "setup/windows/KDV20Pages.h"
 #include "tests/document/windows/DocumentHarness.h"
 #include "tests/tuning/windows/DolvimarWizardKit.h"
 #include "tests/sim/SimKdv2x.h"
 #include "tuning/windows/CAdvancedTuneDlg.h"
+#include "tuning/windows/CAutoTuneDialogs.h"
 #include "tuning/windows/CCorrectionFactorDlg.h"
+#include "tuning/windows/CCurrentFilterWindows.h"
 #include "tuning/windows/CEditRecipeDlg.h"
 #include "tuning/windows/CFlwErrDlg.h"
 #include "tuning/windows/CKDV20DolvimarSheet.h"
@@ -103,6 +116,10 @@ public:
   }
   void TearDown() override {
     if (recipeSheet) recipeSheet->DestroyWindow();
+    filterProgress.reset();
+    sendProgress.reset();
+    lineCount.reset();
+    sheetButtons.DestroyProgress();
     owned.clear();
     if (d.h.frame) Frame().SetParameterSheetFactory(nullptr);
     d.h.frame.reset();
@@ -128,12 +145,22 @@ public:
   dolvimartest::RecordingOperation recipeOperation;
   IDolvimarSheet* recipeSheet = nullptr;
   std::vector<std::unique_ptr<QWidget>> owned;
+  CTransferWindows transfer;
+  CSheetButtons sheetButtons;
+  std::unique_ptr<ICurrentFilterProgress> filterProgress;
+  std::unique_ptr<ISendProgramProgress> sendProgress;
+  std::unique_ptr<IGetProgramLines> lineCount;
 };
 
 struct WindowCase {
   const char* legend;
   std::function<QWidget*(EveryWindow&)> open;
+  // Or a window QV runs modally: asked as its operation asks, looked at while
+  // it is open, then closed.
+  std::function<void(EveryWindow&)> ask = nullptr;
 };
+
+WindowCase Modal(const char* legend, std::function<void(EveryWindow&)> ask) { return {legend, nullptr, std::move(ask)}; }
 
 void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.legend; }
 
@@ -145,14 +172,52 @@ QString Shown(QString text) {
   return text;
 }
 
-int LongestLine(const QFontMetrics& metrics, const QString& text) {
-  int widest = 0;
-  for (const QString& line : text.split('\n')) widest = std::max(widest, metrics.horizontalAdvance(line));
-  return widest;
-}
-
 std::string Name(const QWidget& w) {
   return std::string(w.metaObject()->className()) + " " + w.objectName().toStdString();
+}
+
+std::string Place(const QRect& r) {
+  return std::to_string(r.width()) + "x" + std::to_string(r.height()) + " at " + std::to_string(r.x()) + "," +
+         std::to_string(r.y());
+}
+
+// A text where its control draws it, and the room the control has for it,
+// both in the control's own coordinates.
+struct DrawnText {
+  const QWidget& control;
+  QString text;
+  QRect at;
+  QRect room;
+};
+
+// Whole when it lies in its control's room and, mapped up, inside the visible
+// area (the contents rectangle) of every widget that holds the control, up to
+// its window: a group box, a scroll area's viewport, a page, the window.
+void CheckWhole(const DrawnText& drawn, std::vector<std::string>& clipped) {
+  const std::string it = Name(drawn.control) + " \"" + drawn.text.toStdString() + "\" ";
+  if (!drawn.room.contains(drawn.at)) {
+    clipped.push_back(it + Place(drawn.at) + " > " + Place(drawn.room));
+    return;
+  }
+  const QWidget* window = drawn.control.window();
+  for (const QWidget* holder = drawn.control.parentWidget(); holder; holder = holder->parentWidget()) {
+    const QRect at(drawn.control.mapTo(holder, drawn.at.topLeft()), drawn.at.size());
+    if (!holder->contentsRect().contains(at)) {
+      clipped.push_back(it + "cut by " + Name(*holder) + ": " + Place(at) + " outside " +
+                        Place(holder->contentsRect()));
+      return;
+    }
+    if (holder == window) return;
+  }
+}
+
+QRect Placed(const QWidget& control, Qt::Alignment alignment, const QSize& size, const QRect& room) {
+  return QStyle::alignedRect(control.layoutDirection(), alignment, size, room);
+}
+
+QSize PlainTextSize(const QFontMetrics& metrics, const QString& text, int flags = 0) {
+  constexpr int kAnyRoom = 100000;
+  return metrics.boundingRect(QRect(0, 0, kAnyRoom, kAnyRoom), flags | Qt::TextExpandTabs, text).size();
 }
 
 void CheckLabel(const QLabel& label, std::vector<std::string>& clipped) {
@@ -160,26 +225,21 @@ void CheckLabel(const QLabel& label, std::vector<std::string>& clipped) {
   const QRect room = label.contentsRect().adjusted(label.margin(), label.margin(), -label.margin(), -label.margin());
   const bool rich = label.textFormat() == Qt::RichText ||
                     (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(label.text()));
+  QSize needed;
   if (label.wordWrap()) {
-    if (label.heightForWidth(label.width()) > label.height()) {
-      clipped.push_back(Name(label) + " \"" + label.text().toStdString() + "\" needs more height");
-    }
-    return;
-  }
-  int needed = 0;
-  if (rich) {
+    // The lines wrap at the room's width; what they need beyond it is height.
+    needed = QSize(room.width(), label.heightForWidth(label.width()) - (label.height() - room.height()));
+  } else if (rich) {
     QTextDocument document;
     document.setDefaultFont(label.font());
     document.setDocumentMargin(0);
     document.setHtml(label.text());
-    needed = static_cast<int>(document.idealWidth());
+    needed = QSize(static_cast<int>(std::ceil(document.idealWidth())),
+                   static_cast<int>(std::ceil(document.size().height())));
   } else {
-    needed = LongestLine(label.fontMetrics(), label.buddy() ? Shown(label.text()) : label.text());
+    needed = PlainTextSize(label.fontMetrics(), label.text(), label.buddy() ? Qt::TextShowMnemonic : 0);
   }
-  if (needed > room.width()) {
-    clipped.push_back(Name(label) + " \"" + label.text().toStdString() + "\" " + std::to_string(needed) + " > " +
-                      std::to_string(room.width()));
-  }
+  CheckWhole({label, label.text(), Placed(label, label.alignment(), needed, room), room}, clipped);
 }
 
 void CheckButton(const QAbstractButton& button, std::vector<std::string>& clipped) {
@@ -190,16 +250,15 @@ void CheckButton(const QAbstractButton& button, std::vector<std::string>& clippe
   option.icon = button.icon();
   option.iconSize = button.iconSize();
   QStyle::SubElement contents = QStyle::SE_PushButtonContents;
+  Qt::Alignment alignment = Qt::AlignCenter;
   if (qobject_cast<const QCheckBox*>(&button)) contents = QStyle::SE_CheckBoxContents;
   if (qobject_cast<const QRadioButton*>(&button)) contents = QStyle::SE_RadioButtonContents;
+  if (contents != QStyle::SE_PushButtonContents) alignment = Qt::AlignLeft | Qt::AlignVCenter;
   if (!qobject_cast<const QPushButton*>(&button) && contents == QStyle::SE_PushButtonContents) return;
   const QRect room = button.style()->subElementRect(contents, &option, &button);
-  int needed = LongestLine(button.fontMetrics(), Shown(button.text()));
-  if (!button.icon().isNull()) needed += button.iconSize().width() + 4;
-  if (needed > room.width()) {
-    clipped.push_back(Name(button) + " \"" + button.text().toStdString() + "\" " + std::to_string(needed) + " > " +
-                      std::to_string(room.width()));
-  }
+  QSize needed = PlainTextSize(button.fontMetrics(), button.text(), Qt::TextShowMnemonic);
+  if (!button.icon().isNull()) needed.rwidth() += button.iconSize().width() + 4;
+  CheckWhole({button, button.text(), Placed(button, alignment, needed, room), room}, clipped);
 }
 
 void CheckGroupBox(const QGroupBox& box, std::vector<std::string>& clipped) {
@@ -209,7 +268,17 @@ void CheckGroupBox(const QGroupBox& box, std::vector<std::string>& clipped) {
   if (needed > box.width()) {
     clipped.push_back(Name(box) + " \"" + box.title().toStdString() + "\" " + std::to_string(needed) + " > " +
                       std::to_string(box.width()));
+    return;
   }
+  QStyleOptionGroupBox option;
+  option.initFrom(&box);
+  option.text = box.title();
+  option.textAlignment = box.alignment();
+  option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+  if (box.isCheckable()) option.subControls |= QStyle::SC_GroupBoxCheckBox;
+  if (box.isFlat()) option.features |= QStyleOptionFrame::Flat;
+  const QRect title = box.style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, &box);
+  CheckWhole({box, box.title(), title, box.rect()}, clipped);
 }
 
 void CheckComboBox(const QComboBox& combo, std::vector<std::string>& clipped) {
@@ -219,13 +288,26 @@ void CheckComboBox(const QComboBox& combo, std::vector<std::string>& clipped) {
   option.subControls = QStyle::SC_All;
   const QRect room =
       combo.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &combo);
+  int widest = 0;
   for (int i = 0; i < combo.count(); ++i) {
     const int needed = combo.fontMetrics().horizontalAdvance(combo.itemText(i));
+    widest = std::max(widest, needed);
     if (needed > room.width()) {
       clipped.push_back(Name(combo) + " item \"" + combo.itemText(i).toStdString() + "\" " + std::to_string(needed) +
                         " > " + std::to_string(room.width()));
     }
   }
+  if (widest == 0 || widest > room.width()) return;
+  const QSize needed(widest, std::min(combo.fontMetrics().height(), room.height()));
+  CheckWhole({combo, combo.currentText(), Placed(combo, Qt::AlignLeft | Qt::AlignVCenter, needed, room), room},
+             clipped);
+}
+
+// w shows in window, not in a window of its own inside it.
+bool ShowsIn(const QWidget& w, const QWidget& window) {
+  const QWidget* at = &w;
+  while (at != &window && !at->isWindow()) at = at->parentWidget();
+  return at == &window;
 }
 
 // What the visible part of window cuts off.
@@ -235,7 +317,7 @@ std::vector<std::string> ClippedTexts(QWidget& window) {
     clipped.push_back("the title \"" + window.windowTitle().toStdString() + "\" in " + std::to_string(window.width()));
   }
   for (QWidget* w : window.findChildren<QWidget*>()) {
-    if (!w->isVisibleTo(&window) || w->window() != &window) continue;
+    if (!w->isVisibleTo(&window) || !ShowsIn(*w, window)) continue;
     if (auto* label = qobject_cast<QLabel*>(w)) CheckLabel(*label, clipped);
     if (auto* button = qobject_cast<QAbstractButton*>(w)) CheckButton(*button, clipped);
     if (auto* box = qobject_cast<QGroupBox*>(w)) CheckGroupBox(*box, clipped);
@@ -254,6 +336,7 @@ void ForEachPage(QWidget& window, const Visit& visit) {
     for (QStackedWidget* stack : stacks) {
       if (page < stack->count()) stack->setCurrentIndex(page);
     }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     visit(page);
   }
 }
@@ -384,22 +467,144 @@ const WindowCase kWindows[] = {
     {"ReportViewer",
      [](EveryWindow& t) { return t.Keep(new CReportViewDlg(&t.Frame(), t.d.dir.path().toStdString() + "/")); }},
     {"ManualInit", [](EveryWindow& t) { return t.Keep(new CDlgKdv2xManInit(&t.Frame())); }},
+    // The windows operations open, through the window implementations they call.
+    Modal("AutoTunePrompt",
+          [](EveryWindow& t) {
+            CAutoTuneDialogs(&t.Frame()).AskNextTest("Press OK to start next tunetest (83% complete)");
+          }),
+    Modal("RecipeTuningPrompt",
+          [](EveryWindow& t) {
+            CAutoTuneDialogs prompts(&t.Frame());
+            t.Frame().SetRecipeTuningPrompts(&prompts);
+            t.Frame().AskNextTest("Press OK to start tunetest no. 10 of 10");
+            t.Frame().SetRecipeTuningPrompts(nullptr);
+          }),
+    Modal("AutoTuneSaveReset", [](EveryWindow& t) { CAutoTuneDialogs(&t.Frame()).AskSaveReset(); }),
+    Modal("SaveResetVitalQuestion", [](EveryWindow& t) { CParameterWriteDialogs(&t.Frame()).AskSaveReset(true); }),
+    Modal("SaveResetQuestion", [](EveryWindow& t) { CParameterWriteDialogs(&t.Frame()).AskSaveReset(false); }),
+    Modal("ParametersNotSet",
+          [](EveryWindow& t) {
+            CParameterWriteDialogs(&t.Frame())
+                .ShowNotSet("The following parameters could NOT be set in controller:",
+                            {{"PPAR27=-7.9990", "E4: Unknown command"}, {"XREG1000=2147483647", "W12: Out of range"}});
+          }),
+    Modal("CancelledMessage",
+          [](EveryWindow& t) {
+            CMessageBoxQuestions(&t.Frame()).Ask("Cancelled...", "Velantro32", platform::Buttons::Ok, platform::Icon::None);
+          }),
+    Modal("OldFirmwareMessage",
+          [](EveryWindow& t) {
+            CMessageBoxQuestions(&t.Frame())
+                .Ask("The controller firmware is an old version.\r\nSome parameter are not supported.\r\nThe other "
+                     "parameters has been sent.\r\nFor details on which parameters was not sent see the following "
+                     "dialog.",
+                     "Velantro32", platform::Buttons::Ok, platform::Icon::None);
+          }),
+    Modal("PassiveModeQuestion",
+          [](EveryWindow& t) {
+            CMessageBoxQuestions(&t.Frame())
+                .Ask("Optimization of current filter requires controller to be in passive mode (mode 0)", "Velantro32",
+                     platform::Buttons::OkCancel, platform::Icon::Warning);
+          }),
+    Modal("DataNotSavedQuestion",
+          [](EveryWindow& t) {
+            CMessageBoxQuestions(&t.Frame())
+                .Ask("Data not saved !\rSave data now ?", "Velantro32", platform::Buttons::YesNoCancel,
+                     platform::Icon::Question);
+          }),
+    Modal("TransferChoice",
+          [](EveryWindow& t) {
+            ITransferWindows::TransferChoiceSetup setup;
+            setup.setupEnabled = setup.userRegistersEnabled = setup.xRegistersEnabled = true;
+            setup.withProgram = setup.sending = true;
+            setup.highestUserRegister = 1000;
+            ITransferWindows::TransferChoice choice;
+            t.transfer.AskTransferChoice(setup, choice);
+          }),
+    Modal("ProgramSentQuestion",
+          [](EveryWindow& t) {
+            bool runAtPowerUp = true;
+            t.transfer.AskProgramSent(true, runAtPowerUp);
+          }),
+    Modal("ProgramReadNotice", [](EveryWindow& t) { t.transfer.ShowProgramNotice("Program read"); }),
+    {"CurrentFilterProgressOfItsOperation",
+     [](EveryWindow& t) -> QWidget* {
+       t.filterProgress = CCurrentFilterWindows(&t.Frame()).CreateProgressWindow();
+       t.filterProgress->SetStepRange(16);
+       t.filterProgress->StartTimeBar();
+       t.filterProgress->Show();
+       return dynamic_cast<QWidget*>(t.filterProgress.get());
+     }},
+    {"SendProgramProgressOfItsOperation",
+     [](EveryWindow& t) {
+       t.sendProgress = t.transfer.OpenProgress(nullptr);
+       t.sendProgress->SetProgramProgress(100);
+       return TopLevel<CSendProgramProgressDlg>();
+     }},
+    {"GetProgramProgressOfItsOperation",
+     [](EveryWindow& t) {
+       t.sendProgress = t.transfer.OpenProgress(nullptr);
+       t.sendProgress->SetCaption(true);
+       t.sendProgress->DisableParameters();
+       return TopLevel<CSendProgramProgressDlg>();
+     }},
+    {"GetProgramLinesOfItsOperation",
+     [](EveryWindow& t) {
+       t.lineCount = t.transfer.OpenLineCount();
+       t.lineCount->SetLine(65535);
+       return TopLevel<CDlgGetProgram>();
+     }},
+    {"SheetTransferProgress",
+     [](EveryWindow& t) -> QWidget* {
+       t.sheetButtons.OpenProgress(&t.Frame(), "Retrieving Parameters...");
+       t.sheetButtons.Progress()->SetProgress(100);
+       return t.sheetButtons.Progress();
+     }},
+    {"DocumentGetSetupProgress",
+     [](EveryWindow& t) -> QWidget* {
+       t.Frame().OpenProgressWindow();
+       t.Frame().ProgressWindow()->m_Message->setText(QStringLiteral("Retrieving Parameters..."));
+       t.Frame().ProgressWindow()->ShowOkButton(false);
+       return t.Frame().ProgressWindow();
+     }},
 };
 
 class EachWindow : public EveryWindow, public ::testing::WithParamInterface<WindowCase> {
 protected:
-  QWidget* Open() {
-    QWidget* window = GetParam().open(*this);
-    if (window && !window->isVisible()) window->show();
-    return window;
+  // Looks at the case's window as it shows: a modal one inside its own event
+  // loop, which ends after the look.
+  void Look(const std::function<void(QWidget&)>& look) {
+    if (!GetParam().ask) {
+      QWidget* window = GetParam().open(*this);
+      ASSERT_NE(window, nullptr);
+      if (!window->isVisible()) window->show();
+      look(*window);
+      return;
+    }
+    bool seen = false;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      watch.stop();
+      seen = true;
+      // As it settles once shown: a window may size itself again then.
+      QCoreApplication::sendPostedEvents();
+      look(*dialog);
+      dialog->done(QDialog::Rejected);
+    });
+    watch.start();
+    GetParam().ask(*this);
+    EXPECT_TRUE(seen) << "no modal window opened";
   }
 };
 
 TEST_P(EachWindow, ShowsItsTitleAndEveryTextWhole) {
-  QWidget* window = Open();
-  ASSERT_NE(window, nullptr);
-  ForEachPage(*window, [&](int page) {
-    for (const std::string& text : ClippedTexts(*window)) ADD_FAILURE() << "page " << page + 1 << ": " << text;
+  Look([](QWidget& window) {
+    ForEachPage(window, [&](int page) {
+      for (const std::string& text : ClippedTexts(window)) ADD_FAILURE() << "page " << page + 1 << ": " << text;
+    });
   });
 }
 
@@ -422,37 +627,38 @@ bool Backwards(QWidget* a, QWidget* b) {
 // Round the window once with Tab: in the order the controls are seen, only the
 // step from the last control back to the first goes back.
 TEST_P(EachWindow, TabGoesThroughTheControlsInTheOrderTheyAreSeen) {
-  QWidget* window = Open();
-  ASSERT_NE(window, nullptr);
-  QWidget* top = window->window();
-  ForEachPage(*window, [&](int page) {
-    QApplication::setActiveWindow(top);
-    QWidget* first = window->nextInFocusChain();
-    while (first != window && !(first->isVisibleTo(top) && first->isEnabled() &&
-                                (first->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && window->isAncestorOf(first))) {
-      first = first->nextInFocusChain();
-    }
-    if (first == window) return;
-    first->setFocus(Qt::TabFocusReason);
-    std::vector<QWidget*> round{QApplication::focusWidget()};
-    for (int step = 0; step < 300; ++step) {
-      QTest::keyClick(round.back(), Qt::Key_Tab);
-      QWidget* next = QApplication::focusWidget();
-      // A control that keeps Tab for itself (a text editor) ends the round there.
-      if (!next || next == round.back() || next == round.front() || !window->isAncestorOf(next)) break;
-      round.push_back(next);
-    }
-    std::vector<std::string> back;
-    for (std::size_t i = 0; i < round.size(); ++i) {
-      QWidget* from = round[i];
-      QWidget* to = round[(i + 1) % round.size()];
-      if (from != to && Backwards(from, to)) back.push_back(Name(*from) + " -> " + Name(*to));
-    }
-    if (back.size() > 1) {
-      std::string steps;
-      for (const std::string& step : back) steps += "\n  " + step;
-      ADD_FAILURE() << "page " << page + 1 << ": Tab goes back " << back.size() << " times:" << steps;
-    }
+  Look([](QWidget& shown) {
+    QWidget* window = &shown;
+    QWidget* top = window->window();
+    ForEachPage(*window, [&](int page) {
+      QApplication::setActiveWindow(top);
+      QWidget* first = window->nextInFocusChain();
+      while (first != window && !(first->isVisibleTo(top) && first->isEnabled() &&
+                                  (first->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && window->isAncestorOf(first))) {
+        first = first->nextInFocusChain();
+      }
+      if (first == window) return;
+      first->setFocus(Qt::TabFocusReason);
+      std::vector<QWidget*> round{QApplication::focusWidget()};
+      for (int step = 0; step < 300; ++step) {
+        QTest::keyClick(round.back(), Qt::Key_Tab);
+        QWidget* next = QApplication::focusWidget();
+        // A control that keeps Tab for itself (a text editor) ends the round there.
+        if (!next || next == round.back() || next == round.front() || !window->isAncestorOf(next)) break;
+        round.push_back(next);
+      }
+      std::vector<std::string> back;
+      for (std::size_t i = 0; i < round.size(); ++i) {
+        QWidget* from = round[i];
+        QWidget* to = round[(i + 1) % round.size()];
+        if (from != to && Backwards(from, to)) back.push_back(Name(*from) + " -> " + Name(*to));
+      }
+      if (back.size() > 1) {
+        std::string steps;
+        for (const std::string& step : back) steps += "\n  " + step;
+        ADD_FAILURE() << "page " << page + 1 << ": Tab goes back " << back.size() << " times:" << steps;
+      }
+    });
   });
 }
 
