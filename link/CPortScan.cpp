@@ -107,6 +107,10 @@ bool CPortScan::PassErrorToIdle(const std::string& reply) {
     return false;
   for (const char* known : {"E1:", "E4:", "E9:"})
     if (BeginsNoCase(reply, known)) return false;
+  // A bare code is how a controller answers a probe (the checksum hint); it tells the scan, not the user.
+  const std::string code = reply.back() == '\r' ? reply.substr(0, reply.size() - 1) : reply;
+  for (const char* bare : {"E1", "E4", "E9"})
+    if (linetext::EqualsNoCase(code, bare)) return false;
   if (CRequester* idle = bus_.IdleOperation()) idle->OnAnswer(reply, "");
   return true;
 }

@@ -47,8 +47,10 @@ void CMachine::Collect(const char* kind, const std::string& answerLine, const st
 }
 
 void CMachine::RefuseAnswer(const std::string& answerLine, const std::string& command) {
+  // Its error handling may end the operation; then there is nothing to go on with.
+  const CGuarded<CMachine> self(this);
   OnError(0, answerLine, command);
-  OnTimeout(command);
+  if (CMachine* still = self.get()) still->OnTimeout(command);
 }
 
 void CMachine::OnError(int, const std::string& answerLine, const std::string& command) {

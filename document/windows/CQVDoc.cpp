@@ -434,10 +434,15 @@ bool CQVDoc::StopSaveRead() {
   return true;
 }
 
+// The read has shown why; the save, and an exit that waited for it, say they are off.
 void CQVDoc::OnFailed() {
   retrieval_.reset();
+  const bool exiting = frame_->IsClosing();
   EndUnwritten();
   frame_->CloseProgressWindow();
+  std::string text = "Error retrieving the Parameter Setup from the controller\r\nSave cancelled...";
+  if (exiting) text += "\r\nExit cancelled...";
+  Tell(text);
 }
 
 // Closing

@@ -156,7 +156,7 @@ void CDlgTQx3xControlBits::Scrolled(int position) {
 void CDlgTQx3xControlBits::Chosen(int row, int item) {
   CParameter* cb = Bits();
   QComboBox* box = lists_[static_cast<std::size_t>(row)];
-  if (!cb || !IsRead() || item < 0 || item >= box->count()) return;
+  if (!cb || !TakesInput() || item < 0 || item >= box->count()) return;
   const int index = rows_.IndexAt(row);
   const int key = box->itemData(item).toInt();
   if (index != 2) {
@@ -189,7 +189,7 @@ bool CDlgTQx3xControlBits::eventFilter(QObject* watched, QEvent* event) {
 void CDlgTQx3xControlBits::CommitIfModified(int row) {
   COnlineEdit* edit = edits_[static_cast<std::size_t>(row)];
   CParameter* cb = Bits();
-  if (!cb || !IsRead() || !edit->isModified()) return;
+  if (!cb || !TakesInput() || !edit->isModified()) return;
   const int index = rows_.IndexAt(row);
   cb->SetIntAt(index, edit->GetInt());
   Write(*cb, index);

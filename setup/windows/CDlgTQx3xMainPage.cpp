@@ -41,7 +41,7 @@ QString Id(int id) { return QStringLiteral("id%1").arg(id); }
 CDlgTQx3xMainPage::CDlgTQx3xMainPage(QWidget* parent)
     : CKDV20PageBase(kSlot, kCommandPage, "Main", kPollTag, parent),
       binder_(new CKDV20Binder(
-          this, [this] { return IsRead(); }, [this](CParameter* p) { ValueChanged(p); })) {
+          this, [this] { return TakesInput(); }, [this](CParameter* p) { ValueChanged(p); })) {
   auto* grid = new QGridLayout(this);
   grid->addWidget(BuildProfile(), 0, 0, 2, 1);
   grid->addWidget(BuildAnalogue(), 0, 1);
@@ -206,8 +206,8 @@ void CDlgTQx3xMainPage::FillControls() {
     if (set->IsOnPage(p, kCommandPage)) OnParameter(p);
 }
 
-void CDlgTQx3xMainPage::OnDone() {
-  CKDV20PageBase::OnDone();
+void CDlgTQx3xMainPage::ShowTheSet() {
+  CKDV20PageBase::ShowTheSet();
   if (IsActive() && IsOnline()) StartPoll();
 }
 

@@ -32,7 +32,6 @@ public:
   void AttachParameters(CParameters* set, IKDV20Sheet* sheet) override;
   void Refresh(bool skipProgramCheck) override;
   void OnParameter(CParameter* parameter) override;
-  void OnDone() override;
 
   // ITQx3xMainPage
   void SetFirmwareText(const std::string& text) override;
@@ -43,6 +42,7 @@ public:
   bool IsReadingFirmware() const { return static_cast<bool>(firmware_); }
 
 protected:
+  void ShowTheSet() override;
   void FillControls() override;
   void EnableControls(bool enable) override;
   void EndOwnOperations() override;

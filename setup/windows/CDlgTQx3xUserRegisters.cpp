@@ -70,9 +70,9 @@ void CDlgTQx3xUserRegisters::OnParameter(CParameter* parameter) {
   if (parameter && parameter->GetName() == "R" && IsActive() && !IsReading()) ShowRows();
 }
 
-void CDlgTQx3xUserRegisters::OnDone() {
+void CDlgTQx3xUserRegisters::ShowTheSet() {
   SpanRegisters();
-  CKDV20PageBase::OnDone();
+  CKDV20PageBase::ShowTheSet();
 }
 
 void CDlgTQx3xUserRegisters::FillControls() {
@@ -113,7 +113,7 @@ bool CDlgTQx3xUserRegisters::eventFilter(QObject* watched, QEvent* event) {
 // Not a number stores 0; a fraction is cut to its integer part.
 void CDlgTQx3xUserRegisters::CommitIfModified(COnlineEdit* edit) {
   CParameter* registers = Registers();
-  if (!IsRead() || !edit->isModified() || !registers) return;
+  if (!TakesInput() || !edit->isModified() || !registers) return;
   const int value = edit->GetInt();
   const auto place = static_cast<int>(std::find(edits_.begin(), edits_.end(), edit) - edits_.begin());
   const int index = Block() * kBlock + place;

@@ -24,7 +24,6 @@ public:
   void AttachParameters(CParameters* set, IKDV20Sheet* sheet) override;
   void Refresh(bool skipProgramCheck) override;
   void OnParameter(CParameter* parameter) override;
-  void OnDone() override;
 
   // The field and label ids of a place 0..39, top to bottom, column by column.
   static int EditId(int place) { return place < 30 ? 1482 + place : 1514 + place; }
@@ -34,6 +33,7 @@ public:
   CIndexScrollBar* Bar() const { return bar_; }
 
 protected:
+  void ShowTheSet() override;
   void FillControls() override;
   void EnableControls(bool enable) override;
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -19,7 +19,7 @@ class QWidget;
 class CKDV20Binder : public QObject {
   Q_OBJECT
 public:
-  // accepting: whether user input counts now (the page is read);
+  // accepting: whether user input counts now (the page takes it);
   // changed: a parameter the user changed, its new value in the set.
   CKDV20Binder(QWidget* page, std::function<bool()> accepting, std::function<void(CParameter*)> changed);
 

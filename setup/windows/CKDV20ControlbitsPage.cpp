@@ -87,9 +87,9 @@ unsigned CKDV20ControlbitsPage::CountExpected() {
   return static_cast<unsigned>(std::max(rows_.ElementCount(), 0));
 }
 
-void CKDV20ControlbitsPage::OnDone() {
+void CKDV20ControlbitsPage::ShowTheSet() {
   CountElements();
-  CKDV20PageBase::OnDone();
+  CKDV20PageBase::ShowTheSet();
 }
 
 void CKDV20ControlbitsPage::OnParameter(CParameter*) {
@@ -126,7 +126,7 @@ void CKDV20ControlbitsPage::Scrolled(int action) {
   if (moved != top_) {
     top_ = moved;
     FillControls();
-    EnableControls(IsRead());
+    EnableControls(TakesInput());
   }
   bar_->setSliderPosition(top_);
 }
@@ -134,7 +134,7 @@ void CKDV20ControlbitsPage::Scrolled(int action) {
 void CKDV20ControlbitsPage::RowClicked(int row) {
   CParameter* bits = Bits();
   const auto at = static_cast<std::size_t>(row);
-  if (!bits || !IsRead()) {
+  if (!bits || !TakesInput()) {
     FillControls();
     return;
   }

@@ -18,11 +18,11 @@ public:
   explicit CKDV20ControlbitsPage(QWidget* parent = nullptr);
 
   void OnParameter(CParameter* parameter) override;
-  void OnDone() override;
 
   int TopOffset() const { return top_; }
 
 protected:
+  void ShowTheSet() override;
   unsigned CountExpected() override;
   void FillControls() override;
   void EnableControls(bool enable) override;

@@ -198,6 +198,7 @@ void CKDV20Dlg::OnFailed() {
   if (saveReadPending_) {
     getMachine_.reset();
     saveReadPending_ = false;
+    ResumeActivePage();
     platform::ShowMessage("Error retrieving the Parameter Setup from the controller");
   } else if (getPending_) {
     GetEnded();

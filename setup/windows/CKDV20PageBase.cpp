@@ -41,6 +41,7 @@ void CKDV20PageBase::Refresh(bool skipProgramCheck) {
   if (sheet_) sheet_->SetBusy(true);
   OnProgress(0);
   read_ = false;
+  shownUnread_ = false;
   EnableControls(false);
   StopPoll();
   reading_ = set_->GetParameters(commandPage_, this, skipProgramCheck);
@@ -65,6 +66,10 @@ void CKDV20PageBase::OnDone() {
   reading_.reset();
   read_ = true;
   OnProgress(0);
+  ShowTheSet();
+}
+
+void CKDV20PageBase::ShowTheSet() {
   if (!active_) return;
   FillControls();
   EnableControls(true);
@@ -77,11 +82,17 @@ void CKDV20PageBase::OnProgress(unsigned done) {
 
 void CKDV20PageBase::OnFailed() {
   // A read that ends deletes itself first; the read flag still tells that one ran.
-  if (!read_) {
+  const bool readRan = !read_;
+  if (readRan) {
     reading_.reset();
     if (sheet_) sheet_->ClearBusy(true);
   }
   OnProgress(expected_);
+  // Unread still, so it is read again when next shown, but not left blank and dead.
+  if (readRan && set_) {
+    shownUnread_ = true;
+    ShowTheSet();
+  }
   if (online_ && sheet_) sheet_->PageFailed();
 }
 

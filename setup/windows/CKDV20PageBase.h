@@ -26,7 +26,10 @@ public:
   void AttachParameters(CParameters* set, IKDV20Sheet* sheet) override;
   void SetOnline(bool online) override;
   void Refresh(bool skipProgramCheck) override;
-  void MarkUnread() override { read_ = false; }
+  void MarkUnread() override {
+    read_ = false;
+    shownUnread_ = false;
+  }
   bool IsRead() const override { return read_; }
   std::string GetTitle() const override { return title_; }
   void Detach() override;
@@ -38,6 +41,9 @@ public:
   void OnFailed() override;
 
   bool IsActive() const { return active_; }
+  // Whether user input counts now: once the page is read, and after a failed
+  // read too, which leaves the page unread but shows what the set holds.
+  bool TakesInput() const { return read_ || shownUnread_; }
   bool IsOnline() const { return online_; }
   bool IsReading() const { return static_cast<bool>(reading_); }
   int Slot() const { return slot_; }
@@ -52,6 +58,9 @@ public:
 protected:
   // The values of the set into the controls; only while the page shows.
   virtual void FillControls() = 0;
+  // A read ended, well or not, or the set changed: the page shows the set's
+  // values, and takes input, while it shows. Pages add their live poll here.
+  virtual void ShowTheSet();
   virtual void EnableControls(bool enable) = 0;
   // The expected count of a read; normally the command-list page's size.
   virtual unsigned CountExpected();
@@ -91,5 +100,6 @@ private:
   unsigned expected_ = 0;
   bool online_ = false;
   bool read_ = true;
+  bool shownUnread_ = false;
   bool active_ = false;
 };

@@ -29,7 +29,7 @@ constexpr int kDescription = 1033;
 CKDV20Proppage1::CKDV20Proppage1(QWidget* parent)
     : CKDV20PageBase(kSlot, kCommandPage, "Main Parameters", kPollTag, parent),
       binder_(new CKDV20Binder(
-          this, [this] { return IsRead(); }, [this](CParameter* p) { ValueChanged(p); })) {
+          this, [this] { return TakesInput(); }, [this](CParameter* p) { ValueChanged(p); })) {
   Build();
 }
 
@@ -207,8 +207,8 @@ void CKDV20Proppage1::EnableControls(bool enable) {
   description_->setEnabled(enable);
 }
 
-void CKDV20Proppage1::OnDone() {
-  CKDV20PageBase::OnDone();
+void CKDV20Proppage1::ShowTheSet() {
+  CKDV20PageBase::ShowTheSet();
   if (!IsActive() || !IsOnline()) return;
   StopPoll();
   StartPoll();
@@ -225,7 +225,7 @@ std::optional<std::uint8_t> CKDV20Proppage1::ParseAddress(const std::string& tex
 void CKDV20Proppage1::AddressEdited() {
   if (!address_->isModified()) return;
   address_->setModified(false);
-  if (!IsRead() || !Set()) return;
+  if (!TakesInput() || !Set()) return;
   const std::optional<std::uint8_t> typed = ParseAddress(address_->GetText());
   ChangeAddress(typed ? *typed : -1);
 }
@@ -233,7 +233,7 @@ void CKDV20Proppage1::AddressEdited() {
 void CKDV20Proppage1::AddressStepped(bool up) {
   CParameters* set = Set();
   CParameter* addr = set ? set->Find("ADDR") : nullptr;
-  if (!IsRead() || !addr) return;
+  if (!TakesInput() || !addr) return;
   addr->SetFromText(address_->GetText());
   addr->Step(up);
   address_->SetText(addr->GetText());
@@ -265,7 +265,7 @@ void CKDV20Proppage1::ChangeAddress(int address) {
 void CKDV20Proppage1::DescriptionEdited() {
   if (!description_->isModified()) return;
   description_->setModified(false);
-  if (!IsRead() || !Set()) return;
+  if (!TakesInput() || !Set()) return;
   Set()->SetName(description_->text().toLatin1().toStdString());
   ChangedOffline();
 }

@@ -24,7 +24,6 @@ public:
 
   void AttachParameters(CParameters* set, IKDV20Sheet* sheet) override;
   void OnParameter(CParameter* parameter) override;
-  void OnDone() override;
 
   void ShowAddress(std::uint8_t address);
   // The address may have changed meanwhile.
@@ -34,6 +33,7 @@ public:
   static std::optional<std::uint8_t> ParseAddress(const std::string& text);
 
 protected:
+  void ShowTheSet() override;
   void FillControls() override;
   void EnableControls(bool enable) override;
 

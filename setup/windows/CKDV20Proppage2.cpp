@@ -43,7 +43,7 @@ QPushButton* Button(int id, const char* text, QWidget* parent) {
 CKDV20Proppage2::CKDV20Proppage2(QWidget* parent)
     : CKDV20PageBase(kSlot, kCommandPage, "Basic Parameters", 0, parent),
       binder_(new CKDV20Binder(
-          this, [this] { return IsRead(); }, [this](CParameter* p) { Changed(p); })) {
+          this, [this] { return TakesInput(); }, [this](CParameter* p) { Changed(p); })) {
   // The bandwidth list fits the PWM bit once the page is in.
   ReadElementFirst("CB", kPwmElement);
   Build();
@@ -225,7 +225,7 @@ void CKDV20Proppage2::ShowPwm() {
 
 void CKDV20Proppage2::PwmClicked(bool fiveKHz) {
   CParameter* cb = Set() ? Set()->Find("CB") : nullptr;
-  if (!cb || !IsRead()) {
+  if (!cb || !TakesInput()) {
     ShowPwm();
     return;
   }
@@ -256,7 +256,7 @@ void CKDV20Proppage2::RefillBandwidth() {
 void CKDV20Proppage2::Optimize() {
   CParameters* set = Set();
   ICurrentFilterWindows* windows = InstalledCurrentFilterWindows();
-  if (optimizing_ || !set || !IsOnline() || !IsRead() || !windows) return;
+  if (optimizing_ || !set || !IsOnline() || !TakesInput() || !windows) return;
   window()->setEnabled(false);
   if (Sheet()) Sheet()->SetBusy(false);
   setEnabled(false);

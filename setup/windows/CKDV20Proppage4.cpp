@@ -138,7 +138,7 @@ void CKDV20Proppage4::Commit(COnlineEdit* edit) {
 void CKDV20Proppage4::RelativeClicked(int row, bool checked) {
   const int index = Bar()->Window().IndexAt(row);
   CParameter* relative = Find("XR");
-  if (!IsRead() || index < 0 || !relative) return;
+  if (!TakesInput() || index < 0 || !relative) return;
   relative->SetIntAt(index, checked ? 1 : 0);
   Write(relative, index);
 }

@@ -37,9 +37,9 @@ void CKDV20RegisterPage::AttachParameters(CParameters* set, IKDV20Sheet* sheet) 
   bar_->SetCount(RegisterCount());
 }
 
-void CKDV20RegisterPage::OnDone() {
+void CKDV20RegisterPage::ShowTheSet() {
   if (const CParameter* counted = Find(counted_)) bar_->SetCount(counted->GetIndexCount());
-  CKDV20PageBase::OnDone();
+  CKDV20PageBase::ShowTheSet();
 }
 
 void CKDV20RegisterPage::Watch(COnlineEdit* edit) {
@@ -48,7 +48,7 @@ void CKDV20RegisterPage::Watch(COnlineEdit* edit) {
 }
 
 void CKDV20RegisterPage::CommitIfModified(COnlineEdit* edit) {
-  if (IsRead() && edit->isModified()) Commit(edit);
+  if (TakesInput() && edit->isModified()) Commit(edit);
 }
 
 bool CKDV20RegisterPage::eventFilter(QObject* watched, QEvent* event) {

@@ -27,10 +27,10 @@ public:
   CKDV20RegisterPage(int slot, int commandPage, std::string title, const Grid& grid, QWidget* parent = nullptr);
 
   void AttachParameters(CParameters* set, IKDV20Sheet* sheet) override;
-  // After a read the grid spans the registers the controller gave.
-  void OnDone() override;
 
 protected:
+  // After a read the grid spans the registers the controller gave.
+  void ShowTheSet() override;
   void FillControls() override { ShowRows(); }
   unsigned CountExpected() override;
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -15,7 +15,7 @@ using B = CParameterBinding;
 CKDV20SearchzeroPage::CKDV20SearchzeroPage(QWidget* parent)
     : CKDV20PageBase(kSlot, kCommandPage, "Search Zero", kPollTag, parent),
       binder_(new CKDV20Binder(
-          this, [this] { return IsRead(); }, [this](CParameter* p) { ValueChanged(p); })) {
+          this, [this] { return TakesInput(); }, [this](CParameter* p) { ValueChanged(p); })) {
   Build();
 }
 
@@ -74,8 +74,8 @@ void CKDV20SearchzeroPage::FillControls() {
 
 void CKDV20SearchzeroPage::EnableControls(bool enable) { binder_->Enable(enable, IsOnline()); }
 
-void CKDV20SearchzeroPage::OnDone() {
-  CKDV20PageBase::OnDone();
+void CKDV20SearchzeroPage::ShowTheSet() {
+  CKDV20PageBase::ShowTheSet();
   if (IsActive() && IsOnline()) StartPoll();
 }
 

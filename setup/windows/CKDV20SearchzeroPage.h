@@ -16,9 +16,9 @@ public:
 
   void AttachParameters(CParameters* set, IKDV20Sheet* sheet) override;
   void OnParameter(CParameter* parameter) override;
-  void OnDone() override;
 
 protected:
+  void ShowTheSet() override;
   void FillControls() override;
   void EnableControls(bool enable) override;
 

@@ -93,6 +93,44 @@ TEST_F(ScanTest, AChecksumControllerAtOneIsToldApartFromAPlainOneAt140) {
   }
 }
 
+// What the idle operation (the status window) gets of a scan: a bare code that
+// answers a probe is the scan's own, a numbered error is shown.
+struct ScanIdleCase {
+  const char* name;
+  bool checksum;
+  const char* noise;  // before the first reply
+  std::vector<std::string> idle;
+};
+
+class ScanIdleLines : public ScanTest, public ::testing::WithParamInterface<ScanIdleCase> {};
+
+TEST_P(ScanIdleLines, OnlyRealErrorsReachTheIdleOperation) {
+  const ScanIdleCase& c = GetParam();
+  sim::SimKdv2x& kdv = Kdv("KDV20P", 0);
+  kdv.SetChecksumMode(c.checksum);
+  kdv.NoiseBeforeNextReply(c.noise);
+  ASSERT_TRUE(Scan());
+  EXPECT_EQ(Found(), (std::vector<std::pair<int, bool>>{{0, c.checksum}}));
+  EXPECT_EQ(h.idle.events, c.idle);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Probes, ScanIdleLines,
+    ::testing::Values(ScanIdleCase{"ChecksumModesBareE9", true, "", {}},
+                      ScanIdleCase{"PlainController", false, "", {}},
+                      ScanIdleCase{"NumberedErrorBeforeTheBareE9", true, "E10:Unknown command\r",
+                                   {"answer:E10:Unknown command\r|"}}),
+    [](const ::testing::TestParamInfo<ScanIdleCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ScanTest, ABareCodeOutsideTheScanStillReachesTheIdleOperation) {
+  Kdv("KDV20P", 0);
+  ASSERT_TRUE(Scan());
+  h.idle.events.clear();
+  h.line.Inject("E9\r");
+  ASSERT_TRUE(h.RunUntil([&] { return !h.idle.events.empty(); }, 1000));
+  EXPECT_EQ(h.idle.events, std::vector<std::string>{"answer:E9\r|E9\r"});
+}
+
 TEST_F(ScanTest, AnUnsupportedModelIsToldAndGetsNoDriver) {
   Kdv("KDV30", 0);
   ASSERT_TRUE(Scan());

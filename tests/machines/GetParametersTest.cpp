@@ -116,6 +116,39 @@ TEST_F(GetParametersTest, AValueWithoutAnswerFailsTheRead) {
   EXPECT_EQ(t.Wire().back(), "ZD");
 }
 
+// A warning is shown and the read goes on when the value follows it, and
+// ends as failed when the warning is all that came.
+struct WarnedValueCase {
+  const char* name;
+  bool valueFollows;
+  const char* ending;
+};
+
+class WarnedValue : public GetParametersTest, public ::testing::WithParamInterface<WarnedValueCase> {};
+
+TEST_P(WarnedValue, IsShownOnceAndTheReadEnds) {
+  const WarnedValueCase& c = GetParam();
+  if (c.valueFollows) {
+    kdv.Reply("HM", {"W3:Value clipped", "HM=2"});
+  } else {
+    kdv.WarningOnlyFor("HM", 3, "Value clipped");
+  }
+  RunToEnd(Read(8, true));
+  EXPECT_EQ(answer.events, std::vector<std::string>{c.ending});
+  EXPECT_EQ(t.h.questions.Texts(),
+            std::vector<std::string>{"'HM' resulted in the following:\r\nWarning: 'W3:Value clipped'\r\n"});
+  EXPECT_TRUE(t.RunUntilIdle()) << "the read is gone";
+  if (c.valueFollows) {
+    EXPECT_EQ(set->Find("HM")->GetInt(), 2);
+  }
+  EXPECT_FALSE(t.Bus()->FindController(0)->IsLockedAgainst(nullptr));
+}
+
+INSTANTIATE_TEST_SUITE_P(Warnings, WarnedValue,
+                         ::testing::Values(WarnedValueCase{"ValueFollows", true, "done"},
+                                           WarnedValueCase{"WarningAlone", false, "failed"}),
+                         [](const ::testing::TestParamInfo<WarnedValueCase>& info) { return std::string(info.param.name); });
+
 TEST_F(GetParametersTest, AQueryTheBusRefusesEndsTheRead) {
   linktest::RecordingRequester other;
   answer.onProgress = [&](unsigned done) {

@@ -284,3 +284,47 @@ TEST(MachineLifetimes, AGuardedReferenceReadsEmptyOnceItsOperationHasGone) {
   EXPECT_FALSE(kept) << "gone";
   EXPECT_EQ(kept.get(), nullptr);
 }
+
+namespace {
+
+// Refuses every answer; its error handling may end it.
+class RefusingMachine : public ScriptedMachine {
+public:
+  RefusingMachine(std::vector<std::string>& journal, bool endsOnError)
+      : ScriptedMachine(nullptr, 0, journal, "refusing"), journal_(journal), endsOnError_(endsOnError) {}
+  void OnError(int code, const std::string& answerLine, const std::string& command) override {
+    ScriptedMachine::OnError(code, answerLine, command);
+    journal_.push_back("error " + answerLine);
+    if (endsOnError_) delete this;
+  }
+  void Refuse(const std::string& answer) { RefuseAnswer(answer, "MO"); }
+
+private:
+  std::vector<std::string>& journal_;
+  bool endsOnError_;
+};
+
+struct RefusalCase {
+  const char* name;
+  bool endsOnError;
+  std::vector<std::string> journal;
+};
+
+class RefusedAnswer : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(RefusedAnswer, GoesOnAsATimeOutOnlyWhileTheOperationStands) {
+  const RefusalCase& c = GetParam();
+  std::vector<std::string> journal;
+  auto* machine = new RefusingMachine(journal, c.endsOnError);
+  machine->Refuse("MO=x");
+  if (!c.endsOnError) delete machine;
+  EXPECT_EQ(journal, c.journal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, RefusedAnswer,
+    ::testing::Values(RefusalCase{"GoesOn", false, {"error MO=x", "refusing timeout MO", "refusing deleted"}},
+                      RefusalCase{"EndsOnItsError", true, {"error MO=x", "refusing deleted"}}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

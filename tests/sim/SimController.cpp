@@ -50,11 +50,16 @@ void SimController::WarningAlways(int code, const std::string& text) {
   warning_ = Failure{Numbered('W', code, text), true};
 }
 
+void SimController::WarningOnlyFor(const std::string& command, int code, const std::string& text) {
+  warningOnly_[command] = Numbered('W', code, text);
+}
+
 void SimController::Heal() {
   silent_ = false;
   lateMs_ = 0;
   error_.reset();
   warning_.reset();
+  warningOnly_.clear();
   noise_.clear();
 }
 
@@ -122,6 +127,7 @@ std::optional<SimController::Transmission> SimController::Respond(const std::str
 std::vector<std::string> SimController::AnswerWithFailures(const std::string& command) {
   if (silent_) return {};
   if (const auto error = Take(error_)) return {*error};
+  if (const auto only = warningOnly_.find(command); only != warningOnly_.end()) return {only->second};
   std::vector<std::string> lines = Answer(command);
   if (lines.empty()) return {};
   if (const auto warning = Take(warning_)) lines.insert(lines.begin(), *warning);

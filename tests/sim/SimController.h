@@ -45,6 +45,8 @@ public:
   void ErrorAlways(int code, const std::string& text);
   void WarningOnce(int code, const std::string& text);
   void WarningAlways(int code, const std::string& text);
+  // The command (as received, without address and checksum) gets the warning alone, no value line.
+  void WarningOnlyFor(const std::string& command, int code, const std::string& text);
   void NoiseBeforeNextReply(const std::string& bytes) { noise_ = bytes; }
   void Heal();
 
@@ -119,6 +121,7 @@ private:
   std::uint64_t lateMs_ = 0;
   std::optional<Failure> error_;
   std::optional<Failure> warning_;
+  std::map<std::string, std::string> warningOnly_;
   std::string noise_;
   std::vector<std::string> commands_;
   std::vector<Transmission> said_;

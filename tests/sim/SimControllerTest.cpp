@@ -81,6 +81,10 @@ TEST_F(SimTestController, FailureSwitches) {
        "PROGSTAT=0\r"},
       {"warning always", [](SimController& c) { c.WarningAlways(3, "Hot"); }, "W3:Hot\rPROGSTAT=0\r",
        "W3:Hot\rPROGSTAT=0\r"},
+      {"warning only", [](SimController& c) { c.WarningOnlyFor("PROGSTAT", 3, "Value clipped"); },
+       "W3:Value clipped\r", "W3:Value clipped\r"},
+      {"warning only for another command", [](SimController& c) { c.WarningOnlyFor("PRM", 3, "Value clipped"); },
+       "PROGSTAT=0\r", "PROGSTAT=0\r"},
       {"noise", [](SimController& c) { c.NoiseBeforeNextReply("\x07#"); }, "\x07#PROGSTAT=0\r",
        "PROGSTAT=0\r"},
   };

@@ -1,11 +1,17 @@
 // Simulated controllers on a pseudo-terminal, for running QV itself against
 // them: prints the line's device path, then answers until its input closes.
 //
-//   qvsim [KDV20P:0] [TQN30:3] ...   (model:address; default KDV20P:0)
+//   qvsim [--checksum] [--warn-only NAME] [KDV20P:0] [TQN30:3] ...   (model:address; default KDV20P:0)
+//
+// --checksum: every controller starts in checksum mode.
+// --warn-only NAME: every controller answers the command NAME with the warning
+// "W3:Value clipped" alone, without a value line.
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +35,22 @@ std::unique_ptr<sim::SimController> Make(const std::string& given) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> wanted(argv + 1, argv + argc);
+  std::vector<std::string> warnOnly;
+  const auto checksumFlag = std::find(wanted.begin(), wanted.end(), "--checksum");
+  const bool checksum = checksumFlag != wanted.end();
+  if (checksum) wanted.erase(checksumFlag);
+  for (auto at = wanted.begin(); at != wanted.end();) {
+    if (*at != "--warn-only") {
+      ++at;
+      continue;
+    }
+    if (std::next(at) == wanted.end()) {
+      std::fprintf(stderr, "qvsim: --warn-only needs a command name\n");
+      return 2;
+    }
+    warnOnly.push_back(*std::next(at));
+    at = wanted.erase(at, std::next(at, 2));
+  }
   if (wanted.empty()) wanted.push_back("KDV20P:0");
   sim::SimLine line;
   line.LetQvReadAlongside();
@@ -39,6 +61,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "qvsim: unknown model in \"%s\" (KDV2x or TQx3x models, as MODEL:ADDRESS)\n", one.c_str());
       return 2;
     }
+    controller->SetChecksumMode(checksum);
+    for (const std::string& name : warnOnly) controller->WarningOnlyFor(name, 3, "Value clipped");
     line.Attach(*controller);
     controllers.push_back(std::move(controller));
   }

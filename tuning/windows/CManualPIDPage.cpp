@@ -175,7 +175,7 @@ void CManualPIDPage::Moved(Gain& gain) {
 
 void CManualPIDPage::BoxClicked() {
   CParameter* cb = Set() ? Set()->Find("CB") : nullptr;
-  if (!cb || !IsRead()) {
+  if (!cb || !TakesInput()) {
     ShowBox();
     return;
   }

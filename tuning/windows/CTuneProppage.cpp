@@ -156,7 +156,7 @@ QWidget* CTuneProppage::BuildPrefilter() {
   usePrefilter_ = new QCheckBox("Use Prefilter", group);
   usePrefilter_->setObjectName(Id(kUsePrefilter));
   connect(usePrefilter_, &QCheckBox::clicked, this, [this] {
-    if (IsRead()) slider_->setEnabled(usePrefilter_->isChecked());
+    if (TakesInput()) slider_->setEnabled(usePrefilter_->isChecked());
   });
   grid->addWidget(usePrefilter_, 0, 0, 1, 4);
   slider_ = new QSlider(Qt::Horizontal, group);
@@ -258,7 +258,7 @@ void CTuneProppage::ShowDirection() {
 
 // The direction goes to the controller with the tune, not before.
 void CTuneProppage::DirectionClicked(int direction) {
-  if (!IsRead()) {
+  if (!TakesInput()) {
     ShowDirection();
     return;
   }
@@ -272,7 +272,7 @@ void CTuneProppage::DirectionClicked(int direction) {
 void CTuneProppage::MotorValueEdited(COnlineEdit* edit, const char* name) {
   if (!edit->isModified()) return;
   edit->setModified(false);
-  if (!IsRead()) return;
+  if (!TakesInput()) return;
   RecalcCheck();
   if (CParameter* p = Set() ? Set()->Find(name) : nullptr) p->SetFromText(Text(edit));
   ChangedOffline();

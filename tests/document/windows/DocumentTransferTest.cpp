@@ -88,6 +88,25 @@ protected:
     // "&Get Setup", then what to get: as offered.
     apptest::WhenItOpens("id1142", [](QWidget&) { apptest::WhenItOpens("id6", [](QWidget&) {}); });
   }
+  // Saves the active document as the close of the main window or as Save does.
+  void SaveBy(bool close) {
+    if (close) {
+      d.h.questions.Expect("Save changes to Program", Answer::Yes);
+      EXPECT_FALSE(d.h.frame->close());
+    } else {
+      d.Command(57603);
+    }
+  }
+  // The save ended unwritten, and a close that waited for it is called off.
+  void ExpectSaveCalledOff(std::size_t documents) {
+    EXPECT_EQ(d.h.frame->ProgressWindow(), nullptr) << "the progress window closes";
+    EXPECT_FALSE(QFile::exists(d.savePath)) << "nothing is written";
+    EXPECT_FALSE(d.h.frame->IsClosing()) << "a close that waited for the save is called off";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(d.documents->Windows().size(), documents) << "the documents stay open";
+    EXPECT_TRUE(d.Doc()->IsModified());
+    EXPECT_FALSE(d.h.frame->Bus()->FindController(0)->IsLockedAgainst(nullptr));
+  }
 
   DocumentHarness d;
 };
@@ -330,29 +349,47 @@ TEST_P(SaveWhoseSetIsReplaced, EndsUnwrittenClosesItsProgressAndSaysSo) {
   d.h.line.Attach(kdv);
   Start();
   NewDocumentSavedWithSetup("replaced.qvd");
-  if (byClose) {
-    d.h.questions.Expect("Save changes to Program1?", Answer::Yes);
-    EXPECT_FALSE(d.h.frame->close());
-  } else {
-    d.Command(57603);
-  }
+  SaveBy(byClose);
   ASSERT_TRUE(d.h.RunUntil([&] { return Received("PR") > 0; }, 20000)) << "the parameters are being read";
   ASSERT_NE(d.h.frame->ProgressWindow(), nullptr);
   d.h.questions.Expect("Are you sure you wish to change controller type?", Answer::Yes);
   d.Doc()->ChangeControllerType("TQN3x");
   ASSERT_TRUE(d.RunUntilIdle());
   d.h.RunFor(2000);
-  EXPECT_EQ(d.h.frame->ProgressWindow(), nullptr) << "the progress window closes";
   EXPECT_TRUE(d.h.questions.Saw("Parameter Retrieval Aborted\r\nSave cancelled..."));
-  EXPECT_FALSE(QFile::exists(d.savePath)) << "nothing is written";
-  EXPECT_FALSE(d.h.frame->IsClosing()) << "a close that waited for the save is called off";
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  ASSERT_EQ(d.documents->Windows().size(), 1U) << "the document stays open";
-  EXPECT_TRUE(d.Doc()->IsModified());
-  EXPECT_FALSE(d.h.frame->Bus()->FindController(0)->IsLockedAgainst(nullptr));
+  ExpectSaveCalledOff(1);
 }
 
 INSTANTIATE_TEST_SUITE_P(StartedBy, SaveWhoseSetIsReplaced, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Close" : "Save"; });
+
+// The controller answers one value of a Get Setup save with a warning alone:
+// the read ends as failed, and the save and the close that waited for it say
+// that they were called off.
+class SaveWhoseReadFails : public DocumentTransferTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SaveWhoseReadFails, EndsUnwrittenAndSaysSo) {
+  const bool byClose = GetParam();
+  sim::SimKdv2x kdv("KDV20P", 0);
+  kdv.WarningOnlyFor("PRM", 3, "Value clipped");
+  d.h.line.Attach(kdv);
+  Start();
+  d.h.questions.Expect("set to default", Answer::Ok);
+  d.Command(57600);
+  QTest::keyClicks(d.View(), "MO 2");
+  NewDocumentSavedWithSetup("warned.qvd");
+  SaveBy(byClose);
+  ASSERT_TRUE(d.h.RunUntil([&] { return d.h.questions.Saw("Save cancelled"); }, 30000))
+      << "the save says it ended; said: " << ::testing::PrintToString(d.h.questions.Texts());
+  ASSERT_TRUE(d.RunUntilIdle());
+  EXPECT_TRUE(d.h.questions.Saw("'PRM' resulted in the following:\r\nWarning: 'W3:Value clipped'"));
+  const std::string& last = d.h.questions.Texts().back();
+  EXPECT_NE(last.find("Save cancelled"), std::string::npos) << last;
+  EXPECT_EQ(last.find("Exit cancelled") != std::string::npos, byClose) << last;
+  ExpectSaveCalledOff(2);
+}
+
+INSTANTIATE_TEST_SUITE_P(StartedBy, SaveWhoseReadFails, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Close" : "Save"; });
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -364,5 +365,56 @@ TEST_F(KDV20PagesTest, MainAfterARefusedAddressChangeKeepsPollingItsOwnControlle
   EXPECT_EQ(other.Count("IN"), 0) << "the other controller's values never enter this set";
   EXPECT_EQ(other.Count("ADDR=7"), 0);
 }
+
+// A page whose read meets a value answered by a warning alone: the read ends
+// as failed, and the page shows what it has, takes input and polls again,
+// while it stays unread so that it is read again when next shown.
+struct WarnedReadCase {
+  const char* name;
+  std::function<std::unique_ptr<CKDV20PageBase>()> make;
+  const char* warned;
+  const char* readFirst;  // a value read before the warned one, and the edit that shows it
+  int readFirstEdit;
+  int typedEdit;
+  const char* sent;
+  const char* polled;  // a live value and the lamp it lights
+  int lamp;
+};
+
+class KDV20WarnedRead : public KDV20PagesTest, public ::testing::WithParamInterface<WarnedReadCase> {};
+
+TEST_P(KDV20WarnedRead, LeavesThePageUsableWithWhatItHas) {
+  const WarnedReadCase& c = GetParam();
+  kdv.Store().Set(c.readFirst, std::nullopt, "2");
+  kdv.WarningOnlyFor(c.warned, 3, "Value clipped");
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  std::unique_ptr<CKDV20PageBase> page = c.make();
+  page->AttachParameters(set.get(), &sheet);
+  page->SetOnline(true);
+  page->show();
+  ASSERT_TRUE(h.RunUntil([&] { return sheet.failures > 0; }, 10000)) << "the read ends";
+  EXPECT_TRUE(h.questions.Saw(std::to_string(kAddress) + c.warned + "' resulted in the following:\r\nWarning: 'W3:Value clipped'"));
+  EXPECT_EQ(sheet.busy, 0);
+  EXPECT_FALSE(page->IsRead()) << "read again when next shown";
+  EXPECT_EQ(Control<COnlineEdit>(*page, c.readFirstEdit)->text(), "2") << "what was read shows";
+  COnlineEdit* typed = Control<COnlineEdit>(*page, c.typedEdit);
+  EXPECT_TRUE(typed->isEnabled());
+
+  kdv.Store().Set(c.polled, std::nullopt, "255");
+  EXPECT_TRUE(h.RunUntil([&] { return Control<QRadioButton>(*page, c.lamp)->isChecked(); }, 3000))
+      << "the live values go on";
+  const std::size_t before = Heard();
+  Type(typed, "7");
+  Settle();
+  EXPECT_EQ(WritesSince(before), std::vector<std::string>{c.sent}) << "input counts";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, KDV20WarnedRead,
+    ::testing::Values(WarnedReadCase{"Main", [] { return std::make_unique<CKDV20Proppage1>(); }, "PRM", "FEM", 1058,
+                                     1079, "VM=7", "IN", 1270},
+                      WarnedReadCase{"SearchZero", [] { return std::make_unique<CKDV20SearchzeroPage>(); }, "ZD", "ZA",
+                                     1182, 1182, "ZA=7", "HM", 1189}),
+    [](const ::testing::TestParamInfo<WarnedReadCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

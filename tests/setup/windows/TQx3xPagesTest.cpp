@@ -216,7 +216,7 @@ TEST_F(TQx3xPagesTest, MainSetDefaultsAsksFirstAndResetsTheLineAsTheDriverSays) 
   EXPECT_FALSE(h.questions.Saw("No response"));
 }
 
-TEST_F(TQx3xPagesTest, MainReadThatFailsEmptiesItsSegmentAndReleasesTheBusyCursor) {
+TEST_F(TQx3xPagesTest, MainReadThatFailsEmptiesItsSegmentReleasesTheBusyCursorAndLeavesThePageUsable) {
   ASSERT_NO_FATAL_FAILURE(Open(std::make_unique<CDlgTQx3xMainPage>(), true));
   tqx.SetSilent(true);
   sheet.progress.clear();
@@ -226,7 +226,8 @@ TEST_F(TQx3xPagesTest, MainReadThatFailsEmptiesItsSegmentAndReleasesTheBusyCurso
   EXPECT_FALSE(page->IsRead()) << "the next showing reads again";
   ASSERT_FALSE(sheet.progress.empty());
   EXPECT_EQ(sheet.progress.back(), std::make_pair(1, 100)) << "nothing stays drawn";
-  EXPECT_FALSE(Control(1212)->isEnabled());
+  EXPECT_TRUE(Control(1212)->isEnabled()) << "it shows what the set holds and takes input";
+  EXPECT_TRUE(page->IsPolling()) << "the live values go on";
 }
 
 // ---- Control Bits ------------------------------------------------------------
