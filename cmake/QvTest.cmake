@@ -24,7 +24,8 @@ endfunction()
 # qv_add_x_test(<name> <test target> <gtest filter>)
 # The chosen tests of a window test program once more in a real X server of
 # their own (Xvfb, with the desktop fonts), where a clipboard, a window manager's
-# sizes and real font metrics exist; offscreen shows none of them.
+# sizes and real font metrics exist; offscreen shows none of them. The server
+# has no session bus: looking for one leaks inside libdbus.
 function(qv_add_x_test name target filter)
   find_program(QV_XVFB_RUN xvfb-run)
   if(NOT QV_XVFB_RUN)
@@ -33,7 +34,7 @@ function(qv_add_x_test name target filter)
   endif()
   add_test(NAME ${name}
     COMMAND ${QV_XVFB_RUN} -a -s "-screen 0 1600x1000x24"
-      env QV_TEST_PLATFORM=xcb $<TARGET_FILE:${target}> --gtest_filter=${filter}
+      env QV_TEST_PLATFORM=xcb DBUS_SESSION_BUS_ADDRESS=disabled: $<TARGET_FILE:${target}> --gtest_filter=${filter}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
   # xvfb-run -a picks its display racily: one X server run at a time.
   set_tests_properties(${name} PROPERTIES TIMEOUT 600 LABELS xserver RESOURCE_LOCK xserver)
