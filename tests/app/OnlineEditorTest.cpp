@@ -98,6 +98,8 @@ TEST_F(OnlineEditorTest, APasteIsTypedTextSoOutputGoesBeforeItAndEnterSendsIt) {
   Enter(Terminal());
   QApplication::clipboard()->setText("MO");
   QTest::keyClick(Terminal(), Qt::Key_V, Qt::ControlModifier);
+  // Else QTest leaves Ctrl held for the frames made after.
+  QTest::keyRelease(Terminal(), Qt::Key_V);
   ASSERT_TRUE(Answered());
   EXPECT_EQ(Text(), "XV\nXV0=1\nXV1=2\n\nMO");
 

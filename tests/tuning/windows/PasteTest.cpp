@@ -109,12 +109,19 @@ constexpr int kOwnerMs = 5000;
 
 bool UnderX() { return QGuiApplication::platformName() == "xcb"; }
 
+// QTest leaves the modifier of its last key as the application's keyboard
+// state, which a frame made later would take for Ctrl held at its start.
+void PasteKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+  QTest::keyClick(widget, key, modifiers);
+  QTest::keyRelease(widget, key);
+}
+
 // Output of the controller that arrives after the paste.
 const char* const kOutput = "PX=1";
 
-class PasteTest : public ::testing::TestWithParam<std::tuple<Field, PasteCase>> {
+class PasteFields : public ::testing::Test {
 protected:
-  ~PasteTest() override { QGuiApplication::clipboard()->clear(); }
+  ~PasteFields() override { QGuiApplication::clipboard()->clear(); }
 
   // Shown, holding nothing; the widget that takes the keys.
   QWidget* Open(Field field) {
@@ -219,6 +226,8 @@ protected:
   std::unique_ptr<apptest::ClipboardOwner> owner;
 };
 
+class PasteTest : public PasteFields, public ::testing::WithParamInterface<std::tuple<Field, PasteCase>> {};
+
 TEST_P(PasteTest, TheFieldSurvivesAndKeepsWhatItTakes) {
   const auto& [field, c] = GetParam();
   if (c.offer == Offer::kHungOwner && !UnderX()) GTEST_SKIP() << "only another X client can hang";
@@ -226,7 +235,7 @@ TEST_P(PasteTest, TheFieldSurvivesAndKeepsWhatItTakes) {
   ASSERT_NE(widget, nullptr);
   widget->setFocus();
   ASSERT_NO_FATAL_FAILURE(Offer(c));
-  QTest::keyClick(widget, c.key, c.modifiers);
+  PasteKey(widget, c.key, c.modifiers);
   EXPECT_EQ(Kept(field, *widget), c.kept[KeepsOf(field)]);
 }
 
@@ -247,8 +256,8 @@ struct CaretCase {
   int caret;
 };
 
-// The command line sends its text as one command.
-TEST(CommandLinePasteTest, OnlyTheFirstLineGoesInAtTheCaretAndTheRestOfTheFieldStays) {
+// The status window's command line keeps one command, as the poll list's entry does.
+TEST_F(PasteFields, OnlyTheFirstLineGoesInAtTheCaretAndTheRestOfTheCommandLineStays) {
   const CaretCase cases[] = {
       {"into the middle", "abcd", 2, 2, "X\r\nY", "abXcd", 3},
       {"over a selection", "abcd", 1, 3, "X\nY\nZ", "aXd", 2},
@@ -256,19 +265,17 @@ TEST(CommandLinePasteTest, OnlyTheFirstLineGoesInAtTheCaretAndTheRestOfTheFieldS
       {"a line break first leaves the field as it was", "ab", 2, 2, "\r\nX", "ab", 2},
       {"control characters go", "", 0, 0, "A\tB\x01" "C", "ABC", 3},
   };
+  auto* line = qobject_cast<QLineEdit*>(Open(Field::kCommandLine));
+  ASSERT_NE(line, nullptr);
   for (const CaretCase& c : cases) {
     SCOPED_TRACE(c.name);
-    CStatusDlg window(nullptr, nullptr);
-    window.show();
-    QLineEdit* line = window.CommandLine();
     line->setText(c.held);
     line->setSelection(c.selectionStart, c.selectionEnd - c.selectionStart);
     QGuiApplication::clipboard()->setText(c.pasted);
-    QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
+    PasteKey(line, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(line->text(), c.kept);
     EXPECT_EQ(line->cursorPosition(), c.caret);
   }
-  QGuiApplication::clipboard()->clear();
 }
 
 }  // namespace
