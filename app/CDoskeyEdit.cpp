@@ -2,11 +2,14 @@
 
 #include <QKeyEvent>
 
+#include "app/CCommandLineValidator.h"
 #include "app/CStatusDlg.h"
 #include "app/CTermEdit.h"
 
 CDoskeyEdit::CDoskeyEdit(CTermEdit* terminal, CStatusDlg* window)
-    : QLineEdit(window), terminal_(terminal), window_(window) {}
+    : QLineEdit(window), terminal_(terminal), window_(window) {
+  setValidator(new CCommandLineValidator(this));
+}
 
 void CDoskeyEdit::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {

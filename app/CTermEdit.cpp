@@ -32,7 +32,7 @@ std::string Latin1(const QString& text) { return text.toLatin1().toStdString(); 
 
 }  // namespace
 
-CTermEdit::CTermEdit(CControllerBus* bus, QWidget* parent) : QPlainTextEdit(parent) {
+CTermEdit::CTermEdit(CControllerBus* bus, QWidget* parent) : CLatin1TextEdit(parent) {
   if (bus) online_ = std::make_unique<CMachineOnline>(bus, this);
   setLineWrapMode(QPlainTextEdit::NoWrap);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -89,7 +89,7 @@ void CTermEdit::SendLine(const std::string& line, bool echo) {
 
 void CTermEdit::keyPressEvent(QKeyEvent* event) {
   if (!typing_) {
-    QPlainTextEdit::keyPressEvent(event);
+    CLatin1TextEdit::keyPressEvent(event);
     return;
   }
   const QString text = event->text();
@@ -105,13 +105,25 @@ void CTermEdit::keyPressEvent(QKeyEvent* event) {
     setTextCursor(cursor);
     return;
   }
+  // With Ctrl a letter is a control character (Ctrl+V pastes), whatever text
+  // the platform gives the key.
+  const bool control = event->modifiers() & Qt::ControlModifier;
   if (event->key() == Qt::Key_Backspace) {
     typed_.chop(1);
-  } else {
+  } else if (!control) {
     for (const QChar c : text)
       if (c.unicode() > 31) typed_ += c;
   }
-  QPlainTextEdit::keyPressEvent(event);
+  CLatin1TextEdit::keyPressEvent(event);
+}
+
+void CTermEdit::InsertPasted(const QString& lines) {
+  QString typed;
+  for (const QChar c : lines)
+    if (c == '\n' || c.unicode() > 31) typed += c;
+  if (typed.isEmpty()) return;
+  if (typing_) typed_ += typed;
+  CLatin1TextEdit::InsertPasted(typed);
 }
 
 QString CTermEdit::CaretLine() const {

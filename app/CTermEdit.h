@@ -3,8 +3,7 @@
 #include <memory>
 #include <string>
 
-#include <QPlainTextEdit>
-
+#include "app/CLatin1TextEdit.h"
 #include "machines/ITerminal.h"
 
 class CControllerBus;
@@ -12,7 +11,7 @@ class CMachineOnline;
 
 // The terminal control: sends the line on which Enter is pressed to its
 // controller and shows what comes back, keeping the half-typed line last.
-class CTermEdit : public QPlainTextEdit, public ITerminal {
+class CTermEdit : public CLatin1TextEdit, public ITerminal {
   Q_OBJECT
 public:
   static constexpr int kMaxLine = 1024;
@@ -41,6 +40,8 @@ public:
 
 protected:
   void keyPressEvent(QKeyEvent* event) override;
+  // A paste is typed: it joins the typed line, so output goes before it too.
+  void InsertPasted(const QString& lines) override;
 
 private:
   void RemoveEcho();

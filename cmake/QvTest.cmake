@@ -36,6 +36,7 @@ function(qv_add_x_test name target filter)
     COMMAND ${QV_XVFB_RUN} -a -s "-screen 0 1600x1000x24"
       env QV_TEST_PLATFORM=xcb DBUS_SESSION_BUS_ADDRESS=disabled: $<TARGET_FILE:${target}> --gtest_filter=${filter}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
-  # xvfb-run -a picks its display racily: one X server run at a time.
-  set_tests_properties(${name} PROPERTIES TIMEOUT 600 LABELS xserver RESOURCE_LOCK xserver)
+  # xvfb-run -a picks its display racily: one X server run at a time; they are
+  # long, so they start first.
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600 LABELS xserver RESOURCE_LOCK xserver COST 100000)
 endfunction()

@@ -4,7 +4,6 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMimeData>
 #include <QTextBlock>
 
 #include "app/CMainFrame.h"
@@ -52,7 +51,7 @@ bool StopsTrace(int key) {
 
 }  // namespace
 
-CQVView::CQVView(CQVDoc* document, QWidget* parent) : QPlainTextEdit(parent), document_(document) {
+CQVView::CQVView(CQVDoc* document, QWidget* parent) : CLatin1TextEdit(parent), document_(document) {
   setObjectName("programView");
   CMainFrame* frame = CMainFrame::Instance();
   trace_ = std::make_unique<CMachineTrace>(frame ? frame->Bus() : nullptr, CMainFrame::GetCurrentAddress(), this);
@@ -188,12 +187,12 @@ void CQVView::OnFamilySelChange(const QString& chosen) {
 void CQVView::keyPressEvent(QKeyEvent* event) {
   if (event->text().contains(QChar(0))) return;
   if (StopsTrace(event->key())) StopTrace();
-  QPlainTextEdit::keyPressEvent(event);
+  CLatin1TextEdit::keyPressEvent(event);
 }
 
 void CQVView::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) StopTrace();
-  QPlainTextEdit::mousePressEvent(event);
+  CLatin1TextEdit::mousePressEvent(event);
 }
 
 void CQVView::contextMenuEvent(QContextMenuEvent* event) {
@@ -209,13 +208,4 @@ void CQVView::contextMenuEvent(QContextMenuEvent* event) {
     }
   }
   menu.exec(event->globalPos());
-}
-
-bool CQVView::canInsertFromMimeData(const QMimeData* source) const { return source->hasText(); }
-
-void CQVView::insertFromMimeData(const QMimeData* source) {
-  // Plain text only: no pictures or objects.
-  if (!source->hasText()) return;
-  textCursor().insertText(WithoutNul(source->text()));
-  ensureCursorVisible();
 }

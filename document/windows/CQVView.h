@@ -4,8 +4,7 @@
 #include <string>
 #include <vector>
 
-#include <QPlainTextEdit>
-
+#include "app/CLatin1TextEdit.h"
 #include "document/IProgramView.h"
 
 class CLineList;
@@ -16,7 +15,7 @@ class CQVDoc;
 // without wrapping, or a binary program as a read-only listing. It follows
 // the controller's program line (trace, halt, send, compare) through the
 // line map of the last parse.
-class CQVView : public QPlainTextEdit, public IProgramView {
+class CQVView : public CLatin1TextEdit, public IProgramView {
   Q_OBJECT
 public:
   explicit CQVView(CQVDoc* document, QWidget* parent = nullptr);
@@ -56,8 +55,6 @@ protected:
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
-  bool canInsertFromMimeData(const QMimeData* source) const override;
-  void insertFromMimeData(const QMimeData* source) override;
 
 private:
   CQVDoc* document_;

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -88,6 +89,26 @@ TEST_F(OnlineEditorTest, TheHalfTypedLineStaysLastWhileOutputArrivesAndIsSentWho
   ASSERT_TRUE(Answered());
   EXPECT_EQ(kdv.Count("MO"), 1) << "the caret's line, as the user sees it";
   EXPECT_EQ(Text(), "XV\nXV0=1\nXV1=2\nXV2=3\n\nMO\nMO=0\n\n");
+}
+
+TEST_F(OnlineEditorTest, APasteIsTypedTextSoOutputGoesBeforeItAndEnterSendsIt) {
+  Start();
+  kdv.Reply("XV", {"XV0=1", "XV1=2"});
+  QTest::keyClicks(Terminal(), "XV");
+  Enter(Terminal());
+  QApplication::clipboard()->setText("MO");
+  QTest::keyClick(Terminal(), Qt::Key_V, Qt::ControlModifier);
+  // Else QTest leaves Ctrl held for the frames made after.
+  QTest::keyRelease(Terminal(), Qt::Key_V);
+  ASSERT_TRUE(Answered());
+  EXPECT_EQ(Text(), "XV\nXV0=1\nXV1=2\n\nMO");
+
+  kdv.Reply("MO", {"MO=1"});
+  Enter(Terminal());
+  ASSERT_TRUE(Answered());
+  EXPECT_EQ(kdv.Count("MO"), 1);
+  EXPECT_EQ(Text(), "XV\nXV0=1\nXV1=2\n\nMO\nMO=1\n\n");
+  QApplication::clipboard()->clear();
 }
 
 TEST_F(OnlineEditorTest, EnterSendsTheCaretLineWithItsOldOutputCutAt1024Characters) {

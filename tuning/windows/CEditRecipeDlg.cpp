@@ -14,6 +14,7 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 
+#include "app/CLatin1TextEdit.h"
 #include "app/FillPlainText.h"
 #include "libs/quelt/quelt.h"
 #include "platform/AtomicFileWriter.h"
@@ -35,7 +36,7 @@ QPushButton* AddButton(QBoxLayout& row, int id, const char* text) {
 }  // namespace
 
 CEditRecipeDlg::CEditRecipeDlg(QWidget* parent, std::string projectFolder)
-    : QDialog(parent), folder_(std::move(projectFolder)), editor_(new QPlainTextEdit(this)) {
+    : QDialog(parent), folder_(std::move(projectFolder)), editor_(new CLatin1TextEdit(this)) {
   setWindowTitle("Edit Recipe");
   setFont(QFont("Courier", 10));
   editor_->setObjectName(QStringLiteral("id%1").arg(kEditor));

@@ -82,6 +82,9 @@ TEST_P(SheetPageKeys, ChangeThePageFromAnyControlOfTheSheet) {
   EXPECT_EQ(Tabs()->CurrentIndex(), c.to);
   EXPECT_EQ(stack->currentIndex(), c.to) << "the page on show follows its tab";
   EXPECT_TRUE(Tabs()->Tab(c.to)->isChecked());
+  // QTest leaves the modifiers of its last key as the keyboard state, which
+  // the next test's frame would take for Ctrl held at its start.
+  QTest::keyRelease(target, c.key);
 }
 
 INSTANTIATE_TEST_SUITE_P(

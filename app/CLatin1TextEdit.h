@@ -1,0 +1,19 @@
+#pragma once
+#include <QPlainTextEdit>
+
+// A multi-line field whose text is kept as Latin-1 bytes (the terminal, the
+// program editor, the recipe editor). Every paste (keys, menu, middle button,
+// drop) takes the offered plain text only, as the field can keep it, and
+// clipboard data without text change nothing. Qt's own paste of data that
+// offer no format at all, as the X clipboard without an owner does, crashes.
+class CLatin1TextEdit : public QPlainTextEdit {
+  Q_OBJECT
+public:
+  explicit CLatin1TextEdit(QWidget* parent = nullptr);
+
+protected:
+  bool canInsertFromMimeData(const QMimeData* source) const override;
+  void insertFromMimeData(const QMimeData* source) override;
+  // lines: Latin-1, each line break one '\n'; replaces the selection at the caret.
+  virtual void InsertPasted(const QString& lines);
+};
