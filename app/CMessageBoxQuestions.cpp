@@ -43,17 +43,26 @@ Answer AnswerOf(int button, Buttons buttons) {
 }
 
 // Controller texts end lines with CR; a box wants LF.
-QString BoxText(const std::string& text) {
-  QString out = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+QString BoxText(QString out) {
   out.replace("\r\n", "\n");
   out.replace('\r', '\n');
   return out;
 }
 
+QString Latin1(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
+
+Answer Show(QWidget* parent, const QString& text, const QString& caption, Buttons buttons, Icon icon) {
+  QMessageBox box(IconOf(icon), BoxText(caption), BoxText(text), ButtonsOf(buttons), parent);
+  box.setObjectName("messageBox");
+  return AnswerOf(box.exec(), buttons);
+}
+
 }  // namespace
 
 Answer CMessageBoxQuestions::Ask(const std::string& text, const std::string& caption, Buttons buttons, Icon icon) {
-  QMessageBox box(IconOf(icon), BoxText(caption), BoxText(text), ButtonsOf(buttons), parent_);
-  box.setObjectName("messageBox");
-  return AnswerOf(box.exec(), buttons);
+  return Show(parent_, Latin1(text), Latin1(caption), buttons, icon);
+}
+
+Answer CMessageBoxQuestions::AskAboutFile(const QString& text, Buttons buttons, Icon icon) {
+  return Show(parent_, text, QStringLiteral("Velantro32"), buttons, icon);
 }
