@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "app/CRegistry.h"
+#include "app/FileNames.h"
 #include "tuning/AutoTuneValues.h"
 
 namespace {
@@ -16,7 +17,8 @@ bool IsKnownFamily(const QString& family) {
   return false;
 }
 
-std::string Text(const CRegistry& key, const char* name) { return key.GetString(name).toStdString(); }
+// The settings hold a folder as the text the user sees.
+std::string Folder(const CRegistry& key, const char* name) { return PathBytes(key.GetString(name)); }
 
 std::uint8_t Byte(const CRegistry& key, const char* name, std::uint32_t def, std::uint32_t min, std::uint32_t max) {
   return static_cast<std::uint8_t>(key.GetDWORD(name, def, min, max));
@@ -29,7 +31,7 @@ CFrameSettings::CFrameSettings(std::string appFolder) : appFolder_(std::move(app
 }
 
 std::string CFrameSettings::CheckPath(const std::string& path) const {
-  if (!path.empty() && QFileInfo::exists(QString::fromStdString(path))) return path;
+  if (!path.empty() && QFileInfo::exists(PathText(path))) return path;
   return appFolder_;
 }
 
@@ -38,11 +40,11 @@ void CFrameSettings::Load() {
   key.Open("");  // a missing key leaves every value at its default
   const QString family = key.GetString("CONTROLLER");
   family_ = IsKnownFamily(family) ? family.toStdString() : "KDV2xx";
-  SetDocumentPath(Text(key, "DOCUMENTPATH"));
-  SetSetupPath(Text(key, "SETUPPATH"));
-  SetDolvimarProject(Text(key, "DOLVIMARPROJECT"));
-  SetRecipePath(Text(key, "RECIPEPATH"));
-  SetProfilePath(Text(key, "PROFILEPATH"));
+  SetDocumentPath(Folder(key, "DOCUMENTPATH"));
+  SetSetupPath(Folder(key, "SETUPPATH"));
+  SetDolvimarProject(Folder(key, "DOLVIMARPROJECT"));
+  SetRecipePath(Folder(key, "RECIPEPATH"));
+  SetProfilePath(Folder(key, "PROFILEPATH"));
   statusWindow_ = key.GetDWORD("ControllerStatus", 1, 0, 1) == 1 ? 1 : 0;
   startPort_ = Byte(key, "COMPORT", 1, 1, 8);
   address_ = Byte(key, "ADDRESS", 0, 0, 255);
@@ -71,11 +73,11 @@ void CFrameSettings::Save(std::uint8_t portNumber) const {
   CRegistry key;
   key.Create("");
   key.SetValue("CONTROLLER", QString::fromStdString(family_));
-  key.SetValue("DOCUMENTPATH", QString::fromStdString(documentPath_));
-  key.SetValue("SETUPPATH", QString::fromStdString(setupPath_));
-  key.SetValue("DOLVIMARPROJECT", QString::fromStdString(dolvimarProject_));
-  key.SetValue("RECIPEPATH", QString::fromStdString(recipePath_));
-  key.SetValue("PROFILEPATH", QString::fromStdString(profilePath_));
+  key.SetValue("DOCUMENTPATH", PathText(documentPath_));
+  key.SetValue("SETUPPATH", PathText(setupPath_));
+  key.SetValue("DOLVIMARPROJECT", PathText(dolvimarProject_));
+  key.SetValue("RECIPEPATH", PathText(recipePath_));
+  key.SetValue("PROFILEPATH", PathText(profilePath_));
   key.SetValue("ControllerStatus", statusWindow_ ? 1u : 0u);
   key.SetValue("ADDRESS", address_);
   key.SetValue("COMPORT", portNumber);

@@ -47,8 +47,7 @@ Answer AnswerOf(int button, Buttons buttons) {
 }
 
 // Controller texts end lines with CR; a box wants LF.
-QString BoxText(const std::string& text) {
-  QString out = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+QString BoxText(QString out) {
   out.replace("\r\n", "\n");
   out.replace('\r', '\n');
   return out;
@@ -66,11 +65,21 @@ void KeepTitleWhole(QMessageBox& box) {
                 grid->columnCount());
 }
 
-}  // namespace
+QString Latin1(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
 
-Answer CMessageBoxQuestions::Ask(const std::string& text, const std::string& caption, Buttons buttons, Icon icon) {
-  QMessageBox box(IconOf(icon), BoxText(caption), BoxText(text), ButtonsOf(buttons), parent_);
+Answer Show(QWidget* parent, const QString& text, const QString& caption, Buttons buttons, Icon icon) {
+  QMessageBox box(IconOf(icon), BoxText(caption), BoxText(text), ButtonsOf(buttons), parent);
   box.setObjectName("messageBox");
   KeepTitleWhole(box);
   return AnswerOf(box.exec(), buttons);
+}
+
+}  // namespace
+
+Answer CMessageBoxQuestions::Ask(const std::string& text, const std::string& caption, Buttons buttons, Icon icon) {
+  return Show(parent_, Latin1(text), Latin1(caption), buttons, icon);
+}
+
+Answer CMessageBoxQuestions::AskAboutFile(const QString& text, Buttons buttons, Icon icon) {
+  return Show(parent_, text, QStringLiteral("Velantro32"), buttons, icon);
 }

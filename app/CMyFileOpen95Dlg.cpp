@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "app/FileNames.h"
+
 namespace {
 
 constexpr std::size_t kLineLength = 100;
@@ -60,7 +62,7 @@ void CMyFileOpen95Dlg::accept() {
 // second line has no description.
 void CMyFileOpen95Dlg::ShowDescriptionOf(const QString& path) {
   if (!QFileInfo(path).isFile()) return;
-  std::ifstream file(QFile::encodeName(path).toStdString(), std::ios::binary);
+  std::ifstream file(PathBytes(path), std::ios::binary);
   if (!file.is_open()) return;
   std::string first;
   std::string second;

@@ -13,6 +13,7 @@
 
 #include "app/CMainFrame.h"
 #include "app/CRegistry.h"
+#include "app/FileNames.h"
 #include "app/CSettingsStore.h"
 #include "app/IDocumentManager.h"
 #include "app/ProgramIcons.h"
@@ -35,13 +36,13 @@ bool HasDisplay() {
 
 QString DataHome() {
   const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg && *xdg) return QString::fromLocal8Bit(xdg);
+  if (xdg && *xdg) return PathText(xdg);
   return QDir::homePath() + "/.local/share";
 }
 
 bool WriteWhole(const QString& path, const QByteArray& bytes) {
   QDir().mkpath(QFileInfo(path).absolutePath());
-  return platform::AtomicFileWriter::Write(QFile::encodeName(path).toStdString(),
+  return platform::AtomicFileWriter::Write(PathBytes(path),
                                            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
@@ -87,7 +88,7 @@ CQVApp::Switch CQVApp::FindSwitch(int argc, char** argv) {
 }
 
 bool CQVApp::HandleSwitch(Switch which, const std::string& programPath) {
-  if (which == Switch::RegServer) return Register(QString::fromStdString(programPath));
+  if (which == Switch::RegServer) return Register(PathText(programPath));
   if (which == Switch::UnregServer) return Unregister();
   return false;
 }

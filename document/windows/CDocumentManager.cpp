@@ -11,6 +11,7 @@
 #include <QStyleOptionTitleBar>
 
 #include "app/CMainFrame.h"
+#include "app/FileNames.h"
 #include "document/windows/CFindReplaceDlg.h"
 #include "document/windows/CProgFlowDlg.h"
 #include "document/windows/CProgramPrinter.h"
@@ -127,7 +128,7 @@ CQVDoc* CDocumentManager::OpenListing(const std::string& listing) {
 }
 
 void CDocumentManager::OpenWithDialog() {
-  const QString path = AskOpenPath(frame_, QString::fromLatin1(frame_->Settings().GetDocumentPath().c_str()));
+  const QString path = AskOpenPath(frame_, PathText(frame_->Settings().GetDocumentPath()));
   if (!path.isEmpty()) OpenDocument(path);
 }
 

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include "app/CMainFrame.h"
+#include "app/FileNames.h"
 #include "app/CModelessProgressDlg.h"
 #include "app/IParameterSheet.h"
 #include "document/windows/CGetOrKeepDlg.h"
@@ -56,11 +57,6 @@ IDocumentSheets*& SheetMaker() {
 CQVDoc::PathAsker& SavePathAsker() {
   static CQVDoc::PathAsker asker;
   return asker;
-}
-
-std::string Latin1(const QString& text) {
-  const QByteArray bytes = text.toLatin1();
-  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 void Tell(const std::string& text, platform::Icon icon = platform::Icon::None) {
@@ -181,11 +177,11 @@ void CQVDoc::SetUpAsNew() {
 }
 
 bool CQVDoc::OnOpenDocument(const QString& path) {
-  const std::string file = QFile::encodeName(path).toStdString();
-  const std::string cannotOpen = "Cannot open the document \"" + Latin1(path) + "\".";
+  const std::string file = PathBytes(path);
+  const std::string cannotOpen = "Cannot open the document \"" + file + "\".";
   std::ifstream in(file, std::ios::binary);
   if (!in) {
-    Tell(cannotOpen);
+    TellAboutFile(cannotOpen);
     return false;
   }
   const QString name = QFileInfo(path).fileName();
@@ -193,17 +189,17 @@ bool CQVDoc::OnOpenDocument(const QString& path) {
   const QString extension = point < 0 ? name : name.mid(point + 1);
   const bool qvd = extension.compare("QVD", Qt::CaseInsensitive) == 0;
   if (!qvd && extension.compare("TXT", Qt::CaseInsensitive) != 0) {
-    Tell(Latin1(name) + " is of an unsupported file type\r\nVelantro only supports TXT and QVD files...");
+    TellAboutFile(PathBytes(name) + " is of an unsupported file type\r\nVelantro only supports TXT and QVD files...");
     return false;
   }
   // Checked before it is read into memory.
   if (LargerThanAnyDocument(file)) {
-    Tell(cannotOpen + "\r\nIt is larger than any document can be (128 MB).");
+    TellAboutFile(cannotOpen + "\r\nIt is larger than any document can be (128 MB).");
     return false;
   }
   std::string bytes;
   if (!ReadFile(in, bytes)) {
-    Tell(cannotOpen);
+    TellAboutFile(cannotOpen);
     return false;
   }
   if (!ReadDocument(bytes)) {
@@ -298,7 +294,7 @@ bool CQVDoc::OnSaveDocument(const QString& path) {
   if (retrieval_) return false;
   savePath_ = path;
   const QString folder = QFileInfo(path).absolutePath() + "/";
-  frame_->Settings().SetDocumentPath(Latin1(folder));
+  frame_->Settings().SetDocumentPath(PathBytes(folder));
   if (!set_) return WriteDocumentFile();
   return SaveAfterFamilyCheck();
 }
@@ -386,8 +382,9 @@ std::string CQVDoc::Serialize() {
 
 bool CQVDoc::WriteDocumentFile() {
   platform::AtomicFileWriter file;
-  if (!file.Open(Latin1(savePath_))) {
-    Tell("Unable to save the document \"" + Latin1(savePath_) + "\".\r\nInvalid file name.", platform::Icon::Error);
+  const std::string path = PathBytes(savePath_);
+  if (!file.Open(path)) {
+    TellAboutFile("Unable to save the document \"" + path + "\".\r\nInvalid file name.", platform::Icon::Error);
     return EndUnwritten();
   }
   pathName_ = savePath_;
@@ -397,7 +394,7 @@ bool CQVDoc::WriteDocumentFile() {
   const bool written = file.Commit();
   frame_->CloseProgressWindow();
   if (!written) {
-    Tell("Failed to save the document \"" + Latin1(savePath_) + "\".", platform::Icon::Error);
+    TellAboutFile("Failed to save the document \"" + path + "\".", platform::Icon::Error);
     return EndUnwritten();
   }
   SetModifiedFlag(false);
@@ -450,8 +447,8 @@ void CQVDoc::OnFailed() {
 bool CQVDoc::SaveModified() {
   view_->StopTrace();
   if (!modified_) return true;
-  const platform::Answer answer = platform::Questions().Ask("Save changes to " + Latin1(title_) + "?", "Velantro32",
-                                                             platform::Buttons::YesNoCancel, platform::Icon::Warning);
+  const platform::Answer answer =
+      AskAboutFile("Save changes to " + PathBytes(title_) + "?", platform::Buttons::YesNoCancel, platform::Icon::Warning);
   if (answer == platform::Answer::No) return true;
   if (answer != platform::Answer::Yes) return EndUnwritten();
   const QString path = PathToSave(false);
@@ -694,7 +691,7 @@ void CQVDoc::WriteBackup() {
   if (!pathName_.endsWith(".qvd", Qt::CaseInsensitive)) return;
   const QString backup = pathName_.left(pathName_.size() - 4) + ".bak";
   // A backup that cannot be written is skipped without a word.
-  platform::AtomicFileWriter::Write(Latin1(backup), Serialize());
+  platform::AtomicFileWriter::Write(PathBytes(backup), Serialize());
 }
 
 void CQVDoc::GetProgram() {

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "app/CMainFrame.h"
+#include "app/FileNames.h"
 #include "app/CModelessProgressDlg.h"
 #include "app/CMyFileOpen95Dlg.h"
 #include "document/windows/CQVDoc.h"
@@ -54,7 +55,7 @@ std::vector<CSheetButtons::Text> ButtonsOf(CKDV20Dlg::Mode mode) {
 }
 
 std::string FolderOf(const QString& path) {
-  return QFileInfo(path).absolutePath().toStdString() + "/";
+  return PathBytes(QFileInfo(path).absolutePath()) + "/";
 }
 
 std::string AppFolder() {
@@ -64,7 +65,7 @@ std::string AppFolder() {
 
 QString SetupFolder() {
   CMainFrame* frame = CMainFrame::Instance();
-  return frame ? QString::fromStdString(frame->Settings().GetSetupPath()) : QString();
+  return frame ? PathText(frame->Settings().GetSetupPath()) : QString();
 }
 
 void RememberSetupFolder(const QString& path) {
@@ -335,7 +336,7 @@ void CKDV20Dlg::OnOpen() {
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   const QString path = dialog.selectedFiles().first();
   RememberSetupFolder(path);
-  switch (CSetTextFile::Read(QFile::encodeName(path).toStdString(), *set_)) {
+  switch (CSetTextFile::Read(PathBytes(path), *set_)) {
     case CSetTextFile::Load::kCannotOpen:
       platform::ShowMessage("Error: The file could not be opened! Check if another program uses the file.");
       return;
@@ -414,7 +415,7 @@ void CKDV20Dlg::SaveFile() {
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   set_->SetName(dialog.m_szDescription);
   const QString path = dialog.selectedFiles().first();
-  if (!CSetTextFile::Write(QFile::encodeName(path).toStdString(), *set_, shortForm_)) {
+  if (!CSetTextFile::Write(PathBytes(path), *set_, shortForm_)) {
     platform::ShowMessage("This file could not be saved, please check if it's writeprotected!");
     return;
   }

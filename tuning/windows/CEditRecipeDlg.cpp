@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/CLatin1TextEdit.h"
+#include "app/FileNames.h"
 #include "app/FillPlainText.h"
 #include "libs/quelt/quelt.h"
 #include "platform/AtomicFileWriter.h"
@@ -131,13 +132,13 @@ bool CEditRecipeDlg::CopyRecipe(const std::string& from, const std::string& to) 
 
 void CEditRecipeDlg::AddToLibrary() {
   QFileDialog dialog(nullptr, QStringLiteral("Save As"),
-                     QFile::decodeName((platform::ProgramFolder() + "/RCPLIB/").c_str()),
+                     PathText(platform::ProgramFolder() + "/RCPLIB/"),
                      QStringLiteral("Recipe Files (*.txt)"));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(QStringLiteral("txt"));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  const std::filesystem::path script = QFile::encodeName(dialog.selectedFiles().first()).toStdString();
+  const std::filesystem::path script = PathBytes(dialog.selectedFiles().first());
   if (!recipe_text::Write(script.string(), Text())) {
     platform::ShowMessage("Failed to open file");
     return;

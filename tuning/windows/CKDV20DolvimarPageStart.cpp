@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "app/FileNames.h"
 #include "libs/kaldren/kaldren.h"
 #include "platform/AtomicFileWriter.h"
 #include "platform/CurrentFolderGuard.h"
@@ -52,7 +53,7 @@ void CopyIntoProject(const std::string& from, const std::string& folder, const c
   std::error_code error;
   if (platform::AtomicFileWriter::Copy(from, to, error)) return;
   if (!platform::FileExists(from) || !platform::FolderExists(folder)) return;
-  platform::ShowMessage("Failed to write \"" + to + "\"\r\n" + error.message());
+  TellAboutFile("Failed to write \"" + to + "\"\r\n" + error.message());
 }
 
 // The folder without "." or ".." steps or a trailing slash.
@@ -104,13 +105,13 @@ CKDV20DolvimarPageStart::CKDV20DolvimarPageStart(CKDV20DolvimarSheet& sheet)
 }
 
 void CKDV20DolvimarPageStart::Show() {
-  projectField_->setText(dolvimar::FromLatin1(projectPath_));
-  recipeField_->setText(dolvimar::FromLatin1(recipeName_));
+  projectField_->setText(PathText(projectPath_));
+  recipeField_->setText(PathText(recipeName_));
 }
 
 void CKDV20DolvimarPageStart::TakeFields() {
-  projectPath_ = dolvimar::Latin1(projectField_->text());
-  recipeName_ = dolvimar::Latin1(recipeField_->text());
+  projectPath_ = PathBytes(projectField_->text());
+  recipeName_ = PathBytes(recipeField_->text());
 }
 
 void CKDV20DolvimarPageStart::SetProjectPath(const std::string& path) {
@@ -154,7 +155,7 @@ bool CKDV20DolvimarPageStart::OnKillActive() {
 }
 
 void CKDV20DolvimarPageStart::OnOpenProject() {
-  const auto chosen = dolvimar::AskOpenFile(this, dolvimar::FolderOf(dolvimar::Latin1(projectField_->text())),
+  const auto chosen = dolvimar::AskOpenFile(this, dolvimar::FolderOf(PathBytes(projectField_->text())),
                                             QStringLiteral("Project (*.pro);;All (*.*)"), QStringLiteral("pro"),
                                             false);
   if (!chosen) return;

@@ -15,6 +15,7 @@
 #include "app/CMainFrame.h"
 #include "app/CPageKeys.h"
 #include "app/CRegistry.h"
+#include "app/FileNames.h"
 #include "link/CControllerBus.h"
 #include "platform/IQuestions.h"
 #include "tuning/windows/CKDV20DolvimarPage2.h"
@@ -204,7 +205,7 @@ void CKDV20DolvimarSheet::LoadSettings() {
   auto number = [&](const char* name, int fallback) {
     return store->value(QString::fromLatin1(name), fallback).toInt();
   };
-  auto text = [&](const char* name) { return dolvimar::Latin1(store->value(QString::fromLatin1(name)).toString()); };
+  auto text = [&](const char* name) { return PathBytes(store->value(QString::fromLatin1(name)).toString()); };
   pageStart_->SetProjectPath(text("RECIPEPROJECTPATH"));
   pageStart_->SetRecipePath(text("RECIPEPATH"));
   page2_->SetSystemOrder(number("SYSORDER", 3));
@@ -231,8 +232,8 @@ void CKDV20DolvimarSheet::SaveSettings() {
   std::unique_ptr<QSettings> store = CRegistry::Store();
   store->beginGroup(QStringLiteral("RCPSHEET"));
   auto put = [&](const char* name, int value) { store->setValue(QString::fromLatin1(name), value); };
-  store->setValue(QStringLiteral("RECIPEPROJECTPATH"), dolvimar::FromLatin1(pageStart_->GetProjectPath()));
-  store->setValue(QStringLiteral("RECIPEPATH"), dolvimar::FromLatin1(pageStart_->GetRecipePath()));
+  store->setValue(QStringLiteral("RECIPEPROJECTPATH"), PathText(pageStart_->GetProjectPath()));
+  store->setValue(QStringLiteral("RECIPEPATH"), PathText(pageStart_->GetRecipePath()));
   const int order = page2_->GetSystemOrder();
   put("SYSORDER", order);
   put("USERACCESS", page2_->GetUserAccess());

@@ -10,6 +10,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "app/FileNames.h"
 #include "platform/Files.h"
 #include "tuning/windows/CKDV20NewRCPProjectSheet.h"
 #include "tuning/windows/DolvimarLook.h"
@@ -28,9 +29,6 @@ std::string ParentOf(std::string folder) {
   const std::size_t slash = folder.rfind('/');
   return slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
 }
-
-std::string Bytes(const QString& text) { return QFile::encodeName(text).toStdString(); }
-QString Shown(const std::string& bytes) { return QFile::decodeName(bytes.c_str()); }
 
 }  // namespace
 
@@ -54,7 +52,7 @@ CKDV20NewRCPProjectPage0::CKDV20NewRCPProjectPage0(CKDV20NewRCPProjectSheet* she
   layout->addLayout(grid);
   layout->addStretch();
   connect(name_, &QLineEdit::textChanged, this, &CKDV20NewRCPProjectPage0::OnNameChanged);
-  connect(location_, &QLineEdit::textChanged, this, [this] { locationText_ = Bytes(location_->text()); });
+  connect(location_, &QLineEdit::textChanged, this, [this] { locationText_ = PathBytes(location_->text()); });
   connect(browse, &QPushButton::clicked, this, &CKDV20NewRCPProjectPage0::OnBrowse);
 }
 
@@ -64,7 +62,7 @@ void CKDV20NewRCPProjectPage0::Init(const std::string& folder, const std::string
   locationFolder_ = !parent.empty() && platform::FolderExists(parent) ? parent : DefaultLocation();
   {
     const QSignalBlocker quiet(name_);
-    name_->setText(Shown(projectName_));
+    name_->setText(PathText(projectName_));
   }
   ShowLocation();
 }
@@ -76,13 +74,13 @@ std::string CKDV20NewRCPProjectPage0::GetProjectFile() const { return locationTe
 void CKDV20NewRCPProjectPage0::OnSetActive() { OfferNext(); }
 
 void CKDV20NewRCPProjectPage0::OfferNext() {
-  projectName_ = Bytes(name_->text().trimmed());
+  projectName_ = PathBytes(name_->text().trimmed());
   sheet_->SetWizardButtons(this, projectName_.empty() ? 0U : unsigned{CKDV20NewRCPProjectSheet::kNextFlag});
 }
 
 void CKDV20NewRCPProjectPage0::ShowLocation() {
   OfferNext();
-  location_->setText(Shown(locationFolder_ + projectName_));
+  location_->setText(PathText(locationFolder_ + projectName_));
 }
 
 void CKDV20NewRCPProjectPage0::OnNameChanged() {
@@ -101,11 +99,11 @@ void CKDV20NewRCPProjectPage0::OnNameChanged() {
 
 void CKDV20NewRCPProjectPage0::OnBrowse() {
   // Starts in the location rather than making it the current folder.
-  QFileDialog dialog(this, QStringLiteral("Select a Starting Directory"), Shown(locationFolder_));
+  QFileDialog dialog(this, QStringLiteral("Select a Starting Directory"), PathText(locationFolder_));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  locationFolder_ = Bytes(dialog.selectedFiles().first()) + "/";
+  locationFolder_ = PathBytes(dialog.selectedFiles().first()) + "/";
   ShowLocation();
 }

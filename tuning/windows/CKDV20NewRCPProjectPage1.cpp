@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/FileNames.h"
 #include "platform/Files.h"
 #include "tuning/windows/CKDV20NewRCPProjectSheet.h"
 #include "tuning/windows/DolvimarLook.h"
@@ -33,7 +34,7 @@ CKDV20NewRCPProjectPage1::CKDV20NewRCPProjectPage1(CKDV20NewRCPProjectSheet* she
 
 void CKDV20NewRCPProjectPage1::Init(const std::string& recipePath) {
   recipePath_ = recipePath;
-  name_->setText(QFile::decodeName(recipePath.substr(recipePath.rfind('/') + 1).c_str()));
+  name_->setText(PathText(recipePath.substr(recipePath.rfind('/') + 1)));
 }
 
 void CKDV20NewRCPProjectPage1::OnSetActive() {
@@ -43,13 +44,13 @@ void CKDV20NewRCPProjectPage1::OnSetActive() {
 }
 
 void CKDV20NewRCPProjectPage1::OnBrowse() {
-  QFileDialog dialog(this, QStringLiteral("Open"), QFile::decodeName((platform::ProgramFolder() + "/RCPLIB/").c_str()),
+  QFileDialog dialog(this, QStringLiteral("Open"), PathText(platform::ProgramFolder() + "/RCPLIB/"),
                      QStringLiteral("Varnelo (*.rcp);;All (*)"));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setDefaultSuffix(QStringLiteral("rcp"));
   dialog.setFileMode(QFileDialog::ExistingFile);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  recipePath_ = QFile::encodeName(dialog.selectedFiles().first()).toStdString();
-  name_->setText(QFile::decodeName(recipePath_.substr(recipePath_.rfind('/') + 1).c_str()));
+  recipePath_ = PathBytes(dialog.selectedFiles().first());
+  name_->setText(PathText(recipePath_.substr(recipePath_.rfind('/') + 1)));
   OnSetActive();
 }

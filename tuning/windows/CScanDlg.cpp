@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "app/CMainFrame.h"
+#include "app/FileNames.h"
 #include "app/COnlineEdit.h"
 #include "app/CRegistry.h"
 #include "app/DialogUnits.h"
@@ -554,13 +555,13 @@ std::string CScanDlg::LastProfilePath() const { return ProfileFolder() + kLastPr
 std::string CScanDlg::AskPath(bool save) {
   CMainFrame* frame = CMainFrame::Instance();
   QFileDialog dialog(this, save ? QStringLiteral("Save As") : QStringLiteral("Open"),
-                     frame ? QString::fromStdString(frame->Settings().GetProfilePath()) : QString(), kFilter);
+                     frame ? PathText(frame->Settings().GetProfilePath()) : QString(), kFilter);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setDefaultSuffix(QStringLiteral("dat"));
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  const std::string path = QFile::encodeName(dialog.selectedFiles().first()).toStdString();
+  const std::string path = PathBytes(dialog.selectedFiles().first());
   if (frame) frame->Settings().SetProfilePath(path.substr(0, path.rfind('/') + 1));
   return path;
 }
@@ -574,7 +575,7 @@ bool CScanDlg::WriteProfileFile(bool automatic) {
     platform::ShowMessage(CProfileFile::kCannotWrite);
     return false;
   }
-  fileName_->setText(QFileInfo(QFile::decodeName(path.c_str())).completeBaseName());
+  fileName_->setText(QFileInfo(PathText(path)).completeBaseName());
   saved_ = true;
   return true;
 }
@@ -584,13 +585,13 @@ void CScanDlg::ReadProfileFile(bool automatic) {
   if (path.empty()) return;
   switch (CProfileFile::Read(path, block_)) {
     case CProfileFile::ReadResult::CannotOpen:
-      if (!automatic) platform::ShowMessage("Cannot open file " + path + ".", "Velantro32", platform::Icon::Warning);
+      if (!automatic) TellAboutFile("Cannot open file " + path + ".", platform::Icon::Warning);
       return;
     case CProfileFile::ReadResult::WrongLength: platform::ShowMessage(CProfileFile::kWrongLength); return;
     case CProfileFile::ReadResult::OutOfRange: platform::ShowMessage(CProfileFile::kOutOfRange); return;
     case CProfileFile::ReadResult::Ok: break;
   }
-  fileName_->setText(automatic ? QString() : QFileInfo(QFile::decodeName(path.c_str())).completeBaseName());
+  fileName_->setText(automatic ? QString() : QFileInfo(PathText(path)).completeBaseName());
   displayMask_ = block_.m_nChannelMask;
   torqueCheck_->setChecked(displayMask_ & B::kTorque);
   posErrCheck_->setChecked(displayMask_ & B::kPositionError);

@@ -6,6 +6,7 @@
 #include <QPalette>
 
 #include "app/CMainFrame.h"
+#include "app/FileNames.h"
 #include "platform/Files.h"
 
 namespace dolvimar {
@@ -36,8 +37,6 @@ QString FromLatin1(const std::string& text) {
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-std::string Latin1(const QString& text) { return text.toLatin1().toStdString(); }
-
 std::string AppFolder() {
   CMainFrame* frame = CMainFrame::Instance();
   if (frame && !frame->GetAppFolder().empty()) return frame->GetAppFolder();
@@ -56,13 +55,13 @@ std::string NameOf(const std::string& path) {
 
 std::optional<std::string> AskOpenFile(QWidget* parent, const std::string& folder, const QString& filter,
                                        const QString& suffix, bool mustExist) {
-  QFileDialog dialog(parent, QString(), FromLatin1(folder), filter);
+  QFileDialog dialog(parent, QString(), PathText(folder), filter);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   dialog.setDefaultSuffix(suffix);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return Latin1(dialog.selectedFiles().first());
+  return PathBytes(dialog.selectedFiles().first());
 }
 
 }  // namespace dolvimar

@@ -27,8 +27,8 @@ Widget* Named(Widget* widget, int id) {
   return widget;
 }
 
+// Controller and library texts; paths go through app/FileNames.h.
 QString FromLatin1(const std::string& text);
-std::string Latin1(const QString& text);
 
 // The program folder, ending in '/'.
 std::string AppFolder();

@@ -1,0 +1,18 @@
+#pragma once
+#include <string>
+
+#include "platform/IQuestions.h"
+
+class QString;
+
+// A path is the file system's bytes; the windows show and take it as text.
+// Every path that crosses between the core and the windows, in either
+// direction, goes through these two, so that what is written is what is
+// opened again (the locale's encoding, UTF-8 on a desktop).
+std::string PathBytes(const QString& path);
+QString PathText(const std::string& bytes);
+
+// A message that names a file: its text is in the file system's encoding,
+// not Latin-1 as other messages, so the name shows as the user typed it.
+platform::Answer AskAboutFile(const std::string& text, platform::Buttons buttons, platform::Icon icon);
+void TellAboutFile(const std::string& text, platform::Icon icon = platform::Icon::None);
