@@ -30,6 +30,17 @@ QMessageBox::Icon IconOf(Icon icon) {
   return QMessageBox::NoIcon;
 }
 
+QMessageBox::StandardButton ButtonOf(Answer answer) {
+  switch (answer) {
+    case Answer::Yes: return QMessageBox::Yes;
+    case Answer::No: return QMessageBox::No;
+    case Answer::Retry: return QMessageBox::Retry;
+    case Answer::Cancel: return QMessageBox::Cancel;
+    case Answer::Ok: break;
+  }
+  return QMessageBox::Ok;
+}
+
 Answer AnswerOf(int button, Buttons buttons) {
   switch (button) {
     case QMessageBox::Yes: return Answer::Yes;
@@ -53,7 +64,15 @@ QString BoxText(const std::string& text) {
 }  // namespace
 
 Answer CMessageBoxQuestions::Ask(const std::string& text, const std::string& caption, Buttons buttons, Icon icon) {
+  return AskWithDefault(text, caption, buttons, icon, platform::FirstAnswer(buttons));
+}
+
+// Left to itself the box would make its first accepting button the default,
+// whatever the question wants Enter to do.
+Answer CMessageBoxQuestions::AskWithDefault(const std::string& text, const std::string& caption, Buttons buttons,
+                                            Icon icon, Answer defaultAnswer) {
   QMessageBox box(IconOf(icon), BoxText(caption), BoxText(text), ButtonsOf(buttons), parent_);
   box.setObjectName("messageBox");
+  box.setDefaultButton(ButtonOf(defaultAnswer));
   return AnswerOf(box.exec(), buttons);
 }

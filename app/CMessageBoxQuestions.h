@@ -9,6 +9,8 @@ public:
   explicit CMessageBoxQuestions(QWidget* parent = nullptr) : parent_(parent) {}
   platform::Answer Ask(const std::string& text, const std::string& caption, platform::Buttons buttons,
                        platform::Icon icon) override;
+  platform::Answer AskWithDefault(const std::string& text, const std::string& caption, platform::Buttons buttons,
+                                  platform::Icon icon, platform::Answer defaultAnswer) override;
 
 private:
   QWidget* parent_;
