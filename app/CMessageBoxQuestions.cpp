@@ -34,6 +34,17 @@ QMessageBox::Icon IconOf(Icon icon) {
   return QMessageBox::NoIcon;
 }
 
+QMessageBox::StandardButton ButtonOf(Answer answer) {
+  switch (answer) {
+    case Answer::Yes: return QMessageBox::Yes;
+    case Answer::No: return QMessageBox::No;
+    case Answer::Retry: return QMessageBox::Retry;
+    case Answer::Cancel: return QMessageBox::Cancel;
+    case Answer::Ok: break;
+  }
+  return QMessageBox::Ok;
+}
+
 Answer AnswerOf(int button, Buttons buttons) {
   switch (button) {
     case QMessageBox::Yes: return Answer::Yes;
@@ -67,9 +78,13 @@ void KeepTitleWhole(QMessageBox& box) {
 
 QString Latin1(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
 
-Answer Show(QWidget* parent, const QString& text, const QString& caption, Buttons buttons, Icon icon) {
+// Left to itself the box would make its first accepting button the default,
+// whatever the question wants Enter to do.
+Answer Show(QWidget* parent, const QString& text, const QString& caption, Buttons buttons, Icon icon,
+            Answer defaultAnswer) {
   QMessageBox box(IconOf(icon), BoxText(caption), BoxText(text), ButtonsOf(buttons), parent);
   box.setObjectName("messageBox");
+  box.setDefaultButton(ButtonOf(defaultAnswer));
   KeepTitleWhole(box);
   return AnswerOf(box.exec(), buttons);
 }
@@ -77,9 +92,14 @@ Answer Show(QWidget* parent, const QString& text, const QString& caption, Button
 }  // namespace
 
 Answer CMessageBoxQuestions::Ask(const std::string& text, const std::string& caption, Buttons buttons, Icon icon) {
-  return Show(parent_, Latin1(text), Latin1(caption), buttons, icon);
+  return AskWithDefault(text, caption, buttons, icon, platform::FirstAnswer(buttons));
+}
+
+Answer CMessageBoxQuestions::AskWithDefault(const std::string& text, const std::string& caption, Buttons buttons,
+                                            Icon icon, Answer defaultAnswer) {
+  return Show(parent_, Latin1(text), Latin1(caption), buttons, icon, defaultAnswer);
 }
 
 Answer CMessageBoxQuestions::AskAboutFile(const QString& text, Buttons buttons, Icon icon) {
-  return Show(parent_, text, QStringLiteral("Velantro32"), buttons, icon);
+  return Show(parent_, text, QStringLiteral("Velantro32"), buttons, icon, platform::FirstAnswer(buttons));
 }

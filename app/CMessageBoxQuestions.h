@@ -12,6 +12,8 @@ public:
                        platform::Icon icon) override;
   // The same for a text that names a file: shown as the user typed it.
   platform::Answer AskAboutFile(const QString& text, platform::Buttons buttons, platform::Icon icon);
+  platform::Answer AskWithDefault(const std::string& text, const std::string& caption, platform::Buttons buttons,
+                                  platform::Icon icon, platform::Answer defaultAnswer) override;
 
 private:
   QWidget* parent_;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include <QAction>
 #include <QApplication>
@@ -156,7 +157,10 @@ void COnlineEdit::ShowWholeNumber() {
   if (parameter_ == nullptr || parameter_->GetType() != CParameter::kInteger || parameter_->IsIndexed()) return;
   const bool modified = isModified();
   if (!modified) return;
-  const QString whole = FromLatin1(parametertext::FormatInt(GetInt()));
+  // A number past the int range is the page's to refuse, showing the value kept.
+  const std::optional<int> number = parametertext::IntNumber(GetText());
+  if (!number) return;
+  const QString whole = FromLatin1(parametertext::FormatInt(*number));
   if (text() != whole) setText(whole);
   // The owner still has to read the change.
   setModified(modified);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 
 #include "parameters/CByteReader.h"
@@ -261,38 +262,42 @@ void CParameter::SetInt(int value) {
 }
 
 void CParameter::SetDouble(double value) {
-  if (type_ == kDouble) doubleValue_ = value;
+  if (type_ == kDouble && std::isfinite(value)) doubleValue_ = value;
 }
 
-void CParameter::SetFromText(const std::string& text) {
-  if (indexed_) {
-    SetIndexedText(text);
-    return;
-  }
+bool CParameter::SetFromText(const std::string& text) {
+  if (indexed_) return SetIndexedText(text);
   switch (type_) {
-    case kInteger: SetIntegerText(text); break;
-    case kDouble: doubleValue_ = parametertext::AtoF(text); break;
-    case kList: list_->SelectText(text); break;
-    default: platform::ShowMessage("ERROR!"); break;
+    case kInteger: return SetIntegerText(text);
+    case kDouble: {
+      const auto value = parametertext::FiniteNumber(text);
+      if (value) doubleValue_ = *value;
+      return value.has_value();
+    }
+    case kList: list_->SelectText(text); return true;
+    default: platform::ShowMessage("ERROR!"); return true;
   }
 }
 
 // "#" then binary digits, most significant first; any other character is a 0.
 // Digits beyond 32 shift the earliest ones out.
-void CParameter::SetIntegerText(const std::string& text) {
+bool CParameter::SetIntegerText(const std::string& text) {
   if (text.empty() || text[0] != '#') {
-    intValue_ = parametertext::AtoI(text);
-    return;
+    const auto value = parametertext::IntNumber(text);
+    if (value) intValue_ = *value;
+    return value.has_value();
   }
   std::uint32_t bits = 0;
   for (std::size_t i = 1; i < text.size(); ++i) bits = (bits << 1) | (text[i] == '1' ? 1u : 0u);
   intValue_ = static_cast<std::int32_t>(bits);
+  return true;
 }
 
 // A controller's answer: one "<name><index>=<value>" line per carriage return.
 // A repeat of the first index means the controller started its list again.
-void CParameter::SetIndexedText(const std::string& answer) {
-  if (!register_) return;
+bool CParameter::SetIndexedText(const std::string& answer) {
+  if (!register_) return true;
+  bool taken = true;
   bool haveFirst = false;
   int firstIndex = 0;
   std::size_t start = 0;
@@ -310,8 +315,9 @@ void CParameter::SetIndexedText(const std::string& answer) {
     } else if (index == firstIndex) {
       continue;
     }
-    register_->SetFromTextAt(index, value);
+    if (!register_->SetFromTextAt(index, value)) taken = false;
   }
+  return taken;
 }
 
 void CParameter::Step(bool up) {
@@ -355,13 +361,11 @@ void CParameter::SetIntAt(int index, int value) {
 }
 
 void CParameter::SetDoubleAt(int index, double value) {
-  if (register_) register_->SetDoubleAt(index, value);
+  if (register_ && std::isfinite(value)) register_->SetDoubleAt(index, value);
 }
 
-void CParameter::SetFromTextAt(int index, const std::string& text) {
-  if (!register_) return;
-  if (type_ == kDouble) register_->SetDoubleAt(index, parametertext::AtoF(text));
-  else register_->SetIntAt(index, parametertext::AtoI(text));
+bool CParameter::SetFromTextAt(int index, const std::string& text) {
+  return !register_ || register_->SetFromTextAt(index, text);
 }
 
 std::string CParameter::GetIndexCaption(int index) const {

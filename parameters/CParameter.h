@@ -46,8 +46,10 @@ public:
   CSortedList* GetList() const;
   std::string GetText() const;
   void SetInt(int value);
-  void SetDouble(double value);
-  void SetFromText(const std::string& text);
+  void SetDouble(double value);  // a value that is not finite is not taken
+  // False, with the value as it was, for a text whose number the type cannot
+  // hold: not finite, or an integer past 32 bits.
+  bool SetFromText(const std::string& text);
   void Step(bool up);
 
   int GetIndexRange() const;
@@ -62,7 +64,7 @@ public:
   std::string GetTextAt(int index) const;
   void SetIntAt(int index, int value);
   void SetDoubleAt(int index, double value);
-  void SetFromTextAt(int index, const std::string& text);
+  bool SetFromTextAt(int index, const std::string& text);  // as SetFromText
   std::string GetIndexCaption(int index) const;
 
 
@@ -76,8 +78,8 @@ private:
   void ReadRegisterValues(CByteReader& file, const RecordFlags& flags);
   void ReadListPart(CByteReader& file, const RecordFlags& flags);
   void ReadTags(CByteReader& file);
-  void SetIndexedText(const std::string& answer);
-  void SetIntegerText(const std::string& text);
+  bool SetIndexedText(const std::string& answer);
+  bool SetIntegerText(const std::string& text);
 
   std::unique_ptr<CRegister> register_;
   std::string caption_;

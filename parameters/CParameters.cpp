@@ -49,6 +49,19 @@ bool IsPositionRegister(const std::string& name) {
          EqualsNoCase(name, "XV");
 }
 
+// False when the value is one the parameter's type cannot hold; the value stays as it was.
+bool TakeSetValue(CParameter& parameter, const std::string& indexText, const std::string& value) {
+  if (parameter.IsIndexed()) {
+    int index = parametertext::AtoI(indexText);
+    if (index == 0 && IsPositionRegister(parameter.GetName())) return true;
+    return parameter.SetFromTextAt(index, value);
+  }
+  if (parameter.GetType() != CParameter::kList) return parameter.SetFromText(value);
+  const auto key = parametertext::IntNumber(value);
+  if (key) parameter.SetInt(*key);
+  return key.has_value();
+}
+
 }  // namespace
 
 CParameters::CParameters(const std::string& family, std::uint8_t address, CControllerBus* bus, CByteReader& file,
@@ -298,14 +311,8 @@ void CParameters::ReadSetLine(const std::string& line) {
 
   CParameter* parameter = Find(name);
   if (!parameter && EqualsNoCase(name, "MANINIT") && EqualsNoCase(family_, kKdvFamily)) parameter = Find("IP");
-  if (parameter && parameter->IsIndexed()) {
-    int index = parametertext::AtoI(indexText);
-    if (index != 0 || !IsPositionRegister(parameter->GetName())) parameter->SetFromTextAt(index, value);
-    return;
-  }
   if (parameter) {
-    if (parameter->GetType() == CParameter::kList) parameter->SetInt(parametertext::AtoI(value));
-    else parameter->SetFromText(value);
+    if (!TakeSetValue(*parameter, indexText, value)) platform::ShowMessage("Invalid Value in Parameter:\r\n" + line);
     return;
   }
   if (!indexText.empty()) {

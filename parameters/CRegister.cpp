@@ -53,12 +53,15 @@ void CRegister::SetIntAt(int index, int value) {
 
 void CRegister::SetDoubleAt(int index, double value) { FindNode(index).doubleValue = value; }
 
-void CRegister::SetFromTextAt(int index, const std::string& text) {
+bool CRegister::SetFromTextAt(int index, const std::string& text) {
   if (elementType_ == CParameter::kDouble) {
-    SetDoubleAt(index, parametertext::AtoF(text));
-    return;
+    const auto value = parametertext::FiniteNumber(text);
+    if (value) SetDoubleAt(index, *value);
+    return value.has_value();
   }
-  SetIntAt(index, parametertext::AtoI(text));
+  const auto value = parametertext::IntNumber(text);
+  if (value) SetIntAt(index, *value);
+  return value.has_value();
 }
 
 void CRegister::SetListAt(int index, std::unique_ptr<CSortedList> list) { FindNode(index).list = std::move(list); }

@@ -22,7 +22,8 @@ public:
 
   void SetIntAt(int index, int value);
   void SetDoubleAt(int index, double value);
-  void SetFromTextAt(int index, const std::string& text);
+  // False, with the entry as it was, for a value the element type cannot hold.
+  bool SetFromTextAt(int index, const std::string& text);
   void SetListAt(int index, std::unique_ptr<CSortedList> list);
   void SetNameAt(int index, const std::string& name);
 

@@ -76,6 +76,21 @@ double AtoF(std::string_view text) {
   return negative ? -value : value;
 }
 
+std::optional<double> FiniteNumber(std::string_view text) {
+  const double value = AtoF(text);
+  if (!std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+std::optional<int> IntNumber(std::string_view text) {
+  if (!FiniteNumber(text)) return std::nullopt;
+  const bool negative = TakeSign(text);
+  if (text.empty() || !IsDigit(text[0])) return 0;
+  const std::int64_t value = HeldDigits(negative, text);
+  if (value < INT_MIN || value > INT_MAX) return std::nullopt;
+  return static_cast<int>(value);
+}
+
 std::string FormatInt(int value) { return std::to_string(value); }
 
 std::string FormatFixed4(double value) {

@@ -19,6 +19,15 @@ std::optional<int> WholeNumber(std::string_view text, int low, int high);
 // atof: leading blanks, sign, digits, fraction and exponent; nothing read gives 0.0.
 double AtoF(std::string_view text);
 
+// A value from outside, read as AtoF reads it, but nothing when it is not
+// finite (nan, an infinity, a number past the double range): no controller
+// takes such a value and its text would go on the wire.
+std::optional<double> FiniteNumber(std::string_view text);
+
+// Read as AtoI reads it (no digits give 0), but nothing when the number lies
+// outside the int range or the text spells a value that is not finite.
+std::optional<int> IntNumber(std::string_view text);
+
 std::string FormatInt(int value);
 
 // "%.4f" with a full stop as decimal point.

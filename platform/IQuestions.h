@@ -12,8 +12,16 @@ enum class Answer { Ok, Cancel, Yes, No, Retry };
 class IQuestions {
 public:
   virtual ~IQuestions() = default;
+  // The default answer is the first button's, as a box has unless told otherwise.
   virtual Answer Ask(const std::string& text, const std::string& caption, Buttons buttons, Icon icon) = 0;
+  // As Ask, with the answer that Enter gives; a service that shows no box
+  // may take no notice of it.
+  virtual Answer AskWithDefault(const std::string& text, const std::string& caption, Buttons buttons, Icon icon,
+                                Answer defaultAnswer);
 };
+
+// The answer of a box's first button.
+Answer FirstAnswer(Buttons buttons);
 
 // The process-wide service; tests install their own.
 IQuestions& Questions();

@@ -6,17 +6,16 @@ namespace platform {
 
 namespace {
 
-// Without a window system the question goes to stderr and takes the first answer.
+// Without a window system the question goes to stderr and takes the default answer.
 class ConsoleQuestions : public IQuestions {
 public:
-  Answer Ask(const std::string& text, const std::string& caption, Buttons buttons, Icon) override {
+  Answer Ask(const std::string& text, const std::string& caption, Buttons buttons, Icon icon) override {
+    return AskWithDefault(text, caption, buttons, icon, FirstAnswer(buttons));
+  }
+  Answer AskWithDefault(const std::string& text, const std::string& caption, Buttons, Icon,
+                        Answer defaultAnswer) override {
     std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
-    switch (buttons) {
-      case Buttons::YesNo:
-      case Buttons::YesNoCancel: return Answer::Yes;
-      case Buttons::RetryCancel: return Answer::Retry;
-      default: return Answer::Ok;
-    }
+    return defaultAnswer;
   }
 };
 
@@ -24,6 +23,22 @@ ConsoleQuestions consoleQuestions;
 IQuestions* current = &consoleQuestions;
 
 }  // namespace
+
+Answer IQuestions::AskWithDefault(const std::string& text, const std::string& caption, Buttons buttons, Icon icon,
+                                  Answer) {
+  return Ask(text, caption, buttons, icon);
+}
+
+Answer FirstAnswer(Buttons buttons) {
+  switch (buttons) {
+    case Buttons::YesNo:
+    case Buttons::YesNoCancel: return Answer::Yes;
+    case Buttons::RetryCancel: return Answer::Retry;
+    case Buttons::Ok:
+    case Buttons::OkCancel: break;
+  }
+  return Answer::Ok;
+}
 
 IQuestions& Questions() { return *current; }
 

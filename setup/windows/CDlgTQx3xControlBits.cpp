@@ -191,6 +191,10 @@ void CDlgTQx3xControlBits::CommitIfModified(int row) {
   CParameter* cb = Bits();
   if (!cb || !TakesInput() || !edit->isModified()) return;
   const int index = rows_.IndexAt(row);
-  cb->SetIntAt(index, edit->GetInt());
+  if (!cb->SetFromTextAt(index, edit->GetText())) {
+    // Past the int range: the field shows the value kept, and nothing is sent.
+    edit->SetText(cb->GetTextAt(index));
+    return;
+  }
   Write(*cb, index);
 }

@@ -225,8 +225,10 @@ void CDlgTQx3xMainPage::EndOwnOperations() { AbortKept(firmware_); }
 void CDlgTQx3xMainPage::OnSetDefaults() {
   CParameters* set = Set();
   if (!set || !IsOnline()) return;
-  if (platform::Questions().Ask("Are you sure you wish to set controller to default values?", "Set Defaults",
-                                platform::Buttons::YesNo, platform::Icon::Error) != platform::Answer::Yes) {
+  // Enter must not reset the controller: No is the default.
+  if (platform::Questions().AskWithDefault("Are you sure you wish to set controller to default values?",
+                                           "Set Defaults", platform::Buttons::YesNo, platform::Icon::Error,
+                                           platform::Answer::No) != platform::Answer::Yes) {
     return;
   }
   auto* command = new CMachineSingleCommand(set->GetBus(), set->GetAddress());

@@ -110,14 +110,17 @@ bool CDlgTQx3xUserRegisters::eventFilter(QObject* watched, QEvent* event) {
   return CKDV20PageBase::eventFilter(watched, event);
 }
 
-// Not a number stores 0; a fraction is cut to its integer part.
+// Not a number stores 0; a fraction is cut to its integer part; a number
+// past the int range is not taken and the field shows the value kept.
 void CDlgTQx3xUserRegisters::CommitIfModified(COnlineEdit* edit) {
   CParameter* registers = Registers();
   if (!TakesInput() || !edit->isModified() || !registers) return;
-  const int value = edit->GetInt();
   const auto place = static_cast<int>(std::find(edits_.begin(), edits_.end(), edit) - edits_.begin());
   const int index = Block() * kBlock + place;
-  registers->SetIntAt(index, value);
+  if (!registers->SetFromTextAt(index, edit->GetText())) {
+    edit->SetText(registers->GetTextAt(index));
+    return;
+  }
   if (IsOnline()) {
     Set()->SendParameterAt(registers, index, this);
     return;

@@ -180,7 +180,11 @@ void CKDV20Binder::Edited(const Entry& entry) {
   edit->setModified(false);
   CParameter* p = Find(entry);
   if (!p || !accepting_()) return;
-  p->SetFromText(edit->text().toLatin1().toStdString());
+  if (!p->SetFromText(edit->text().toLatin1().toStdString())) {
+    // A value the parameter cannot hold: the field shows the one kept.
+    Restore(entry);
+    return;
+  }
   changed_(p);
 }
 

@@ -57,13 +57,17 @@ void CKDV20Proppage3::ShowRows() {
   }
 }
 
-// Not a number stores 0; a fraction is cut to its integer part.
+// Not a number stores 0; a fraction is cut to its integer part; a number
+// past the int range is not taken and the field shows the value kept.
 void CKDV20Proppage3::Commit(COnlineEdit* edit) {
-  const int value = edit->GetInt();
+  const std::string text = edit->GetText();
   const auto row = static_cast<int>(std::find(edits_.begin(), edits_.end(), edit) - edits_.begin());
   const int index = Bar()->Window().IndexAt(row);
   CParameter* registers = Find("R");
   if (index < 0 || !registers) return;
-  registers->SetIntAt(index, value);
+  if (!registers->SetFromTextAt(index, text)) {
+    edit->SetText(registers->GetTextAt(index));
+    return;
+  }
   Write(registers, index);
 }

@@ -129,7 +129,11 @@ void CKDV20Proppage4::Commit(COnlineEdit* edit) {
     const int index = Bar()->Window().IndexAt(r);
     CParameter* parameter = Find(kEditNames[column - rows_[r].edits.begin()]);
     if (index < 0 || !parameter) return;
-    parameter->SetFromTextAt(index, text);
+    if (!parameter->SetFromTextAt(index, text)) {
+      // A value the register cannot hold: the field shows the one kept.
+      edit->SetText(parameter->GetTextAt(index));
+      return;
+    }
     Write(parameter, index);
     return;
   }

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "parameters/CParameter.h"
@@ -131,6 +132,38 @@ TEST(CParameter, DoubleAndListTexts) {
   mode->SetInt(7);  // a missing key is added and selected
   EXPECT_EQ(mode->GetList()->GetSelectedKey(), 7);
   EXPECT_EQ(mode->GetList()->GetSelectedText(), "");
+}
+
+// Controller answers, page fields and set texts all arrive through these
+// setters: a value that is not finite never becomes the parameter's value.
+TEST(CParameter, ValuesThatAreNotFiniteAreNotTaken) {
+  const double kNotFinite[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                               -std::numeric_limits<double>::infinity()};
+  auto kp = ReadParameter(DoubleRecord("KP", 1.5, 0.5, 0.0, 10.0, {}));
+  Bytes record;
+  record.Head("PPAR", kDoubleCode | kIndexed, "Parameters").U32(0).U32(29).Tags({});
+  auto ppar = ReadParameter(record);
+  ppar->SetDoubleAt(3, 2.5);
+  for (double value : kNotFinite) {
+    kp->SetDouble(value);
+    ppar->SetDoubleAt(3, value);
+    EXPECT_EQ(kp->GetText(), "1.5") << value;
+    EXPECT_EQ(ppar->GetTextAt(3), "2.5") << value;
+  }
+  for (const char* text : {"1e309", "nan", "-inf"}) {
+    EXPECT_FALSE(kp->SetFromText(text)) << text;
+    EXPECT_FALSE(ppar->SetFromTextAt(3, text)) << text;
+  }
+  EXPECT_EQ(kp->GetText(), "1.5");
+  EXPECT_TRUE(kp->SetFromText("1e39"));
+  EXPECT_EQ(kp->GetDouble(), 1e39);
+
+  // A register answer takes its other lines and says that one was refused.
+  EXPECT_FALSE(ppar->SetFromText("PPAR3=nan\rPPAR4=1.25\rPPAR5=1e309\r"));
+  EXPECT_EQ(ppar->GetTextAt(3), "2.5");
+  EXPECT_EQ(ppar->GetTextAt(4), "1.25");
+  EXPECT_EQ(ppar->GetIndexCount(), 2) << "a refused index gets no entry";
+  EXPECT_TRUE(ppar->SetFromText("PPAR6=1\r"));
 }
 
 TEST(CParameter, WrongTypeGettersSaySoAndChangeNothing) {

@@ -14,6 +14,7 @@ namespace {
 
 const char* kUnknown = "Unknown Command in Parameter:\r\n";
 const char* kUnknownRegister = "Unknown Register Command in Parameter:\r\n";
+const char* kInvalidValue = "Invalid Value in Parameter:\r\n";
 
 Bytes Register(const std::string& name, std::uint8_t type, std::uint32_t first, std::uint32_t last,
                std::initializer_list<int> tags, std::uint8_t more = 0) {
@@ -128,6 +129,60 @@ TEST(SetText, LinesThatCannotBePlaced) {
   EXPECT_EQ(set->Find("MODE")->GetInt(), 9);
   EXPECT_EQ(set->Find("MODE")->GetList()->GetSelectedText(), "") << "a missing key is added";
   EXPECT_EQ(set->Find("KP")->GetDouble(), 0.0);
+}
+
+// A value no controller takes (not finite, or past its type) would go on the
+// wire as "inf", "nan" or a number held to 32 bits: it is reported and the
+// parameter keeps what it had.
+TEST(SetText, ValuesTheirTypeCannotHoldAreReportedAndKept) {
+  struct Case {
+    const char* line;
+    const char* name;
+    int index;  // -1: the whole parameter
+    bool taken;
+    std::string text;  // the value's text after the line
+  };
+  const Case cases[] = {
+      {"KP=1e309", "KP", -1, false, "1.25"},
+      {"KP=-1e309", "KP", -1, false, "1.25"},
+      {"KP=nan", "KP", -1, false, "1.25"},
+      {"KP=-NaN", "KP", -1, false, "1.25"},
+      {"KP=inf", "KP", -1, false, "1.25"},
+      {"KP=-inf", "KP", -1, false, "1.25"},
+      {"KP=Infinity", "KP", -1, false, "1.25"},
+      {"KP=1e39", "KP", -1, true, "999999999999999939709166371603178586112.0"},
+      {"KP=1e-400", "KP", -1, true, "0.0"},
+      {"KP=-2.5", "KP", -1, true, "-2.5"},
+      {"A=2147483648", "A", -1, false, "7"},
+      {"A=-2147483649", "A", -1, false, "7"},
+      {"A=99999999999999999999", "A", -1, false, "7"},
+      {"A=nan", "A", -1, false, "7"},
+      {"A=1e309", "A", -1, false, "7"},
+      {"A=2147483647", "A", -1, true, "2147483647"},
+      {"A=-2147483648", "A", -1, true, "-2147483648"},
+      {"A=12abc", "A", -1, true, "12"},
+      {"MODE=2147483648", "MODE", -1, false, "2"},
+      {"MODE=inf", "MODE", -1, false, "2"},
+      {"MODE=1", "MODE", -1, true, "1"},
+      {"PPAR3=inf", "PPAR", 3, false, "0.5"},
+      {"PPAR3=1e309", "PPAR", 3, false, "0.5"},
+      {"PPAR3=1.75", "PPAR", 3, true, "1.75"},
+      {"R5=2147483648", "R", 5, false, "50"},
+      {"R5=-nan", "R", 5, false, "50"},
+      {"R5=-3", "R", 5, true, "-3"},
+  };
+  for (const auto& c : cases) {
+    testing_support::ScriptedQuestions questions;
+    auto set = FamilySet("KDV2xx");
+    Read(*set, std::string("[KDV20]\r\n") + c.line + "\r\n");
+    const CParameter* parameter = set->Find(c.name);
+    EXPECT_EQ(c.index < 0 ? parameter->GetText() : parameter->GetTextAt(c.index), c.text) << c.line;
+    const auto expected = c.taken ? std::vector<std::string>{} : std::vector<std::string>{kInvalidValue + std::string(c.line)};
+    EXPECT_EQ(questions.Texts(), expected) << c.line;
+    const std::string written = Write(*set, false);
+    EXPECT_EQ(written.find("inf"), std::string::npos) << c.line;
+    EXPECT_EQ(written.find("nan"), std::string::npos) << c.line;
+  }
 }
 
 TEST(SetText, ManinitStandsForIpOnlyInTheKdvFamily) {

@@ -15,11 +15,20 @@ void ScriptedQuestions::Expect(const std::string& textPart, platform::Answer ans
   script_.push_back({textPart, answer});
 }
 
-platform::Answer ScriptedQuestions::Ask(const std::string& text, const std::string&, platform::Buttons buttons,
-                                        platform::Icon) {
+void ScriptedQuestions::ExpectEnter(const std::string& textPart) { script_.push_back({textPart, std::nullopt}); }
+
+platform::Answer ScriptedQuestions::Ask(const std::string& text, const std::string& caption, platform::Buttons buttons,
+                                        platform::Icon icon) {
+  return AskWithDefault(text, caption, buttons, icon, platform::FirstAnswer(buttons));
+}
+
+platform::Answer ScriptedQuestions::AskWithDefault(const std::string& text, const std::string&,
+                                                   platform::Buttons buttons, platform::Icon,
+                                                   platform::Answer defaultAnswer) {
   texts_.push_back(text);
+  defaults_.push_back(defaultAnswer);
   if (!script_.empty() && text.find(script_.front().textPart) != std::string::npos) {
-    const platform::Answer answer = script_.front().answer;
+    const platform::Answer answer = script_.front().answer.value_or(defaultAnswer);
     script_.pop_front();
     return answer;
   }
@@ -28,6 +37,12 @@ platform::Answer ScriptedQuestions::Ask(const std::string& text, const std::stri
     return platform::Answer::Cancel;
   }
   return platform::Answer::Ok;
+}
+
+std::optional<platform::Answer> ScriptedQuestions::DefaultOf(const std::string& textPart) const {
+  for (std::size_t i = texts_.size(); i-- > 0;)
+    if (texts_[i].find(textPart) != std::string::npos) return defaults_[i];
+  return std::nullopt;
 }
 
 bool ScriptedQuestions::Saw(const std::string& textPart) const {

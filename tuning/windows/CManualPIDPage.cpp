@@ -1,5 +1,9 @@
 #include "tuning/windows/CManualPIDPage.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -21,7 +25,16 @@ enum ButtonId { kRunGo = 1208, kPassive = 1209, kPosition = 1210, kVelocity = 12
 QString Id(int id) { return QStringLiteral("id%1").arg(id); }
 
 // A slider position is a tenth of the value, cut toward zero.
-int Position(float value) { return static_cast<int>(value * 10); }
+// Held inside the int range first: the slider clamps to its own range anyway.
+int Position(float value) {
+  constexpr double kHeld = 1e9;
+  return static_cast<int>(std::clamp(static_cast<double>(value) * 10, -kHeld, kHeld));
+}
+
+// A gain is a float: a value it cannot hold leaves the gain as it was.
+void TakeGain(float& gain, double value) {
+  if (std::abs(value) <= std::numeric_limits<float>::max()) gain = static_cast<float>(value);
+}
 
 }  // namespace
 
@@ -135,7 +148,7 @@ void CManualPIDPage::FillControls() {
       fillStopped_ = true;
       return;
     }
-    gain->value = static_cast<float>(p->GetDouble());
+    TakeGain(gain->value, p->GetDouble());
   }
   ShowValues();
 }

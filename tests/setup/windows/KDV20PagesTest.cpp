@@ -264,9 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LeftFieldCase{"DecimalsAndLettersGo", "-1a2.3.4b99999999999", false, "-12", "VM=-12"},
                       LeftFieldCase{"LeftByTheFocus", "7.9", true, "7", "VM=7"},
                       LeftFieldCase{"AWholeNumberStaysAsTyped", "2500", false, "2500", "VM=2500"},
-                      LeftFieldCase{"AMinusAloneIsNought", "-", true, "0", "VM=0"},
-                      LeftFieldCase{"PastTheIntegerRangeTheLargest", "99999999999", false, "2147483647",
-                                    "VM=2147483647"}),
+                      LeftFieldCase{"AMinusAloneIsNought", "-", true, "0", "VM=0"}),
     [](const auto& info) { return std::string(info.param.legend); });
 
 struct PageSize {
@@ -299,6 +297,44 @@ TEST_P(MainPageSize, TheTopRowStaysAtTheTopAndTheGroupsTakeTheRoom) {
 INSTANTIATE_TEST_SUITE_P(KDV20Pages, MainPageSize,
                          ::testing::Values(PageSize{"Taller", 0, 200}, PageSize{"LargerEachWay", 300, 400}),
                          [](const auto& info) { return std::string(info.param.legend); });
+
+// A typed value that the parameter cannot hold (the field takes digits, a
+// sign and a point, so past the int range or past the double range) is not
+// sent: the field shows the value kept.
+TEST_F(KDV20PagesTest, MainKeepsATypedValueItsParameterCannotHold) {
+  struct Case {
+    int field;
+    std::string typed;
+    std::optional<std::string> sent;  // none: nothing is sent
+    std::string shown;
+  };
+  const std::string past = "1" + std::string(400, '0');
+  const Case cases[] = {
+      {1079, "2147483648", std::nullopt, "3000"},
+      {1079, "-2147483649", std::nullopt, "3000"},
+      {1079, "2500", "VM=2500", "2500"},
+      {1097, past, std::nullopt, "1.0"},
+      {1097, "-" + past, std::nullopt, "1.0"},
+      {1097, "2.5", "GEAR=2.5", "2.5"},
+  };
+  kdv.Store().Set("VM", std::nullopt, "3000");
+  kdv.Store().Set("GEAR", std::nullopt, "1.0");
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  CKDV20Proppage1 page;
+  ASSERT_NO_FATAL_FAILURE(Open(page, true));
+  for (const auto& c : cases) {
+    const std::size_t before = Heard();
+    COnlineEdit* edit = Control<COnlineEdit>(page, c.field);
+    Type(edit, c.typed.c_str());
+    Settle();
+    const auto expected = c.sent ? std::vector<std::string>{*c.sent} : std::vector<std::string>{};
+    EXPECT_EQ(WritesSince(before), expected) << c.typed;
+    EXPECT_EQ(edit->text().toStdString(), c.shown) << c.typed;
+    // The next row starts from the controller's value again.
+    Type(edit, c.field == 1079 ? "3000" : "1");
+    Settle();
+  }
+}
 
 TEST_F(KDV20PagesTest, MainMovesTheControllerToATypedAddressAndThePollFollows) {
   ASSERT_NO_FATAL_FAILURE(Connect());

@@ -148,6 +148,12 @@ struct EditCase {
 
 void PrintTo(const EditCase& c, std::ostream* out) { *out << c.legend; }
 
+std::string EditCaseName(const ::testing::TestParamInfo<std::tuple<EditCase, bool>>& info) {
+  std::string name = std::string(std::get<0>(info.param).legend) + (std::get<1>(info.param) ? " online" : " offline");
+  std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum(ch); }, '_');
+  return name;
+}
+
 class RegisterEdit : public RegisterPagesTest, public ::testing::WithParamInterface<std::tuple<EditCase, bool>> {};
 
 TEST_P(RegisterEdit, OnlineAnEditIsSentOnceOfflineItMarksTheSheet) {
@@ -180,12 +186,33 @@ const EditCase kEditCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(BothModes, RegisterEdit, ::testing::Combine(::testing::ValuesIn(kEditCases), ::testing::Bool()),
-                         [](const auto& info) {
-                           std::string name = std::string(std::get<0>(info.param).legend) +
-                                              (std::get<1>(info.param) ? " online" : " offline");
-                           std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum(ch); }, '_');
-                           return name;
-                         });
+                         EditCaseName);
+
+// A register is a 32-bit integer: a typed number past that range would go
+// out held to the range's end. It is not taken, in either mode.
+class RegisterPastItsRange : public RegisterPagesTest, public ::testing::WithParamInterface<std::tuple<EditCase, bool>> {};
+
+TEST_P(RegisterPastItsRange, IsNotTakenAndTheFieldShowsTheValueKept) {
+  const auto& [c, online] = GetParam();
+  Open(*c.page, online);
+  const std::string kept = set->Find(c.name)->GetTextAt(c.index);
+  Type(c.edit, c.typed);
+  Leave(c.elsewhere);
+  EXPECT_EQ(set->Find(c.name)->GetTextAt(c.index), kept);
+  EXPECT_EQ(Control(c.edit)->text().toStdString(), kept);
+  EXPECT_TRUE(Writes().empty());
+  EXPECT_EQ(sheet.modified, 0);
+}
+
+const EditCase kPastRangeCases[] = {
+    {"a user register", &kUserRegisters, 1375, 1370, "2147483648", "", "R", 5, ""},
+    {"a user register below", &kUserRegisters, 1375, 1370, "-2147483649", "", "R", 5, ""},
+    {"an acceleration", &kXRegisters, 1288, 1186, "99999999999", "", "XA", 1, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(BothModes, RegisterPastItsRange,
+                         ::testing::Combine(::testing::ValuesIn(kPastRangeCases), ::testing::Bool()),
+                         EditCaseName);
 
 TEST_F(RegisterPagesTest, ATypedValueGoesToTheRegisterItWasTypedForWhenTheGridScrolls) {
   Open(kUserRegisters, true);

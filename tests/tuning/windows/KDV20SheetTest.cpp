@@ -330,6 +330,34 @@ TEST_F(KDV20SheetTest, OpenOfATextItCannotReadKeepsTheSheetAsItWas) {
   EXPECT_EQ(Text(*sheet->Parameters()), before);
 }
 
+// A set file with values no controller takes, opened online and sent: each
+// such line is reported, the set keeps its values, and the wire never carries
+// "inf" or "nan".
+TEST_F(KDV20SheetTest, OpenReportsValuesNoControllerTakesAndTheSendCarriesNone) {
+  Start();
+  CKDV20Dlg* sheet = Open();
+  ASSERT_NE(sheet, nullptr);
+  const std::string kp = sheet->Parameters()->Find("KP")->GetText();
+  const std::string gear = sheet->Parameters()->Find("GEAR")->GetText();
+  WriteFile(Path("bad.set"), "[KDV20]\r\nNAME=Bad\r\nKP=1e309\r\nGEAR=nan\r\nPE=7\r\nVM=2147483648\r\n");
+  h.questions.Expect("Send setup to controller?", Answer::Yes);
+  apptest::ClickWhenShown("id6", [] { apptest::ClickWhenShown("IDCANCEL"); });
+  ChooseFile(Path("bad.set"));
+  Click(*sheet, CKDV20Dlg::kOpen);
+  ASSERT_TRUE(RunUntilIdle());
+  for (const char* line : {"KP=1e309", "GEAR=nan", "VM=2147483648"})
+    EXPECT_TRUE(h.questions.Saw(std::string("Invalid Value in Parameter:\r\n") + line)) << line;
+  EXPECT_EQ(sheet->Parameters()->Find("KP")->GetText(), kp);
+  EXPECT_EQ(sheet->Parameters()->Find("GEAR")->GetText(), gear);
+  EXPECT_EQ(sheet->Parameters()->Find("PE")->GetText(), "7") << "the other lines are read";
+  EXPECT_EQ(kdv.Store().Value("PE"), "7") << "and sent";
+  for (const std::string& command : kdv.Commands()) {
+    EXPECT_EQ(command.find("inf"), std::string::npos) << command;
+    EXPECT_EQ(command.find("nan"), std::string::npos) << command;
+    EXPECT_EQ(command.find("2147483647"), std::string::npos) << command;
+  }
+}
+
 struct UnreadCase {
   const char* legend;
   std::vector<int> shown;  // tabs shown besides the first

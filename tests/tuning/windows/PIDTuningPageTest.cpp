@@ -91,6 +91,33 @@ TEST_F(PIDTuningPageTest, EachSliderMoveIsSentAtOnce) {
   EXPECT_EQ(writes[2].rfind("KI=0.1", 0), 0u) << writes[2];
 }
 
+// The page's gains are floats: an answer that is not finite, or that a float
+// cannot hold, leaves the gain as it was instead of showing "inf".
+struct AnswerCase {
+  const char* answer;
+  const char* shown;
+  int position;
+};
+
+class PIDTuningAnswers : public PIDTuningPageTest, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(PIDTuningAnswers, ShowOnlyWhatAFloatHolds) {
+  kdv.Store().Set("CB", 14, "1");
+  kdv.Store().Set("KP", std::nullopt, GetParam().answer);
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  ASSERT_NO_FATAL_FAILURE(Open(page, true));
+  EXPECT_EQ(At<QLineEdit>(1193)->text().toStdString(), GetParam().shown);
+  EXPECT_EQ(At<QSlider>(1192)->value(), GetParam().position);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, PIDTuningAnswers,
+                         ::testing::Values(AnswerCase{"1e309", "58.74", 587}, AnswerCase{"-1e309", "58.74", 587},
+                                           AnswerCase{"nan", "58.74", 587}, AnswerCase{"inf", "58.74", 587},
+                                           AnswerCase{"-inf", "58.74", 587}, AnswerCase{"1e39", "58.74", 587},
+                                           AnswerCase{"-1e39", "58.74", 587}, AnswerCase{"1e30", "1e+30", 1000},
+                                           AnswerCase{"12.5", "12.5", 125}),
+                         [](const auto& info) { return "row" + std::to_string(info.index); });
+
 // Each button, the command it sends, with nothing awaited.
 struct ButtonCase {
   int id;
