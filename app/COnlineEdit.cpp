@@ -155,15 +155,15 @@ void COnlineEdit::contextMenuEvent(QContextMenuEvent* event) {
 // shows that number once left, not the decimals and digits it dropped.
 void COnlineEdit::ShowWholeNumber() {
   if (parameter_ == nullptr || parameter_->GetType() != CParameter::kInteger || parameter_->IsIndexed()) return;
-  const bool modified = isModified();
-  if (!modified) return;
+  if (!isModified()) return;
   // A number past the int range is the page's to refuse, showing the value kept.
-  const std::optional<int> number = parametertext::IntNumber(GetText());
+  const std::optional<int> number = parametertext::IntNumber(text().toLatin1().toStdString());
   if (!number) return;
   const QString whole = FromLatin1(parametertext::FormatInt(*number));
-  if (text() != whole) setText(whole);
+  if (text() == whole) return;
+  setText(whole);
   // The owner still has to read the change.
-  setModified(modified);
+  setModified(true);
 }
 
 void COnlineEdit::TypeChar(char c) {

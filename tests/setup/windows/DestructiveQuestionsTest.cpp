@@ -98,7 +98,9 @@ TEST_F(DestructiveQuestionsTest, EnterTakesTheDefaultAnswerOfEachQuestion) {
   };
   for (const auto& c : cases) {
     DestructiveQuestionsTest& t = *this;
-    if (!d.h.frame) ASSERT_NO_FATAL_FAILURE(Start());
+    if (!d.h.frame) {
+      ASSERT_NO_FATAL_FAILURE(Start());
+    }
     ASSERT_NO_FATAL_FAILURE(c.open(t, c.text)) << c.where;
     d.h.RunFor(2000);
     EXPECT_EQ(d.h.questions.DefaultOf(c.text), std::optional<Answer>(c.defaultAnswer)) << c.where;
