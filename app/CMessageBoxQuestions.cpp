@@ -5,6 +5,7 @@
 #include <QSpacerItem>
 
 #include "app/CWindowRules.h"
+#include "app/FileNames.h"
 
 namespace {
 
@@ -100,6 +101,7 @@ Answer CMessageBoxQuestions::AskWithDefault(const std::string& text, const std::
   return Show(parent_, Latin1(text), Latin1(caption), buttons, icon, defaultAnswer);
 }
 
-Answer CMessageBoxQuestions::AskAboutFile(const QString& text, Buttons buttons, Icon icon) {
-  return Show(parent_, text, QStringLiteral("Velantro32"), buttons, icon, platform::FirstAnswer(buttons));
+Answer CMessageBoxQuestions::AskAboutFile(const std::string& text, const std::string& caption, Buttons buttons,
+                                          Icon icon) {
+  return Show(parent_, PathText(text), Latin1(caption), buttons, icon, platform::FirstAnswer(buttons));
 }

@@ -18,6 +18,10 @@ public:
   // may take no notice of it.
   virtual Answer AskWithDefault(const std::string& text, const std::string& caption, Buttons buttons, Icon icon,
                                 Answer defaultAnswer);
+  // As Ask, for a text that names a file: it is in the file system's encoding,
+  // not Latin-1, so a box shows the name as typed; a service that shows no box
+  // may take it as Ask does.
+  virtual Answer AskAboutFile(const std::string& text, const std::string& caption, Buttons buttons, Icon icon);
 };
 
 // The answer of a box's first button.

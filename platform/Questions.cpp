@@ -29,6 +29,10 @@ Answer IQuestions::AskWithDefault(const std::string& text, const std::string& ca
   return Ask(text, caption, buttons, icon);
 }
 
+Answer IQuestions::AskAboutFile(const std::string& text, const std::string& caption, Buttons buttons, Icon icon) {
+  return Ask(text, caption, buttons, icon);
+}
+
 Answer FirstAnswer(Buttons buttons) {
   switch (buttons) {
     case Buttons::YesNo:
