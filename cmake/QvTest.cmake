@@ -29,6 +29,11 @@ endfunction()
 function(qv_add_x_test name target filter)
   find_program(QV_XVFB_RUN xvfb-run)
   if(NOT QV_XVFB_RUN)
+    # A CI run that left these out would still be green.
+    if(NOT "$ENV{CI}" STREQUAL "")
+      message(FATAL_ERROR "CI is set but xvfb-run was not found, so the X server tests would not run: "
+        "install xvfb and xauth (bash tools/setup.sh test does).")
+    endif()
     message(STATUS "No xvfb-run: ${name} does not run")
     return()
   endif()

@@ -46,7 +46,7 @@ CController::~CController() {
   }
   if (CRequester* waiting = requester_) {
     requester_ = nullptr;
-    waiting->OnTimeout(std::string(commandText_));
+    waiting->OnTimeout(std::string(writtenText_));
   }
   if (bus_) bus_->ControllerGone(this);
 }
@@ -70,7 +70,7 @@ void CController::OnTimeout() {
   const std::string collected = collected_;
   ClearCurrent();
   if (!requester) return;
-  const std::string command = commandText_;
+  const std::string command = writtenText_;
   if (!collectsUntilDeadline) {
     requester->OnTimeout(command);
   } else if (partAnswers_) {
@@ -131,11 +131,17 @@ bool CController::GetChecksumMode() const { return model_ != "Unknown" && checks
 
 std::string CController::BuildCommandText(const std::string& command, const std::string& index,
                                           const std::string& value) const {
+  std::string line = WrittenCommandText(command, index, value);
+  if (checksumMode_) AppendChecksum(line);
+  return line;
+}
+
+std::string CController::WrittenCommandText(const std::string& command, const std::string& index,
+                                            const std::string& value) const {
   std::string line = address_ != 0 ? std::to_string(address_) : std::string();
   line += command;
   line += index;
   if (!value.empty()) line += "=" + value;
-  if (checksumMode_) AppendChecksum(line);
   return line;
 }
 
@@ -174,7 +180,8 @@ bool CController::QueueShared(const std::string& command, CRequester* owner, con
   return true;
 }
 
-void CController::BeginCommand(const std::string& text, const CommandExpectations& expect, CRequester* requester) {
+void CController::BeginCommand(const std::string& text, const std::string& written, const CommandExpectations& expect,
+                               CRequester* requester) {
   deadline_ = Now() + expect.deadlineMs;
   rearmMs_ = expect.rearmMs;
   replyLines_ = expect.replyLines;
@@ -182,6 +189,7 @@ void CController::BeginCommand(const std::string& text, const CommandExpectation
   requester_ = requester;
   partAnswers_ = requester_ && requester_->WantsPartAnswers();
   commandText_ = text;
+  writtenText_ = written;
   collected_.clear();
 }
 
@@ -196,7 +204,8 @@ bool CController::SendNextShared() {
       continue;
     }
     queue_.pop_front();
-    BeginCommand(BuildCommandText(command.command, command.index, command.value), expect,
+    BeginCommand(BuildCommandText(command.command, command.index, command.value),
+                 WrittenCommandText(command.command, command.index, command.value), expect,
                  command.owner ? command.owner : idle_);
     BeforeWrite(command, expect);
     if (bus_) bus_->SendRaw(commandText_ + "\r", "\r", expect.binaryCount);
@@ -250,7 +259,7 @@ bool CController::HandleErrorLine(std::string& line, CRequester* requester) {
   const bool numbered = !errorText && IsNumberedReply(line, letter, code);
   if (!errorText && !numbered) return false;
   const std::string original = line;
-  const std::string command = commandText_;
+  const std::string command = writtenText_;
   line.clear();
   OnErrorReply();
   if (!target) {

@@ -77,6 +77,9 @@ public:
   bool GetChecksumMode() const;
   std::string BuildCommandText(const std::string& command, const std::string& index,
                                const std::string& value) const;
+  // The command line without its checksum: how operations name the command.
+  std::string WrittenCommandText(const std::string& command, const std::string& index,
+                                 const std::string& value) const;
   static void AppendChecksum(std::string& line);
   bool QueueIntCommand(const std::string& command, int value, CRequester* owner);
   CommandQueue TakeQueue();
@@ -120,8 +123,10 @@ protected:
   static bool CheckLineChecksum(std::string& line, unsigned startSum = 0);
   // The idle operation takes over a command whose requester has gone.
   CRequester* RequesterOrIdle();
-  // Makes text the outstanding command with these expectations.
-  void BeginCommand(const std::string& text, const CommandExpectations& expect, CRequester* requester);
+  // Makes text the outstanding command with these expectations; written is
+  // the same line without its checksum.
+  void BeginCommand(const std::string& text, const std::string& written, const CommandExpectations& expect,
+                    CRequester* requester);
   void ClearDeadline() { deadline_.reset(); }
   bool HasDeadline() const { return deadline_.has_value(); }
   CommandQueue& Queue() { return queue_; }
@@ -156,6 +161,7 @@ private:
   bool partAnswers_ = false;
   bool refreshStatus_ = false;
   std::string commandText_;
+  std::string writtenText_;
   std::uint8_t address_;
   CControllerBus* bus_;
   bool checksumMode_;

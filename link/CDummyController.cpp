@@ -38,7 +38,7 @@ bool CDummyController::SendNext() {
   if (Queue().empty()) return false;
   const std::string probe = Queue().front().command;
   Queue().pop_front();
-  BeginCommand(probe, CommandExpectations{kProbeMs, kProbeMs, kProbeMs, 1, "", 0}, nullptr);
+  BeginCommand(probe, probe, CommandExpectations{kProbeMs, kProbeMs, kProbeMs, 1, "", 0}, nullptr);
   if (Bus()) Bus()->SendRaw(probe + "\r", "\r", 0);
   StartDelay(kProbeMs);
   return true;

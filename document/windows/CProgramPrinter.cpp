@@ -5,11 +5,13 @@
 #include <utility>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QScreen>
 #include <QStyle>
@@ -26,8 +28,6 @@ constexpr int kHeaderHeight = 60;
 constexpr double kScreenDpi = 96;
 // The preview takes most of the main window.
 constexpr double kPreviewShare = 0.9;
-// The preview's own command that fits the page to its width.
-constexpr const char* kFitWidth = "Fit width";
 
 double FromTwips(double twips, int dpi) { return twips * dpi / kTwipsPerInch; }
 
@@ -164,9 +164,12 @@ void CProgramPrinter::SizeToRead(QPrintPreviewDialog& dialog, const QWidget* par
   if (const QScreen* screen = over ? over->screen() : dialog.screen()) room &= screen->availableGeometry();
   const QSize size = (room.size() * kPreviewShare).expandedTo(dialog.minimumSizeHint());
   dialog.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, room));
-  // Through its own command, so that the dialog's buttons show the mode.
+  if (auto* preview = dialog.findChild<QPrintPreviewWidget*>()) preview->fitToWidth();
+  // Its button shows the mode only when pressed; found under the text the
+  // dialog gave it in the language in use.
+  const QString fitWidth = QCoreApplication::translate("QPrintPreviewDialog", "Fit width");
   for (QAction* action : dialog.findChildren<QAction*>()) {
-    if (action->text() == QLatin1String(kFitWidth)) action->trigger();
+    if (action->text() == fitWidth) action->trigger();
   }
 }
 

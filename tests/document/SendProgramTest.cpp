@@ -158,8 +158,11 @@ TEST_F(SendProgramTest, AbortHighlightsTheFirstLineNotSentAndLeavesProgramMode) 
   }
 }
 
-TEST_F(SendProgramTest, ALineWithoutAnswerIsNamedAndHighlighted) {
-  sim::SimKdv2x& kdv = t.Kdv();
+// In checksum mode as well the line is named as the program has it.
+class LineWithoutAnswer : public SendProgramTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LineWithoutAnswer, IsNamedAndHighlighted) {
+  sim::SimKdv2x& kdv = t.Kdv(0, "KDV20P", GetParam());
   kdv.Reply("WT=50", {});
   StartText();
   RunToEnd();
@@ -167,10 +170,14 @@ TEST_F(SendProgramTest, ALineWithoutAnswerIsNamedAndHighlighted) {
   EXPECT_EQ(t.h.questions.Texts().back(), "No response when sending program...\r\nCommand: \"WT=50\"");
   ASSERT_EQ(view.highlights.size(), 1u);
   EXPECT_EQ(view.highlights[0].line, 1);
-  EXPECT_EQ(Sent("EXIT"), 1);
-  EXPECT_EQ(Sent("JP0"), 0);
+  EXPECT_EQ(kdv.Count("EXIT"), 1);
+  EXPECT_EQ(kdv.Count("JP0"), 0);
   EXPECT_FALSE(kdv.InProgramMode());
+  EXPECT_EQ(kdv.Count("WT=50"), 1) << "the line was understood";
 }
+
+INSTANTIATE_TEST_SUITE_P(SendProgramTest, LineWithoutAnswer, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Checksum" : "Plain"); });
 
 TEST_F(SendProgramTest, ALineAnsweredByAnErrorShowsTheReplyWithTheRequestToCorrectIt) {
   sim::SimKdv2x& kdv = t.Kdv();

@@ -262,6 +262,49 @@ TEST_F(ControllerTest, DestructionTellsEveryWaitingOwner) {
   EXPECT_EQ(op.events, std::vector<std::string>{"timeout:5MO"});
 }
 
+// The checksum is the wire's: however a command ends, its operation hears
+// it named as written.
+TEST_F(ControllerTest, InChecksumModeTheOperationHearsTheCommandAsWritten) {
+  enum class Ending { Late, Silence, Error, ErrorText, Warning, Destroyed };
+  struct Case {
+    const char* legend;
+    std::uint8_t address;
+    const char *command, *value;
+    Ending ending;
+    std::string event;
+  };
+  const Case cases[] = {
+      {"a late answer", 0, "KF", "", Ending::Late, "timeout:KF"},
+      {"silence while collecting", 0, "KF", "", Ending::Silence, "timeout:KF"},
+      {"a numbered error", 0, "ADDR", "", Ending::Error, "error:17:E17:x\r:ADDR"},
+      {"an error text", 0, "P", "14810", Ending::ErrorText, "error:4:Error in line\r:P=14810"},
+      {"a warning", 0, "MO", "2", Ending::Warning, "warning:3:W3:careful\r:MO=2"},
+      {"the controller going away", 0, "KF", "", Ending::Destroyed, "timeout:KF"},
+      {"at an address", 12, "MO", "2", Ending::Late, "timeout:12MO=2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    Make(c.address, true);
+    op.events.clear();
+    CommandExpectations expect;
+    if (c.ending == Ending::Silence) expect.replyLines = 0;
+    Send(c.command, expect, c.value);
+    switch (c.ending) {
+      case Ending::Error: controller->OnLine(WithSum("E17:x") + "\r"); break;
+      case Ending::ErrorText: controller->OnLine(WithSum("Error in line") + "\r"); break;
+      case Ending::Warning: controller->OnLine(WithSum("W3:careful") + "\r"); break;
+      case Ending::Destroyed: controller.reset(); break;
+      case Ending::Late:
+      case Ending::Silence:
+        clock.Advance(expect.deadlineMs + 1);
+        ASSERT_TRUE(controller->IsTimedOut(clock.TickMs()));
+        controller->OnTimeout();
+        break;
+    }
+    EXPECT_EQ(op.events, std::vector<std::string>{c.event});
+  }
+}
+
 TEST_F(ControllerTest, ControlCodesBecomeLetters) {
   Make();
   Send("MO", {});

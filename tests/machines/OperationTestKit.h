@@ -36,10 +36,11 @@ public:
   OperationHarness(const OperationHarness&) = delete;
   OperationHarness& operator=(const OperationHarness&) = delete;
 
-  sim::SimKdv2x& Kdv(std::uint8_t address = 0, const std::string& model = "KDV20P") {
+  sim::SimKdv2x& Kdv(std::uint8_t address = 0, const std::string& model = "KDV20P", bool checksum = false) {
     kdvs.push_back(std::make_unique<sim::SimKdv2x>(model, address));
+    kdvs.back()->SetChecksumMode(checksum);
     h.line.Attach(*kdvs.back());
-    h.bus->AddController(std::make_unique<CKdv2xController>(address, false, h.bus.get(), &idle, model));
+    h.bus->AddController(std::make_unique<CKdv2xController>(address, checksum, h.bus.get(), &idle, model));
     return *kdvs.back();
   }
   // The TQx3x controllers talk 8N1 here, as after a change of line format.

@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+#include <QTranslator>
 
 #include "app/CDocumentBar.h"
 #include "document/CQvdFile.h"
@@ -455,12 +456,34 @@ INSTANTIATE_TEST_SUITE_P(ProgramDocument, ShrunkFrame,
                          ::testing::Values(FrameSize{"Restored", 900, 640}, FrameSize{"Small", 480, 360}),
                          [](const auto& info) { return std::string(info.param.legend); });
 
-class PrintPreview : public ProgramDocumentTest, public ::testing::WithParamInterface<FrameSize> {};
+// Texts of the preview in another language.
+class Translated : public QTranslator {
+public:
+  bool isEmpty() const override { return false; }
+  QString translate(const char*, const char* source, const char* = nullptr, int = -1) const override {
+    return QLatin1String(source) == QLatin1String("Fit width") ? QStringLiteral("Seitenbreite") : QString();
+  }
+};
+
+struct PreviewCase {
+  const char* legend;
+  int width, height;
+  bool translated;
+};
+
+void PrintTo(const PreviewCase& c, std::ostream* out) { *out << c.legend; }
+
+class PrintPreview : public ProgramDocumentTest, public ::testing::WithParamInterface<PreviewCase> {};
 
 // The preview opens over most of the main window with the page as wide as it,
-// so that the program can be read.
+// so that the program can be read, in any language.
 TEST_P(PrintPreview, OpensOverMostOfTheFrameWithThePageFittedToItsWidth) {
   constexpr int kFileNew = 57600, kPrintPreview = 57609;
+  Translated translator;
+  if (GetParam().translated) {
+    ASSERT_TRUE(QCoreApplication::installTranslator(&translator));
+  }
+  const QString fitWidth = QCoreApplication::translate("QPrintPreviewDialog", "Fit width");
   d.h.frame->resize(GetParam().width, GetParam().height);
   d.h.frame->show();
   QApplication::processEvents();
@@ -472,6 +495,7 @@ TEST_P(PrintPreview, OpensOverMostOfTheFrameWithThePageFittedToItsWidth) {
   std::optional<QPrintPreviewWidget::ZoomMode> mode;
   double pageWidth = 0;  // on the screen
   bool opened = false;
+  bool buttonShowsIt = false;
   apptest::WhenModalOpens<QPrintPreviewDialog>([&](QPrintPreviewDialog& dialog) {
     opened = true;
     QApplication::processEvents();
@@ -481,19 +505,26 @@ TEST_P(PrintPreview, OpensOverMostOfTheFrameWithThePageFittedToItsWidth) {
       const double points = dialog.printer()->pageLayout().fullRect(QPageLayout::Point).width();
       pageWidth = points / 72 * preview->logicalDpiX() * preview->zoomFactor();
     }
+    for (const QAction* action : dialog.findChildren<QAction*>()) {
+      if (action->text() == fitWidth) buttonShowsIt = action->isChecked();
+    }
     dialog.reject();
   });
   d.Command(kPrintPreview);
+  QCoreApplication::removeTranslator(&translator);
   ASSERT_TRUE(opened);
   EXPECT_GE(shown.width(), frame.width() * 8 / 10) << shown.width() << " of " << frame.width();
   EXPECT_GE(shown.height(), frame.height() * 8 / 10) << shown.height() << " of " << frame.height();
   EXPECT_TRUE(frame.contains(shown)) << "over the main window";
   EXPECT_EQ(mode, QPrintPreviewWidget::FitToWidth);
   EXPECT_GE(pageWidth, shown.width() * 8 / 10) << "the page is as wide as the preview";
+  EXPECT_TRUE(buttonShowsIt) << "the dialog's own button shows the mode";
 }
 
 INSTANTIATE_TEST_SUITE_P(ProgramDocument, PrintPreview,
-                         ::testing::Values(FrameSize{"LargeFrame", 1500, 950}, FrameSize{"SmallFrame", 720, 560}),
+                         ::testing::Values(PreviewCase{"LargeFrame", 1500, 950, false},
+                                           PreviewCase{"SmallFrame", 720, 560, false},
+                                           PreviewCase{"TranslatedTexts", 1500, 950, true}),
                          [](const auto& info) { return std::string(info.param.legend); });
 
 }  // namespace
