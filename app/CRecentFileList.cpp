@@ -1,15 +1,15 @@
 #include "app/CRecentFileList.h"
 
-#include <QFileInfo>
 #include <QSettings>
 
 #include "app/CRegistry.h"
+#include "app/FileNames.h"
 
 namespace {
 
 constexpr const char* kSection = "Recent File List";
 
-QString Normal(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
+QString Normal(const QString& path) { return CanonicalPath(path); }
 
 }  // namespace
 
@@ -18,7 +18,7 @@ void CRecentFileList::Load() {
   const auto store = CRegistry::Store();
   store->beginGroup(kSection);
   for (int i = 1; i <= kSize; ++i) {
-    const QString file = store->value(QString("File%1").arg(i)).toString();
+    const QString file = Normal(store->value(QString("File%1").arg(i)).toString());
     if (!file.isEmpty() && !files_.contains(file)) files_.append(file);
   }
 }

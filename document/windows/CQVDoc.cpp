@@ -292,7 +292,7 @@ bool CQVDoc::DoSave(bool askPath) {
 
 bool CQVDoc::OnSaveDocument(const QString& path) {
   if (retrieval_) return false;
-  savePath_ = path;
+  savePath_ = CanonicalPath(path);
   const QString folder = QFileInfo(path).absolutePath() + "/";
   frame_->Settings().SetDocumentPath(PathBytes(folder));
   if (!set_) return WriteDocumentFile();
