@@ -918,7 +918,7 @@ void CMainFrame::CloseFrame() {
 }
 
 void CMainFrame::Exit() {
-  if (documents_ && documents_->HasActiveDocument()) documents_->AbortTransfers();
+  if (documents_ && documents_->HasActiveDocument() && !documents_->AbortTransfers()) return;
   CloseFrame();
 }
 

@@ -158,8 +158,12 @@ bool CDocumentManager::CloseAllDocuments() {
   return true;
 }
 
-void CDocumentManager::AbortTransfers() {
-  if (CQVChildFrame* window = Active()) window->Document()->AbortTransfers();
+bool CDocumentManager::AbortTransfers() {
+  CQVChildFrame* window = Active();
+  if (!window) return true;
+  if (!window->Document()->StopSendToClose()) return false;
+  window->Document()->AbortTransfers();
+  return true;
 }
 
 void CDocumentManager::OnCommand(int id) {
