@@ -340,7 +340,8 @@ TEST_F(ProgramDocumentTest, FilesDroppedOnTheWindowOpenAndJoinTheRecentList) {
   EXPECT_EQ(d.h.frame->RecentFiles().Files(), (QStringList{d.Path("two.txt"), d.Path("one.txt")}));
   QAction* recent = d.h.frame->findChild<QAction*>("id57617");
   ASSERT_NE(recent, nullptr);
-  EXPECT_EQ(recent->text(), "&2 " + d.Path("one.txt"));
+  EXPECT_TRUE(recent->text().startsWith("&2 ") && recent->text().endsWith("/one.txt")) << recent->text().toStdString();
+  EXPECT_EQ(recent->statusTip(), d.Path("one.txt"));
 
   // A file that went away leaves the list when it is picked.
   EXPECT_TRUE(d.documents->CloseAllDocuments());
