@@ -486,6 +486,8 @@ bool CQVDoc::StopSendToClose() {
     frame_->SetClosing(false);
     return false;
   }
+  // The send may have ended while the question was up.
+  if (!SendsProgram()) return true;
   AbortTransfers();
   Tell("Program transfer stopped!\r\nThe controller now holds an incomplete program.", platform::Icon::Warning);
   return true;
