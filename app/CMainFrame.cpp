@@ -588,8 +588,12 @@ void CMainFrame::ShowRecentFiles() {
   const QStringList& files = recentFiles_.Files();
   QAction* before = fileMenu_->actions().at(fileMenu_->actions().indexOf(recentSeparator_) + 1);
   for (int i = 0; i < files.size(); ++i) {
-    auto* action = new QAction(QString("&%1 %2").arg(i + 1).arg(files[i]), this);
+    // An "&" in a name is a letter of it, not a shortcut.
+    const QString shown = CRecentFileList::Abbreviated(files[i]).replace('&', "&&");
+    auto* action = new QAction(QString("&%1 %2").arg(i + 1).arg(shown), this);
     action->setObjectName(QString("id%1").arg(kRecentFile1 + i));
+    action->setStatusTip(files[i]);
+    action->setToolTip(files[i]);
     const QString path = files[i];
     connect(action, &QAction::triggered, this, [this, path] {
       if (documents_ && !documents_->OpenDocument(path)) {
@@ -918,7 +922,7 @@ void CMainFrame::CloseFrame() {
 }
 
 void CMainFrame::Exit() {
-  if (documents_ && documents_->HasActiveDocument()) documents_->AbortTransfers();
+  if (documents_ && documents_->HasActiveDocument() && !documents_->AbortTransfers()) return;
   CloseFrame();
 }
 

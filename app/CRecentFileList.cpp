@@ -1,15 +1,16 @@
 #include "app/CRecentFileList.h"
 
-#include <QFileInfo>
 #include <QSettings>
 
 #include "app/CRegistry.h"
+#include "app/FileNames.h"
 
 namespace {
 
 constexpr const char* kSection = "Recent File List";
+const QString kEllipsis = "...";
 
-QString Normal(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
+QString Normal(const QString& path) { return CanonicalPath(path); }
 
 }  // namespace
 
@@ -18,7 +19,7 @@ void CRecentFileList::Load() {
   const auto store = CRegistry::Store();
   store->beginGroup(kSection);
   for (int i = 1; i <= kSize; ++i) {
-    const QString file = store->value(QString("File%1").arg(i)).toString();
+    const QString file = Normal(store->value(QString("File%1").arg(i)).toString());
     if (!file.isEmpty() && !files_.contains(file)) files_.append(file);
   }
 }
@@ -40,3 +41,21 @@ void CRecentFileList::Add(const QString& path) {
 }
 
 void CRecentFileList::Remove(const QString& path) { files_.removeAll(Normal(path)); }
+
+QString CRecentFileList::Abbreviated(const QString& path, int width) {
+  if (path.size() <= width) return path;
+  const qsizetype nameStart = path.lastIndexOf('/') + 1;
+  const QString name = path.mid(nameStart);
+  if (name.size() + kEllipsis.size() + 1 > width) {
+    return name.size() <= width ? name : name.left(width - kEllipsis.size()) + kEllipsis;
+  }
+  const QString start = path.left(path.indexOf('/', 1) + 1);
+  const auto fits = [&](qsizetype from) { return start.size() + kEllipsis.size() + path.size() - from <= width; };
+  qsizetype from = nameStart - 1;
+  if (!fits(from)) return kEllipsis + path.mid(from);
+  // Whole folders only, nearest the name first.
+  for (qsizetype folder = path.lastIndexOf('/', from - 1); folder > 0 && folder >= start.size() && fits(folder);
+       folder = path.lastIndexOf('/', folder - 1))
+    from = folder;
+  return start + kEllipsis + path.mid(from);
+}

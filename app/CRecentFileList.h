@@ -7,6 +7,11 @@
 class CRecentFileList {
 public:
   static constexpr int kSize = 8;
+  static constexpr int kMenuWidth = 40;
+
+  // How the File menu shows path: whole when it fits in width characters,
+  // else its first folder and as much of its end as fits, "..." between.
+  static QString Abbreviated(const QString& path, int width = kMenuWidth);
 
   void Load();
   void Save() const;

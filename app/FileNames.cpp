@@ -1,5 +1,7 @@
 #include "app/FileNames.h"
 
+#include <filesystem>
+
 #include <QFile>
 
 std::string PathBytes(const QString& path) {
@@ -9,6 +11,15 @@ std::string PathBytes(const QString& path) {
 
 QString PathText(const std::string& bytes) {
   return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+QString CanonicalPath(const QString& path) {
+  if (path.isEmpty()) return path;
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(PathBytes(path), error);
+  if (error) return path;
+  const std::filesystem::path canonical = std::filesystem::weakly_canonical(absolute, error);
+  return PathText((error ? absolute.lexically_normal() : canonical).string());
 }
 
 platform::Answer AskAboutFile(const std::string& text, platform::Buttons buttons, platform::Icon icon) {

@@ -11,6 +11,9 @@ class QString;
 // opened again (the locale's encoding, UTF-8 on a desktop).
 std::string PathBytes(const QString& path);
 QString PathText(const std::string& bytes);
+// The one name of a file however it was reached: absolute, with links, "."
+// and ".." resolved; a part that does not exist yet is kept as given.
+QString CanonicalPath(const QString& path);
 
 // A message that names a file: its text is in the file system's encoding,
 // not Latin-1 as other messages, so the name shows as the user typed it.

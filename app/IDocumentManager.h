@@ -23,8 +23,9 @@ public:
   // Every modified document is asked to save; false keeps QV running, also
   // while a deferred save will resume the close.
   virtual bool CloseAllDocuments() = 0;
-  // Exit from a document: its running transfers end before the questions.
-  virtual void AbortTransfers() = 0;
+  // Exit from a document: its running transfers end before the questions;
+  // false when the user let its program send go on, so nothing closes.
+  virtual bool AbortTransfers() = 0;
   virtual bool HasActiveDocument() = 0;
   // A document command by its id, from a menu, the document bar or a key.
   virtual void OnCommand(int id) = 0;

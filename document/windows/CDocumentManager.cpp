@@ -132,20 +132,21 @@ void CDocumentManager::OpenWithDialog() {
   if (!path.isEmpty()) OpenDocument(path);
 }
 
+// A file reached through a link or by another spelling is the same file: one window.
 bool CDocumentManager::OpenDocument(const QString& path) {
-  const QString absolute = QFileInfo(path).absoluteFilePath();
+  const QString canonical = CanonicalPath(path);
   for (CQVChildFrame* window : Windows()) {
-    if (QFileInfo(window->Document()->GetPathName()).absoluteFilePath() != absolute) continue;
+    if (CanonicalPath(window->Document()->GetPathName()) != canonical) continue;
     frame_->MdiArea()->setActiveSubWindow(window);
     return true;
   }
   CQVChildFrame* window = CreateWindow();
-  window->Document()->SetTitle(QFileInfo(path).fileName());
-  if (!window->Document()->OnOpenDocument(absolute)) {
+  window->Document()->SetTitle(QFileInfo(canonical).fileName());
+  if (!window->Document()->OnOpenDocument(canonical)) {
     delete window;
     return false;
   }
-  frame_->RecentFiles().Add(absolute);
+  frame_->RecentFiles().Add(canonical);
   frame_->RecentFilesChanged();
   Show(window);
   return true;
@@ -157,8 +158,12 @@ bool CDocumentManager::CloseAllDocuments() {
   return true;
 }
 
-void CDocumentManager::AbortTransfers() {
-  if (CQVChildFrame* window = Active()) window->Document()->AbortTransfers();
+bool CDocumentManager::AbortTransfers() {
+  CQVChildFrame* window = Active();
+  if (!window) return true;
+  if (!window->Document()->StopSendToClose()) return false;
+  window->Document()->AbortTransfers();
+  return true;
 }
 
 void CDocumentManager::OnCommand(int id) {

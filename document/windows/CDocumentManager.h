@@ -28,7 +28,7 @@ public:
   void OpenWithDialog() override;
   bool OpenDocument(const QString& path) override;
   bool CloseAllDocuments() override;
-  void AbortTransfers() override;
+  bool AbortTransfers() override;
   bool HasActiveDocument() override { return Active() != nullptr; }
   void OnCommand(int id) override;
   CommandState QueryCommand(int id) override;

@@ -144,6 +144,8 @@ std::vector<PrintedPage> CProgramPrinter::Paginate(const QStringList& lines, int
 
 int CProgramPrinter::Print(QPagedPaintDevice& device, const QString& text, const QFont& editorFont,
                            const QString& title, const QDateTime& when) {
+  // A PDF takes its title from here, set before the first page.
+  if (auto* printer = dynamic_cast<QPrinter*>(&device)) printer->setDocName(title);
   QPainter painter;
   if (!painter.begin(&device)) return 0;
   const PrintGeometry geometry = Measure(device, editorFont);

@@ -24,6 +24,10 @@ CQVChildFrame::~CQVChildFrame() {
 }
 
 void CQVChildFrame::closeEvent(QCloseEvent* event) {
+  if (!document_->StopSendToClose()) {
+    event->ignore();
+    return;
+  }
   const bool close = document_->SaveModified() || document_->TakeCloseNow();
   if (!close) {
     event->ignore();

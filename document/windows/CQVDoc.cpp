@@ -292,7 +292,7 @@ bool CQVDoc::DoSave(bool askPath) {
 
 bool CQVDoc::OnSaveDocument(const QString& path) {
   if (retrieval_) return false;
-  savePath_ = path;
+  savePath_ = CanonicalPath(path);
   const QString folder = QFileInfo(path).absolutePath() + "/";
   frame_->Settings().SetDocumentPath(PathBytes(folder));
   if (!set_) return WriteDocumentFile();
@@ -467,9 +467,30 @@ void CQVDoc::OnCloseDocument() {
   AbortTransfers();
 }
 
-void CQVDoc::Track(CMachine* transfer, std::function<void()> detach) {
+void CQVDoc::Track(CMachine* transfer, std::function<void()> detach, bool sendsProgram) {
   std::erase_if(transfers_, [](const Transfer& t) { return !t.machine; });
-  transfers_.push_back({transfer, std::move(detach)});
+  transfers_.push_back({transfer, std::move(detach), sendsProgram});
+}
+
+bool CQVDoc::SendsProgram() const {
+  return std::ranges::any_of(transfers_, [](const Transfer& t) { return t.sendsProgram && t.machine; });
+}
+
+// Stopped halfway, a send leaves the controller with only the lines it got.
+bool CQVDoc::StopSendToClose() {
+  if (!SendsProgram()) return true;
+  const platform::Answer answer = platform::Questions().AskWithDefault(
+      "A program is being sent to the controller!\r\nDo you wish to stop the transfer?", "Velantro32",
+      platform::Buttons::YesNo, platform::Icon::Warning, platform::Answer::No);
+  if (answer != platform::Answer::Yes) {
+    frame_->SetClosing(false);
+    return false;
+  }
+  // The send may have ended while the question was up.
+  if (!SendsProgram()) return true;
+  AbortTransfers();
+  Tell("Program transfer stopped!\r\nThe controller now holds an incomplete program.", platform::Icon::Warning);
+  return true;
 }
 
 bool CQVDoc::HasTransfers() const {
@@ -492,14 +513,14 @@ std::string CQVDoc::GetTypeName(std::int32_t code) { return CQvdFile::GetTypeNam
 
 std::string CQVDoc::GetFamilyName() const { return set_ ? set_->GetFamily() : GetTypeName(typeCode_); }
 
-bool CQVDoc::CheckControllerFamily() {
+bool CQVDoc::CheckControllerFamily(std::uint8_t address) {
   CControllerBus* bus = frame_->Bus();
-  const std::string family = bus->GetFamily(address_);
+  const std::string family = bus->GetFamily(address);
   if (family.empty()) return true;
   const std::string expected = CQvdFile::CodeName(typeCode_);
   if (machinetext::EqualsNoCase(family, expected)) return true;
   Tell("Unexpected controller family!\r\n\r\nExpected family:\t\"" + expected + "\"\r\nFound:\t" +
-       bus->GetModel(address_) + "\t\"" + family + "\"");
+       bus->GetModel(address) + "\t\"" + family + "\"");
   return false;
 }
 
@@ -669,9 +690,9 @@ void CQVDoc::OnCommand(int id) {
 }
 
 void CQVDoc::Send() {
-  if (!CheckControllerFamily()) return;
-  CControllerBus* bus = frame_->Bus();
   const std::uint8_t current = CMainFrame::GetCurrentAddress();
+  if (!CheckControllerFamily(current)) return;
+  CControllerBus* bus = frame_->Bus();
   CMachineSendProgram* send = nullptr;
   if (view_->IsBinaryProgram()) {
     send = new CMachineSendProgram(bus, current, view_->GetBinaryData(), view_, frame_->GetProgramFlowOptions());
@@ -683,7 +704,7 @@ void CQVDoc::Send() {
     view_->SetLineMap(parsed.GetLineList());
     send = new CMachineSendProgram(bus, current, program, view_, frame_->GetProgramFlowOptions());
   }
-  Track(send, [send] { send->DetachDocument(); });
+  Track(send, [send] { send->DetachDocument(); }, true);
   send->Start();
 }
 
@@ -710,8 +731,9 @@ void CQVDoc::GetProgram() {
 }
 
 void CQVDoc::Compare() {
-  if (!CheckControllerFamily()) return;
-  auto* compare = new CMachineCompareProgram(frame_->Bus(), CMainFrame::GetCurrentAddress(), this);
+  const std::uint8_t current = CMainFrame::GetCurrentAddress();
+  if (!CheckControllerFamily(current)) return;
+  auto* compare = new CMachineCompareProgram(frame_->Bus(), current, this);
   Track(compare, [compare] { compare->DetachDocument(); });
   compare->Start();
 }

@@ -58,7 +58,9 @@ public:
   bool IsModified() const { return modified_; }
   const QString& GetPathName() const { return pathName_; }
 
-  bool CheckControllerFamily();
+  // The controller at address, where the transfer goes; without one, the document's own.
+  bool CheckControllerFamily(std::uint8_t address);
+  bool CheckControllerFamily() { return CheckControllerFamily(address_); }
   void SetAddress(std::uint8_t address);
   std::uint8_t GetAddress() const { return address_; }
   std::string GetFamilyName() const;
@@ -75,6 +77,9 @@ public:
   IDocumentManager::CommandState QueryCommand(int id);
   bool HasTransfers() const;
   void AbortTransfers();
+  // A close while this document's program goes to the controller asks first;
+  // false: the send goes on and the document stays open.
+  bool StopSendToClose();
 
   // IProgramDocument
   IProgramView* View() override;
@@ -115,7 +120,8 @@ private:
   QString PathToSave(bool askPath);
   CModelessProgressDlg* OpenProgress(const char* message);
   void ReportFamilyMismatch();
-  void Track(CMachine* transfer, std::function<void()> detach);
+  void Track(CMachine* transfer, std::function<void()> detach, bool sendsProgram = false);
+  bool SendsProgram() const;
   void Send();
   void WriteBackup();
   void GetProgram();
@@ -144,6 +150,7 @@ private:
   struct Transfer {
     CGuarded<CMachine> machine;
     std::function<void()> detach;
+    bool sendsProgram = false;
   };
   std::vector<Transfer> transfers_;
   ListingOpener listingOpener_;

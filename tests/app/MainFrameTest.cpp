@@ -281,6 +281,30 @@ TEST_F(MainFrameTest, SelectFamilyByPrefix) {
   }
 }
 
+// The File menu shows a long path by its first folder and its end, and an "&"
+// in a path as itself; the status bar shows the whole path.
+TEST_F(MainFrameTest, RecentFilesShowLongPathsShortened) {
+  h.MakeFrame();
+  const QString longName = QString(60, 'n') + ".qvd";
+  const QString longFolder = "/" + QString(50, 'x');
+  const std::pair<QString, QString> cases[] = {
+      {"/srv/a.qvd", "/srv/a.qvd"},
+      {"/home/user/projects/machines/line4/station12/programs/a.qvd", "/home/.../line4/station12/programs/a.qvd"},
+      {longFolder + "/b.qvd", ".../b.qvd"},
+      {"/home/" + longName, QString(37, 'n') + "..."},
+      {"/srv/R&D/a.qvd", "/srv/R&&D/a.qvd"},
+  };
+  for (const auto& [path, shown] : cases) {
+    SCOPED_TRACE(path.toStdString());
+    h.frame->RecentFiles().Add(path);
+    h.frame->RecentFilesChanged();
+    QAction* newest = h.frame->findChild<QAction*>("id57616");
+    ASSERT_NE(newest, nullptr);
+    EXPECT_EQ(newest->text(), "&1 " + shown);
+    EXPECT_EQ(newest->statusTip(), path);
+  }
+}
+
 TEST_F(MainFrameTest, ControllerOutputEndsEachLine) {
   h.MakeFrame();
   QString shown;

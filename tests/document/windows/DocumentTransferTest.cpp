@@ -277,23 +277,116 @@ TEST_F(DocumentTransferTest, TheDocumentBarRunsHaltsResetsAndTraces) {
   EXPECT_EQ(Received("RESET"), 1);
 }
 
-TEST_F(DocumentTransferTest, ClosingTheDocumentEndsItsTransfers) {
+// Every way of closing a document while its program is being sent asks first,
+// No the default: No lets the whole program arrive, Yes stops it and says what
+// the controller is left with.
+enum class CloseBy { FileClose, CloseBox, QVClose, Exit };
+
+struct CloseWhileSending {
+  CloseBy by;
+  bool stop;
+};
+
+class ClosingWhileAProgramIsSent : public DocumentTransferTest, public ::testing::WithParamInterface<CloseWhileSending> {
+protected:
+  void Close(CloseBy by) {
+    switch (by) {
+      case CloseBy::FileClose:
+        d.Command(57602);
+        return;
+      case CloseBy::CloseBox:
+        d.Window()->close();
+        return;
+      case CloseBy::QVClose:
+        d.h.frame->close();
+        return;
+      case CloseBy::Exit:
+        d.Command(57665);
+        return;
+    }
+  }
+};
+
+TEST_P(ClosingWhileAProgramIsSent, AsksFirstAndNoLetsTheWholeProgramArrive) {
+  const CloseWhileSending c = GetParam();
   sim::SimKdv2x kdv("KDV20P", 0);
   kdv.SetLate(20);
   d.h.line.Attach(kdv);
   Start();
   ModalAnswerer answers;
+  std::vector<std::string> lines;
   std::string program;
-  for (int i = 0; i < 40; ++i) program += "MR=" + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 40; ++i) {
+    lines.push_back("MR=" + std::to_string(i));
+    program += lines.back() + "\r\n";
+  }
   Open("long.qvd", program, 5);
   Click(1003);
   ASSERT_TRUE(d.h.RunUntil([&] { return kdv.InProgramMode() && kdv.Program().size() > 3; }, 20000));
-  d.Window()->close();
+
+  const std::string question = "A program is being sent to the controller!\r\nDo you wish to stop the transfer?";
+  if (c.stop) {
+    d.h.questions.Expect(question, Answer::Yes);
+  } else {
+    d.h.questions.ExpectEnter(question);
+  }
+  Close(c.by);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_TRUE(d.documents->Windows().empty());
+  EXPECT_EQ(d.h.questions.DefaultOf(question), Answer::No);
   ASSERT_TRUE(d.RunUntilIdle());
   EXPECT_FALSE(kdv.InProgramMode()) << "program mode is left";
-  EXPECT_LT(kdv.Program().size(), 40u);
+  EXPECT_EQ(d.h.questions.Saw("The controller now holds an incomplete program."), c.stop);
+  if (c.stop) {
+    EXPECT_TRUE(d.documents->Windows().empty());
+    EXPECT_LT(kdv.Program().size(), lines.size());
+    return;
+  }
+  EXPECT_EQ(kdv.Program(), lines) << "the send went on to its end";
+  ASSERT_EQ(d.documents->Windows().size(), 1u) << "the document stays open";
+  EXPECT_FALSE(d.h.frame->IsClosing()) << "QV goes on running";
+  EXPECT_EQ(std::count(d.h.questions.Texts().begin(), d.h.questions.Texts().end(), question), 1) << "asked once";
+}
+
+const CloseWhileSending kCloses[] = {
+    {CloseBy::FileClose, false}, {CloseBy::FileClose, true}, {CloseBy::CloseBox, false}, {CloseBy::CloseBox, true},
+    {CloseBy::QVClose, false},   {CloseBy::QVClose, true},   {CloseBy::Exit, false},     {CloseBy::Exit, true},
+};
+
+std::string CloseName(const ::testing::TestParamInfo<CloseWhileSending>& info) {
+  const char* names[] = {"FileClose", "CloseBox", "QVClose", "Exit"};
+  return std::string(names[static_cast<int>(info.param.by)]) + (info.param.stop ? "Yes" : "No");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryClose, ClosingWhileAProgramIsSent, ::testing::ValuesIn(kCloses), CloseName);
+
+// The current address can leave the document's: the family that counts is the
+// one of the controller that the transfer goes to.
+TEST_F(DocumentTransferTest, TheFamilyCheckLooksAtTheControllerTheTransferGoesTo) {
+  sim::SimKdv2x kdv("KDV20P", 1);
+  sim::SimTQx3x tq("TQN31", 3);
+  tq.SetFormat(sim::LineFormat::k8N1);  // one line format for both
+  d.h.line.Attach(kdv);
+  d.h.line.Attach(tq);
+  Start();
+  ModalAnswerer answers;
+  Open("kdv.qvd", kProgram, 5);
+  d.Doc()->SetAddress(1);
+  d.h.frame->SetCurrentAddress(3);
+  ASSERT_EQ(d.h.frame->Bus()->GetFamily(1), "KDV2xx");
+  ASSERT_EQ(d.h.frame->Bus()->GetFamily(3), "TQN3x");
+  const int commands[] = {1003, 32903};  // Send, Compare
+  for (const int command : commands) {
+    SCOPED_TRACE(command);
+    d.h.questions.Clear();
+    const std::size_t heard = d.h.line.Received().size();
+    Click(command);
+    ASSERT_FALSE(d.h.questions.Texts().empty());
+    EXPECT_EQ(LastMessage(), "Unexpected controller family!\r\n\r\nExpected family:\t\"KDV2xx\"\r\nFound:\tTQN31\t\"TQN3x\"");
+    d.h.RunFor(2000);
+    EXPECT_EQ(d.h.line.Received().size(), heard) << "nothing goes to the controller";
+  }
+  EXPECT_TRUE(tq.ProgramImage().empty());
+  EXPECT_TRUE(tq.Program().empty());
 }
 
 TEST_F(DocumentTransferTest, ClosingTheDocumentWhileItsGetProgramReadsTheParametersStopsTheRead) {

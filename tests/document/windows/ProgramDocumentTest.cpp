@@ -271,6 +271,47 @@ TEST_F(ProgramDocumentTest, AFailedSaveOnCloseKeepsTheDocumentAndForgetsTheClose
   EXPECT_FALSE(DocumentHarness::Read(d.savePath).empty());
 }
 
+// However a file is reached, it is one file: one window, one entry in the
+// recent list, and a save that lands in the file itself, links left as links.
+TEST_F(ProgramDocumentTest, AFileReachedThroughALinkOrAnotherSpellingOpensInItsOneWindow) {
+  namespace fs = std::filesystem;
+  const fs::path root = d.dir.path().toStdString();
+  fs::create_directory(root / "docs");
+  fs::create_directory_symlink(root / "docs", root / "docslink");
+  fs::create_symlink(root / "docs" / "a.qvd", root / "link.qvd");
+  const QString real = d.Path("docs/a.qvd");
+  DocumentHarness::Write(real, Document("MA 1\r\n", 0, 5, ""));
+  ASSERT_TRUE(d.documents->OpenDocument(real));
+  CQVChildFrame* first = d.Window();
+
+  const char* spellings[] = {"docslink/a.qvd", "docs/../docs/a.qvd", "docs/./a.qvd", "link.qvd", "docslink/../link.qvd"};
+  for (const char* spelling : spellings) {
+    SCOPED_TRACE(spelling);
+    d.Command(57600);  // another window in front, so that the open has to find the first
+    ASSERT_TRUE(d.documents->OpenDocument(d.Path(spelling)));
+    EXPECT_EQ(d.Window(), first) << "the window of the file comes to the front";
+    EXPECT_EQ(d.h.frame->RecentFiles().Files().value(0), real);
+    EXPECT_EQ(d.h.frame->RecentFiles().Files().count(real), 1);
+    EXPECT_FALSE(d.h.frame->RecentFiles().Files().contains(d.Path(spelling)));
+    d.documents->Windows().back()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(d.documents->Windows().size(), 1u);
+  }
+  EXPECT_EQ(d.Window()->windowTitle(), "a.qvd");
+
+  // A file opened through its link saves into the file it leads to.
+  d.Command(kClose);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(d.documents->OpenDocument(d.Path("link.qvd")));
+  QTest::keyClicks(d.View(), "P=222 ");
+  KeepSetup();
+  d.Command(kSave);
+  EXPECT_TRUE(fs::is_symlink(root / "link.qvd"));
+  EXPECT_EQ(DocumentHarness::Read(real).substr(4, 6), "P=222 ");
+  EXPECT_EQ(d.h.frame->RecentFiles().Files().count(real), 1);
+  EXPECT_EQ(d.h.frame->RecentFiles().Files().size(), 1);
+}
+
 // Refused before it is read into memory, whichever way it comes.
 TEST_F(ProgramDocumentTest, AFileLargerThanAnyDocumentIsRefusedUnread) {
   for (const char* name : {"huge.qvd", "huge.txt"}) {
@@ -300,7 +341,8 @@ TEST_F(ProgramDocumentTest, FilesDroppedOnTheWindowOpenAndJoinTheRecentList) {
   EXPECT_EQ(d.h.frame->RecentFiles().Files(), (QStringList{d.Path("two.txt"), d.Path("one.txt")}));
   QAction* recent = d.h.frame->findChild<QAction*>("id57617");
   ASSERT_NE(recent, nullptr);
-  EXPECT_EQ(recent->text(), "&2 " + d.Path("one.txt"));
+  EXPECT_TRUE(recent->text().startsWith("&2 ") && recent->text().endsWith("/one.txt")) << recent->text().toStdString();
+  EXPECT_EQ(recent->statusTip(), d.Path("one.txt"));
 
   // A file that went away leaves the list when it is picked.
   EXPECT_TRUE(d.documents->CloseAllDocuments());

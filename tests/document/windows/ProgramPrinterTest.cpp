@@ -151,6 +151,14 @@ TEST_F(PdfPrint, OneShortProgramIsPageOneOfOne) {
   EXPECT_TRUE(text.contains("MA 100")) << text.toStdString();
 }
 
+TEST_F(PdfPrint, IsTitledWithTheDocumentsName) {
+  for (const QString& title : {QString("Demo.qvd"), QString::fromUtf8("Pr\xC3\xBC""fstand & Co.qvd")}) {
+    CProgramPrinter::Print(printer_, "MA 100\r\n", EditorFont(), title, kWhen);
+    EXPECT_EQ(Read().metaData(QPdfDocument::MetaDataField::Title).toString(), title);
+    pdf_.close();
+  }
+}
+
 TEST_F(PdfPrint, ThePrintersPageRangeLimitsThePagesButNotTheirCount) {
   printer_.setPrintRange(QPrinter::PageRange);
   printer_.setFromTo(2, 5);

@@ -253,7 +253,9 @@ const Place kPlaces[] = {
          EXPECT_EQ(t.h.frame->RecentFiles().Files().value(0), absolute);
          QAction* recent = t.h.frame->findChild<QAction*>(kFirstRecentFile);
          if (!recent) return 0;
-         EXPECT_EQ(recent->text(), "&1 " + absolute);
+         // A long path is shortened in the menu; the status tip holds it whole.
+         EXPECT_TRUE(recent->text().endsWith("/" + QFileInfo(path).fileName())) << recent->text().toStdString();
+         EXPECT_EQ(recent->statusTip(), absolute);
          recent->trigger();
        }
        EXPECT_EQ(t.h.frame->RecentFiles().Files().value(0), absolute) << "the recent list keeps it";
