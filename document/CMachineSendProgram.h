@@ -37,6 +37,9 @@ public:
   void OnTick() override;
   // The document closes: its view is not touched again.
   void DetachDocument() { view_ = nullptr; }
+  // Between entering program mode and leaving it with the last line or byte
+  // sent: stopped now, the controller keeps only part of the program.
+  bool WritesProgram() const { return state_ >= 5 && state_ <= 28; }
 
   void OnDone() override { GoOn(); }
   void OnProgress(unsigned done) override;

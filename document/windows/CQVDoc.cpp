@@ -467,18 +467,19 @@ void CQVDoc::OnCloseDocument() {
   AbortTransfers();
 }
 
-void CQVDoc::Track(CMachine* transfer, std::function<void()> detach, bool sendsProgram) {
+void CQVDoc::Track(CMachine* transfer, std::function<void()> detach, std::function<bool()> writesProgram) {
   std::erase_if(transfers_, [](const Transfer& t) { return !t.machine; });
-  transfers_.push_back({transfer, std::move(detach), sendsProgram});
+  transfers_.push_back({transfer, std::move(detach), std::move(writesProgram)});
 }
 
-bool CQVDoc::SendsProgram() const {
-  return std::ranges::any_of(transfers_, [](const Transfer& t) { return t.sendsProgram && t.machine; });
+bool CQVDoc::WritesProgram() const {
+  return std::ranges::any_of(transfers_,
+                             [](const Transfer& t) { return t.machine && t.writesProgram && t.writesProgram(); });
 }
 
 // Stopped halfway, a send leaves the controller with only the lines it got.
 bool CQVDoc::StopSendToClose() {
-  if (!SendsProgram()) return true;
+  if (!WritesProgram()) return true;
   const platform::Answer answer = platform::Questions().AskWithDefault(
       "A program is being sent to the controller!\r\nDo you wish to stop the transfer?", "Velantro32",
       platform::Buttons::YesNo, platform::Icon::Warning, platform::Answer::No);
@@ -487,7 +488,7 @@ bool CQVDoc::StopSendToClose() {
     return false;
   }
   // The send may have ended while the question was up.
-  if (!SendsProgram()) return true;
+  if (!WritesProgram()) return true;
   AbortTransfers();
   Tell("Program transfer stopped!\r\nThe controller now holds an incomplete program.", platform::Icon::Warning);
   return true;
@@ -704,7 +705,7 @@ void CQVDoc::Send() {
     view_->SetLineMap(parsed.GetLineList());
     send = new CMachineSendProgram(bus, current, program, view_, frame_->GetProgramFlowOptions());
   }
-  Track(send, [send] { send->DetachDocument(); }, true);
+  Track(send, [send] { send->DetachDocument(); }, [send] { return send->WritesProgram(); });
   send->Start();
 }
 

@@ -120,8 +120,8 @@ private:
   QString PathToSave(bool askPath);
   CModelessProgressDlg* OpenProgress(const char* message);
   void ReportFamilyMismatch();
-  void Track(CMachine* transfer, std::function<void()> detach, bool sendsProgram = false);
-  bool SendsProgram() const;
+  void Track(CMachine* transfer, std::function<void()> detach, std::function<bool()> writesProgram = {});
+  bool WritesProgram() const;
   void Send();
   void WriteBackup();
   void GetProgram();
@@ -150,7 +150,7 @@ private:
   struct Transfer {
     CGuarded<CMachine> machine;
     std::function<void()> detach;
-    bool sendsProgram = false;
+    std::function<bool()> writesProgram;
   };
   std::vector<Transfer> transfers_;
   ListingOpener listingOpener_;

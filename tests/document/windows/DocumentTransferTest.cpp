@@ -359,6 +359,29 @@ std::string CloseName(const ::testing::TestParamInfo<CloseWhileSending>& info) {
 
 INSTANTIATE_TEST_SUITE_P(EveryClose, ClosingWhileAProgramIsSent, ::testing::ValuesIn(kCloses), CloseName);
 
+// Once the last line is in and program mode is left, the follow-up steps
+// (here the saves) leave a whole program behind: a close asks nothing.
+TEST_F(DocumentTransferTest, AClosedAfterTheLastLineAsksNothing) {
+  sim::SimKdv2x kdv("KDV20P", 0);
+  kdv.SetLate(20);
+  d.h.line.Attach(kdv);
+  Start();
+  ProgramFlowOptions options;
+  options.values[ProgramFlowOptions::kDialogs] = 0;
+  options.values[ProgramFlowOptions::kSaveProgram] = 1;
+  d.h.frame->SetProgramFlowOptions(options);
+  Open("saved.qvd", kProgram, 5);
+  Click(1003);
+  ASSERT_TRUE(d.h.RunUntil([&] { return !kdv.InProgramMode() && kdv.Program() == kLines; }, 20000));
+
+  d.Command(57602);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(d.documents->Windows().empty());
+  EXPECT_FALSE(d.h.questions.Saw("A program is being sent")) << "nothing to stop";
+  ASSERT_TRUE(d.RunUntilIdle());
+  EXPECT_EQ(kdv.Program(), kLines);
+}
+
 // The current address can leave the document's: the family that counts is the
 // one of the controller that the transfer goes to.
 TEST_F(DocumentTransferTest, TheFamilyCheckLooksAtTheControllerTheTransferGoesTo) {
