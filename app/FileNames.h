@@ -8,7 +8,8 @@ class QString;
 // A path is the file system's bytes; the windows show and take it as text.
 // Every path that crosses between the core and the windows, in either
 // direction, goes through these two, so that what is written is what is
-// opened again (the locale's encoding, UTF-8 on a desktop).
+// opened again. Qt 6 takes a file name's bytes as UTF-8 whatever the locale
+// says; bytes that are no UTF-8 do not come back whole.
 std::string PathBytes(const QString& path);
 QString PathText(const std::string& bytes);
 // The one name of a file however it was reached: absolute, with links, "."

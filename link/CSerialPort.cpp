@@ -174,7 +174,9 @@ int CSerialPort::ReadWaiting(std::uint8_t* into, int count) {
 
 void CSerialPort::LoseLine() {
   Close();
-  platform::ShowMessage("The serial line " + path_ + " was lost.");
+  // The device's path is the file system's bytes, not a controller's Latin-1.
+  platform::Questions().AskAboutFile("The serial line " + path_ + " was lost.", "Velantro32", platform::Buttons::Ok,
+                                     platform::Icon::None);
 }
 
 void CSerialPort::Poll() {

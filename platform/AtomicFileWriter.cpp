@@ -1,5 +1,6 @@
 #include "platform/AtomicFileWriter.h"
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
@@ -48,14 +49,24 @@ bool ReadWhole(const std::string& path, std::string& bytes, std::error_code& err
   return n == 0;
 }
 
+// A short name of its own beside the target: any name the folder takes
+// leaves room for it, where the name plus a suffix may not.
 int CreateBeside(const std::string& target, std::string& temporary) {
-  static unsigned serial = 0;
+  static std::atomic<unsigned> serial = 0;
+  const fs::path folder = fs::path(target).parent_path();
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
+    const std::string name = ".qv" + std::to_string(::getpid()) + "-" + std::to_string(++serial) + ".tmp";
+    temporary = (folder / name).string();
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
+}
+
+// The rename would replace a file its owner made read-only; a plain write is
+// refused, and so is this one (root may write it, as the file system allows).
+bool MayReplace(const std::string& target) {
+  return ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0 || errno == ENOENT;
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -82,7 +93,7 @@ bool AtomicFileWriter::Open(const std::string& path) {
   buffer_.str(std::string());
   error_.clear();
   target_ = Target(path);
-  fd_ = CreateBeside(target_, temporary_);
+  if (MayReplace(target_)) fd_ = CreateBeside(target_, temporary_);
   if (fd_ < 0) {
     error_ = LastError();
     setstate(std::ios::badbit);

@@ -52,4 +52,9 @@ void ShowMessage(const std::string& text, const std::string& caption, Icon icon)
   current->Ask(text, caption, Buttons::Ok, icon);
 }
 
+void ShowFileFailure(const std::string& text, const std::string& path, std::error_code error, Icon icon) {
+  const std::string why = error ? "\r\n" + path + ": " + error.message() : std::string();
+  current->AskAboutFile(text + why, "Velantro32", Buttons::Ok, icon);
+}
+
 }  // namespace platform

@@ -22,8 +22,18 @@ CSetTextFile::Load CSetTextFile::Read(const std::string& path, CParameters& set)
 }
 
 bool CSetTextFile::Write(const std::string& path, const CParameters& set, bool shortForm) {
+  std::error_code ignored;
+  return Write(path, set, shortForm, ignored);
+}
+
+bool CSetTextFile::Write(const std::string& path, const CParameters& set, bool shortForm, std::error_code& error) {
   platform::AtomicFileWriter file;
-  if (!file.Open(path)) return false;
+  if (!file.Open(path)) {
+    error = file.Error();
+    return false;
+  }
   set.WriteSetText(file, shortForm);
-  return file.Commit();
+  const bool written = file.Commit();
+  error = file.Error();
+  return written;
 }

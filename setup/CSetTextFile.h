@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <system_error>
 
 class CParameters;
 
@@ -13,4 +14,5 @@ public:
   static Load Read(const std::string& path, CParameters& set);
   // The old file stays untouched when the new one cannot be written whole.
   static bool Write(const std::string& path, const CParameters& set, bool shortForm);
+  static bool Write(const std::string& path, const CParameters& set, bool shortForm, std::error_code& error);
 };

@@ -11,6 +11,10 @@ layers=(
   "parameters|platform"
   "link|platform parameters"
   "machines|platform parameters link"
+  "libs/toolkit|platform"
+  "libs/quelt|platform libs/toolkit"
+  "libs/kaldren|platform libs/toolkit"
+  "libs/kaldren2|platform libs/toolkit libs/kaldren"
   "tuning|platform parameters"
   "tuning/operations|platform parameters link machines tuning libs/kaldren libs/kaldren2 libs/quelt"
   "document|platform parameters link machines"
@@ -20,7 +24,7 @@ layers=(
   "setup/windows|platform parameters link machines tuning tuning/operations document setup app document/windows"
   "tuning/windows|platform parameters link machines tuning tuning/operations document setup app document/windows setup/windows libs/kaldren libs/kaldren2 libs/quelt"
 )
-core="platform parameters link machines tuning tuning/operations document setup"
+core="platform parameters link machines libs/toolkit libs/quelt libs/kaldren libs/kaldren2 tuning tuning/operations document setup"
 
 failures=0
 for entry in "${layers[@]}"; do

@@ -87,6 +87,11 @@ bool InRange(const ProfileBlock& block) {
 }  // namespace
 
 bool CProfileFile::Write(const std::string& path, const ProfileBlock& block) {
+  std::error_code ignored;
+  return Write(path, block, ignored);
+}
+
+bool CProfileFile::Write(const std::string& path, const ProfileBlock& block, std::error_code& error) {
   const int count = std::max(0, std::min(block.m_nSampleCount, ProfileBlock::kEntries));
   Writer w;
   w.Int(block.m_nCb2Flag);
@@ -106,7 +111,7 @@ bool CProfileFile::Write(const std::string& path, const ProfileBlock& block) {
   w.Zeros(kArrayBytes);
   w.Curve(block.m_afTime, count);
   w.Zeros(kTailBytes);
-  return platform::AtomicFileWriter::Write(path, w.Bytes());
+  return platform::AtomicFileWriter::Write(path, w.Bytes(), error);
 }
 
 CProfileFile::ReadResult CProfileFile::Read(const std::string& path, ProfileBlock& shown) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <system_error>
 
 #include "tuning/ProfileBlock.h"
 
@@ -20,6 +21,7 @@ public:
 
   // False, with an existing file left as it was, when it cannot be written.
   static bool Write(const std::string& path, const ProfileBlock& block);
+  static bool Write(const std::string& path, const ProfileBlock& block, std::error_code& error);
   // The block changes only when the result is Ok. A time (a NaN aside) or
   // a plotted sample beyond kLargestShown is out of range.
   static ReadResult Read(const std::string& path, ProfileBlock& block);

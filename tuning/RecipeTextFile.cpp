@@ -19,4 +19,8 @@ std::optional<std::string> ReadLines(const std::string& path) {
 
 bool Write(const std::string& path, const std::string& text) { return platform::AtomicFileWriter::Write(path, text); }
 
+bool Write(const std::string& path, const std::string& text, std::error_code& error) {
+  return platform::AtomicFileWriter::Write(path, text, error);
+}
+
 }  // namespace recipe_text

@@ -84,6 +84,10 @@ QString AskSavePath(QWidget* parent, const QString& proposed) {
   return dialog.selectedFiles().front();
 }
 
+void TellSaveFailed(const std::string& path, std::error_code error) {
+  platform::ShowFileFailure("Unable to save the document.", path, error, platform::Icon::Error);
+}
+
 // The lines of a CR LF text, as the compare counts them.
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -384,19 +388,21 @@ bool CQVDoc::WriteDocumentFile() {
   platform::AtomicFileWriter file;
   const std::string path = PathBytes(savePath_);
   if (!file.Open(path)) {
-    TellAboutFile("Unable to save the document \"" + path + "\".\r\nInvalid file name.", platform::Icon::Error);
+    TellSaveFailed(path, file.Error());
     return EndUnwritten();
   }
-  pathName_ = savePath_;
-  title_ = QFileInfo(pathName_).fileName();
   OpenProgress("Saving active document!")->SetProgress(10);
   file << Serialize();
   const bool written = file.Commit();
   frame_->CloseProgressWindow();
   if (!written) {
-    TellAboutFile("Failed to save the document \"" + path + "\".", platform::Icon::Error);
+    TellSaveFailed(path, file.Error());
     return EndUnwritten();
   }
+  // Only a file written whole becomes the document's: after a failed Save As
+  // the next Save still goes where the document is.
+  pathName_ = savePath_;
+  title_ = QFileInfo(pathName_).fileName();
   SetModifiedFlag(false);
   CMainFrame* frame = frame_;
   frame->RecentFiles().Add(pathName_);

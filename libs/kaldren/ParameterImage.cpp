@@ -5,7 +5,7 @@
 #include "libs/kaldren/RunError.h"
 #include "libs/kaldren/RunReport.h"
 #include "libs/kaldren/TuneFlags.h"
-#include "libs/toolkit/AtomicFileWriter.h"
+#include "platform/AtomicFileWriter.h"
 
 namespace kaldren {
 
@@ -41,7 +41,7 @@ void ParameterImage::Write(const std::string& path) const {
             bytes += static_cast<char>((bits >> shift) & 0xFFU);
         }
     }
-    if (!Comtypes::AtomicFileWriter::Write(path, bytes)) {
+    if (!platform::AtomicFileWriter::Write(path, bytes)) {
         throw RunError("ERROR WRITING " + path);
     }
 }

@@ -6,8 +6,8 @@
 #include "libs/kaldren/RecipeCodes.h"
 #include "libs/kaldren/RunError.h"
 #include "libs/kaldren/TuneFlags.h"
-#include "libs/toolkit/AtomicFileWriter.h"
 #include "libs/toolkit/Writes.h"
+#include "platform/AtomicFileWriter.h"
 
 namespace kaldren {
 
@@ -232,7 +232,7 @@ void RecipeInterpreter::CheckSolution() {
 
 void RecipeInterpreter::WriteRootLoci(const Polynomium& num, const Polynomium& den) const {
     const std::string path = project_.File("ROOTLOCI.TXT");
-    Comtypes::AtomicFileWriter out(path);
+    platform::AtomicFileWriter out(path);
     for (const Polynomium* p : {&num, &den}) {
         out << p->Degree << LineEnd;
         for (int k = 1; k <= p->Degree + 1; ++k) {

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "libs/toolkit/AtomicFileWriter.h"
+#include "platform/AtomicFileWriter.h"
 
 namespace quelt {
 
@@ -26,7 +26,7 @@ public:
 private:
     void WriteWord(std::uint32_t word);
 
-    Comtypes::AtomicFileWriter out_;
+    platform::AtomicFileWriter out_;
 };
 
 }  // namespace quelt

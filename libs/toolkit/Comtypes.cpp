@@ -4,7 +4,7 @@ namespace Comtypes {
 
 EquationMatrix M;
 Vector V{};
-AtomicFileWriter f;
-AtomicFileWriter e;
+platform::AtomicFileWriter f;
+platform::AtomicFileWriter e;
 
 }  // namespace Comtypes

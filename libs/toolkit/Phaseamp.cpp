@@ -73,7 +73,7 @@ double PhaseAt(const Complex& z, const roots_type& roots) {
     return phase;
 }
 
-void OpenPhaseAmpFile(const std::string& dir, Comtypes::AtomicFileWriter& out) {
+void OpenPhaseAmpFile(const std::string& dir, platform::AtomicFileWriter& out) {
     if (!out.Open(Comtypes::FileInFolder(dir, "PHASEAMP.TXT"))) {
         throw ToolkitError("cannot write PHASEAMP.TXT in " + dir);
     }
@@ -108,7 +108,7 @@ void WritePhaseAmpLine(std::ostream& out, double frequency, double amplitude, do
         << Writes::Fixed(phase, 12, 2) << Writes::LineEnd;
 }
 
-void ClosePhaseAmpFile(Comtypes::AtomicFileWriter& out) {
+void ClosePhaseAmpFile(platform::AtomicFileWriter& out) {
     if (!out.Commit()) {
         throw ToolkitError("error writing PHASEAMP.TXT");
     }

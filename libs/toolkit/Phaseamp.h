@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <string>
 
-#include "libs/toolkit/AtomicFileWriter.h"
 #include "libs/toolkit/Math.h"
+#include "platform/AtomicFileWriter.h"
 
 // The closed-loop frequency response of a finished design, PHASEAMP.TXT.
 namespace Phaseamp {
@@ -25,12 +25,12 @@ void CalcPhaseAmp(const std::string& dir, std::uint16_t intDiv, const roots_type
                   const roots_type& poles);
 
 // Shared by both forms.
-void OpenPhaseAmpFile(const std::string& dir, Comtypes::AtomicFileWriter& out);
+void OpenPhaseAmpFile(const std::string& dir, platform::AtomicFileWriter& out);
 // num / den, refusing a point on a pole.
 double AmplitudeRatio(double num, double den);
 // Into -360..360; 360 itself stays.
 double WrappedPhase(double degrees);
 void WritePhaseAmpLine(std::ostream& out, double frequency, double amplitude, double phase);
-void ClosePhaseAmpFile(Comtypes::AtomicFileWriter& out);
+void ClosePhaseAmpFile(platform::AtomicFileWriter& out);
 
 }  // namespace Phaseamp

@@ -31,7 +31,7 @@ void CalcPhaseAmp(const std::string& dir, std::uint16_t n, const roots_type& pre
     }
     const ClosedLoop loop{prefilter, closedLoopZeros, closedLoopPoles};
     const double reference = loop.Amplitude({1.0, 0.0});
-    Comtypes::AtomicFileWriter out;
+    platform::AtomicFileWriter out;
     OpenPhaseAmpFile(dir, out);
     const double fs = 9765.625 / n;
     for (int i = 0; i <= 40; ++i) {

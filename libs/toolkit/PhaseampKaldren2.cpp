@@ -14,7 +14,7 @@ void CalcPhaseAmp(const std::string& dir, std::uint16_t intDiv, const roots_type
     }
     auto amplitude = [&](const Complex& z) { return AmplitudeRatio(AmplitudeAt(z, zeros), AmplitudeAt(z, poles)); };
     const double reference = amplitude({1.0, 0.0});
-    Comtypes::AtomicFileWriter out;
+    platform::AtomicFileWriter out;
     OpenPhaseAmpFile(dir, out);
     const double fs = 9765.5 / intDiv;
     // The lowest fifth of the band.

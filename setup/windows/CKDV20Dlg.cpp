@@ -415,8 +415,10 @@ void CKDV20Dlg::SaveFile() {
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   set_->SetName(dialog.m_szDescription);
   const QString path = dialog.selectedFiles().first();
-  if (!CSetTextFile::Write(PathBytes(path), *set_, shortForm_)) {
-    platform::ShowMessage("This file could not be saved, please check if it's writeprotected!");
+  std::error_code error;
+  if (!CSetTextFile::Write(PathBytes(path), *set_, shortForm_, error)) {
+    platform::ShowFileFailure("This file could not be saved, please check if it's writeprotected!", PathBytes(path),
+                              error);
     return;
   }
   RememberSetupFolder(path);

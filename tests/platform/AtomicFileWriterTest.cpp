@@ -11,6 +11,7 @@
 #include "platform/AtomicFileWriter.h"
 #include "platform/Files.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/WriteCases.h"
 
 namespace {
 
@@ -97,23 +98,21 @@ TEST_F(AtomicFileWriterTest, AnUncommittedOrUnopenableFileChangesNothing) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"data.txt", "folder.txt"}));
 }
 
-TEST_F(AtomicFileWriterTest, ALinkKeepsPointingAtTheReplacedFile) {
-  fs::create_symlink(File(), folder_ / "link.txt");
-  ASSERT_TRUE(AtomicFileWriter::Write((folder_ / "link.txt").string(), "through the link"));
-  EXPECT_TRUE(fs::is_symlink(folder_ / "link.txt"));
-  EXPECT_EQ(Read(File()), "through the link");
+class AtomicWriteTest : public ::testing::TestWithParam<testing_support::WriteCase> {};
+
+// Wherever the name leads, the writer writes what a plain write would, or
+// refuses what it would refuse, and leaves nothing of its own behind.
+TEST_P(AtomicWriteTest, WritesWhereAPlainWriteWouldAndRefusesWhatItRefuses) {
+  testing_support::CheckWriteCase(GetParam(), {[](const std::string& path) {
+                                                 std::error_code error;
+                                                 AtomicFileWriter::Write(path, "new content", error);
+                                                 return error;
+                                               },
+                                               "new content", true});
 }
 
-// The link names a file in a folder that is not there: writing through it
-// fails like writing there, and the link is not replaced by a file.
-TEST_F(AtomicFileWriterTest, ALinkIntoAMissingFolderIsNotReplaced) {
-  fs::create_symlink(folder_ / "missing" / "data.txt", folder_ / "link.txt");
-  std::error_code error;
-  EXPECT_FALSE(AtomicFileWriter::Write((folder_ / "link.txt").string(), "x", error));
-  EXPECT_EQ(error, std::errc::no_such_file_or_directory);
-  EXPECT_TRUE(fs::is_symlink(folder_ / "link.txt"));
-  EXPECT_FALSE(fs::exists(folder_ / "missing"));
-}
+INSTANTIATE_TEST_SUITE_P(EveryPlace, AtomicWriteTest, ::testing::ValuesIn(testing_support::WriteCases()),
+                         [](const auto& info) { return std::string(info.param.legend); });
 
 struct CopyCase {
   const char* name;

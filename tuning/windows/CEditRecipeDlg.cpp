@@ -139,8 +139,9 @@ void CEditRecipeDlg::AddToLibrary() {
   dialog.setDefaultSuffix(QStringLiteral("txt"));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   const std::filesystem::path script = PathBytes(dialog.selectedFiles().first());
-  if (!recipe_text::Write(script.string(), Text())) {
-    platform::ShowMessage("Failed to open file");
+  std::error_code error;
+  if (!recipe_text::Write(script.string(), Text(), error)) {
+    platform::ShowFileFailure("Failed to open file", script.string(), error);
     return;
   }
   CopyRecipe(ProjectFile("recipe.rcp"), std::filesystem::path(script).replace_extension(".rcp").string());

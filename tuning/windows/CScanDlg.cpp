@@ -571,8 +571,9 @@ bool CScanDlg::WriteProfileFile(bool automatic) {
   if (path.empty()) return false;
   // A program folder without its KDV20 folder is no reason to lose the capture.
   if (automatic) platform::CreateFolder(ProfileFolder());
-  if (!CProfileFile::Write(path, block_)) {
-    platform::ShowMessage(CProfileFile::kCannotWrite);
+  std::error_code error;
+  if (!CProfileFile::Write(path, block_, error)) {
+    platform::ShowFileFailure(CProfileFile::kCannotWrite, path, error);
     return false;
   }
   fileName_->setText(QFileInfo(PathText(path)).completeBaseName());

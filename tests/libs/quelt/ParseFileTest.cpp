@@ -2,6 +2,7 @@
 
 #include "tests/libs/quelt/QueltTest.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/WriteCases.h"
 
 namespace quelt_test {
 namespace {
@@ -136,11 +137,31 @@ TEST(ParseFile, OutputThatCannotBeWrittenKeepsTheOldRecipe) {
     EXPECT_EQ(ReadFile(path), "the old recipe");
     const std::filesystem::path written(path);
     for (const auto& entry : std::filesystem::directory_iterator(written.parent_path())) {
-        EXPECT_NE(entry.path().filename().string().rfind(written.filename().string() + ".tmp", 0), 0U)
-            << entry.path();
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
     }
     std::filesystem::remove(path);
 }
+
+class CompiledRecipeWrite : public ::testing::TestWithParam<testing_support::WriteCase> {};
+
+// The compiled recipe goes where QV's own files would, by the same rule.
+TEST_P(CompiledRecipeWrite, GoesWhereAPlainWriteWouldAndIsRefusedWhereItWouldBe) {
+    const std::string script = "user 1\nident 1 1 1\nfilter 0\nplacer 1 0\nsolve\nend";
+    const Compiled plain = Compile(script);
+    ASSERT_TRUE(plain.ok) << plain.message;
+    testing_support::CheckWriteCase(GetParam(), {[&](const std::string& path) {
+                                                     std::int32_t line = 0;
+                                                     char text[QueltErrorTextSize] = {};
+                                                     if (ParseFile(script.c_str(), path.c_str(), &line, text)) {
+                                                         return std::error_code();
+                                                     }
+                                                     return std::make_error_code(std::errc::io_error);
+                                                 },
+                                                 plain.bytes, false});
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPlace, CompiledRecipeWrite, ::testing::ValuesIn(testing_support::WriteCases()),
+                         [](const auto& info) { return std::string(info.param.legend); });
 
 }  // namespace
 }  // namespace quelt_test

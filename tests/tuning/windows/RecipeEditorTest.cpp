@@ -1,3 +1,4 @@
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -218,17 +219,35 @@ TEST_F(RecipeEditorTest, AddToTheLibraryWritesTheScriptAndACopyOfTheProjectRecip
   EXPECT_EQ(questions.Texts(), std::vector<std::string>{"Success!"});
 }
 
+// Said with the file and the system's reason, which the message alone does not give.
 TEST_F(RecipeEditorTest, ALibraryScriptThatCannotBeCreatedIsSaidAndNoRecipeIsCopied) {
+  struct Cause {
+    const char* legend;
+    bool missingFolder;  // else a full disk
+    int error;
+  };
+  const Cause causes[] = {{"missing folder", true, ENOENT}, {"full disk", false, EFBIG}};
   CEditRecipeDlg& dialog = OpenOn(kGoodScript);
   Click(dialog, "id1261");
-  // Leads into a folder that is not there, whoever runs the test.
-  std::filesystem::create_symlink(Root() + "/missing/Fast.txt", Library() + "Fast.txt");
+  for (const Cause& c : causes) {
+    SCOPED_TRACE(c.legend);
+    questions.Clear();
+    const std::string script = Library() + "Fast.txt";
+    std::filesystem::remove(script);
+    // Leads into a folder that is not there, whoever runs the test.
+    if (c.missingFolder) std::filesystem::create_symlink(Root() + "/missing/Fast.txt", script);
 
-  ChooseFile(Library() + "Fast.txt");
-  Click(dialog, "id1263");
+    ChooseFile(script);
+    if (c.missingFolder) {
+      Click(dialog, "id1263");
+    } else {
+      testing_support::WithFileSizeLimitHere(16, [&] { Click(dialog, "id1263"); });
+    }
 
-  EXPECT_EQ(questions.Texts(), (std::vector<std::string>{"Success!", "Failed to open file"}));
-  EXPECT_FALSE(std::filesystem::exists(Library() + "Fast.rcp"));
+    EXPECT_EQ(questions.Texts(),
+              std::vector<std::string>{"Failed to open file\r\n" + script + ": " + std::strerror(c.error)});
+    EXPECT_FALSE(std::filesystem::exists(Library() + "Fast.rcp"));
+  }
 }
 
 TEST_F(RecipeEditorTest, TheWizardLearnsWhetherACompileSucceeded) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -53,6 +54,7 @@
 #include "setup/windows/CSetupSheetFactory.h"
 #include "tests/app/FrameHarness.h"
 #include "tests/app/WhenItOpens.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/tuning/windows/DolvimarWizardKit.h"
 #include "tuning/CProfileFile.h"
 #include "tuning/windows/CKDV20DolvimarPageStart.h"
@@ -407,6 +409,62 @@ INSTANTIATE_TEST_SUITE_P(EveryPlace, UserFiles, ::testing::Combine(::testing::Va
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param).legend) + "_" + std::get<1>(info.param).legend;
                          });
+
+class UnwritableUserFiles : public UserFiles {};
+
+// A file the disk refuses is named with the system's reason on a line after
+// the window's own text, which alone would call every failure one cause.
+TEST_F(UnwritableUserFiles, AreNamedWithTheReason) {
+  struct Save {
+    const char* legend;
+    const char* extension;
+    const char* text;
+    std::function<void(UnwritableUserFiles&, const QString& path)> save;
+  };
+  const Save saves[] = {
+      {"parameter set", ".set", "This file could not be saved, please check if it's writeprotected!",
+       [](UnwritableUserFiles& t, const QString& path) {
+         ChooseFile<CMyFileOpen95Dlg>(path);
+         t.Click(t.OpenSheet()->Button(CKDV20Dlg::kSave));
+       }},
+      {"profile data", ".dat", "Failed to open file",
+       [](UnwritableUserFiles& t, const QString& path) {
+         ASSERT_NE(t.OpenProfile(), nullptr);
+         ChooseFile(path);
+         t.Click(t.ProfileButton(1171));
+       }},
+  };
+  struct Cause {
+    const char* legend;
+    const char* folder;  // a file stands in its place when set
+    std::size_t sizeLimit;
+    int error;
+  };
+  const Cause causes[] = {
+      {"full disk", nullptr, 16, EFBIG},
+      {"a file in the folder's place", "in the way", 0, ENOTDIR},
+  };
+  for (const Save& save : saves) {
+    for (const Cause& cause : causes) {
+      SCOPED_TRACE(std::string(save.legend) + ", " + cause.legend);
+      std::string path = h.settings.AppFolder() + "unwritable" + save.extension;
+      if (cause.folder) {
+        WriteFile(h.settings.AppFolder() + "blocked", cause.folder);
+        path = h.settings.AppFolder() + "blocked/unwritable" + save.extension;
+      }
+      h.questions.Clear();
+      const auto run = [&] { save.save(*this, QString::fromUtf8(path)); };
+      if (cause.sizeLimit) {
+        testing_support::WithFileSizeLimitHere(cause.sizeLimit, run);
+      } else {
+        run();
+      }
+      ASSERT_FALSE(h.questions.Texts().empty());
+      EXPECT_EQ(h.questions.Texts().back(), std::string(save.text) + "\r\n" + path + ": " + std::strerror(cause.error));
+      EXPECT_FALSE(fs::exists(path));
+    }
+  }
+}
 
 // The port's device comes from the settings as the file system's bytes.
 TEST(PortDevicePath, FromTheSettingsIsTheFileSystemsBytes) {
