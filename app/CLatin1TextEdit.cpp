@@ -21,7 +21,8 @@ bool CLatin1TextEdit::event(QEvent* event) {
     auto* input = static_cast<QInputMethodEvent*>(event);
     if (!IsLatin1(input->commitString())) {
       QInputMethodEvent kept(input->preeditString(), input->attributes());
-      kept.setCommitString(Latin1Text(Latin1Bytes(input->commitString())), input->replacementStart(), input->replacementLength());
+      kept.setCommitString(Latin1Text(Latin1Bytes(input->commitString())), input->replacementStart(),
+                           input->replacementLength());
       return QPlainTextEdit::event(&kept);
     }
   }
