@@ -6,11 +6,11 @@
 
 #include "app/CDlgPollListAdd.h"
 #include "app/CMainFrame.h"
+#include "app/FileNames.h"
 #include "machines/CMachinePoll.h"
 
 namespace {
 
-QString Latin1(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
 
 }  // namespace
 
@@ -82,7 +82,7 @@ void CDlgPollList::done(int result) {
 
 bool CDlgPollList::AddCommand(const QString& text) {
   const QString command = text.toUpper().trimmed();
-  if (command.isEmpty() || FindItem(command.toLatin1().toStdString()) >= 0) return false;
+  if (command.isEmpty() || FindItem(Latin1Bytes(command)) >= 0) return false;
   list_->addTopLevelItem(new QTreeWidgetItem({command, QString()}));
   list_->resizeColumnToContents(0);
   return true;
@@ -117,15 +117,15 @@ void CDlgPollList::ClearPollCheck() { poll_->setChecked(false); }
 int CDlgPollList::ItemCount() const { return list_->topLevelItemCount(); }
 
 std::string CDlgPollList::ItemText(int item) const {
-  return list_->topLevelItem(item)->text(0).toLatin1().toStdString();
+  return Latin1Bytes(list_->topLevelItem(item)->text(0));
 }
 
 QString CDlgPollList::ValueText(int item) const { return list_->topLevelItem(item)->text(1); }
 
-void CDlgPollList::SetValueText(int item, const std::string& text) { list_->topLevelItem(item)->setText(1, Latin1(text)); }
+void CDlgPollList::SetValueText(int item, const std::string& text) { list_->topLevelItem(item)->setText(1, Latin1Text(text)); }
 
 int CDlgPollList::FindItem(const std::string& text) const {
-  const QString wanted = Latin1(text);
+  const QString wanted = Latin1Text(text);
   for (int item = 0; item < ItemCount(); ++item)
     if (list_->topLevelItem(item)->text(0).compare(wanted, Qt::CaseInsensitive) == 0) return item;
   return -1;

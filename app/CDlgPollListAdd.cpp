@@ -7,14 +7,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/CCommandLineValidator.h"
+#include "app/COneLineEdit.h"
 #include "app/DialogButtons.h"
 
 CDlgPollListAdd::CDlgPollListAdd(QWidget* parent) : QDialog(parent) {
   setWindowTitle("Add command");
-  command_ = new QLineEdit(this);
+  command_ = new COneLineEdit(this);
   command_->setObjectName("id1446");
-  command_->setValidator(new CCommandLineValidator(command_));
   auto* label = new QLabel("Command:", this);
   label->setBuddy(command_);
   QDialogButtonBox* buttons = OkCancelButtons(*this);

@@ -11,6 +11,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "app/COneLineEdit.h"
 #include "app/SelectByPrefix.h"
 
 CDocumentBar::CDocumentBar(QWidget* parent) : QToolBar("Document Bar", parent) {
@@ -36,7 +37,7 @@ CDocumentBar::CDocumentBar(QWidget* parent) : QToolBar("Document Bar", parent) {
 
   layout->addWidget(new QLabel("Address", box));
   auto* row = new QHBoxLayout;
-  address_ = new QLineEdit(box);
+  address_ = new COneLineEdit(box);
   address_->setObjectName("id1005");
   address_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), address_));
   address_->setMaxLength(5);

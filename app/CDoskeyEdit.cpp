@@ -2,13 +2,14 @@
 
 #include <QKeyEvent>
 
-#include "app/CCommandLineValidator.h"
 #include "app/CStatusDlg.h"
 #include "app/CTermEdit.h"
+#include "app/FileNames.h"
 
 CDoskeyEdit::CDoskeyEdit(CTermEdit* terminal, CStatusDlg* window)
-    : QLineEdit(window), terminal_(terminal), window_(window) {
-  setValidator(new CCommandLineValidator(this));
+    : COneLineEdit(window), terminal_(terminal), window_(window) {
+  // As much as the terminal takes of a line.
+  setMaxLength(CTermEdit::kMaxLine);
 }
 
 void CDoskeyEdit::keyPressEvent(QKeyEvent* event) {
@@ -25,13 +26,13 @@ void CDoskeyEdit::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Down: Recall(history_.GetNext()); break;
     default: break;
   }
-  QLineEdit::keyPressEvent(event);
+  COneLineEdit::keyPressEvent(event);
 }
 
 void CDoskeyEdit::SendCommandLine() {
   const QString line = text();
   history_.Add(line);
-  terminal_->SendLine(line.toLatin1().toStdString(), true);
+  terminal_->SendLine(Latin1Bytes(line), true);
   if (window_->IsOutputShown()) window_->AddOutput(line.isEmpty() ? QString(" ") : line);
   clear();
 }

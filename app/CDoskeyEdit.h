@@ -1,5 +1,5 @@
 #pragma once
-#include <QLineEdit>
+#include "app/COneLineEdit.h"
 
 #include "app/CCommandList.h"
 
@@ -8,7 +8,7 @@ class CTermEdit;
 
 // The status window's command line: Enter sends the line through the
 // window's terminal, the arrow and page keys recall earlier commands.
-class CDoskeyEdit : public QLineEdit {
+class CDoskeyEdit : public COneLineEdit {
   Q_OBJECT
 public:
   CDoskeyEdit(CTermEdit* terminal, CStatusDlg* window);

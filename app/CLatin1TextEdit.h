@@ -6,12 +6,15 @@
 // drop) takes the offered plain text only, as the field can keep it, and
 // clipboard data without text change nothing. Qt's own paste of data that
 // offer no format at all, as the X clipboard without an owner does, crashes.
+// A letter Latin-1 lacks is refused as it comes, by key or input method, so
+// no letter shows that the file or the wire would not hold.
 class CLatin1TextEdit : public QPlainTextEdit {
   Q_OBJECT
 public:
   explicit CLatin1TextEdit(QWidget* parent = nullptr);
 
 protected:
+  bool event(QEvent* event) override;
   bool canInsertFromMimeData(const QMimeData* source) const override;
   void insertFromMimeData(const QMimeData* source) override;
   // lines: Latin-1, each line break one '\n'; replaces the selection at the caret.

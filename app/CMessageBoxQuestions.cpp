@@ -77,7 +77,6 @@ void KeepTitleWhole(QMessageBox& box) {
                 grid->columnCount());
 }
 
-QString Latin1(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
 
 // Left to itself the box would make its first accepting button the default,
 // whatever the question wants Enter to do.
@@ -98,10 +97,10 @@ Answer CMessageBoxQuestions::Ask(const std::string& text, const std::string& cap
 
 Answer CMessageBoxQuestions::AskWithDefault(const std::string& text, const std::string& caption, Buttons buttons,
                                             Icon icon, Answer defaultAnswer) {
-  return Show(parent_, Latin1(text), Latin1(caption), buttons, icon, defaultAnswer);
+  return Show(parent_, Latin1Text(text), Latin1Text(caption), buttons, icon, defaultAnswer);
 }
 
 Answer CMessageBoxQuestions::AskAboutFile(const std::string& text, const std::string& caption, Buttons buttons,
                                           Icon icon) {
-  return Show(parent_, PathText(text), Latin1(caption), buttons, icon, platform::FirstAnswer(buttons));
+  return Show(parent_, PathText(text), Latin1Text(caption), buttons, icon, platform::FirstAnswer(buttons));
 }

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "app/COneLineEdit.h"
 #include "app/FileNames.h"
 
 namespace {
@@ -27,7 +28,7 @@ bool ReadLine(std::istream& file, std::string& line) {
 
 CMyFileOpen95Dlg::CMyFileOpen95Dlg(bool open, const QString& defaultExtension, const QString& fileName,
                                    const QString& filter, QWidget* parent)
-    : QFileDialog(parent, QString(), QString(), filter), open_(open), description_(new QLineEdit(this)) {
+    : QFileDialog(parent, QString(), QString(), filter), open_(open), description_(new COneLineEdit(this)) {
   setOption(QFileDialog::DontUseNativeDialog);
   setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
   setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
@@ -36,6 +37,7 @@ CMyFileOpen95Dlg::CMyFileOpen95Dlg(bool open, const QString& defaultExtension, c
 
   description_->setObjectName(QStringLiteral("id1109"));
   description_->setReadOnly(open);
+  description_->setMaxLength(static_cast<int>(kMaxDescription));
   auto* label = new QLabel(QStringLiteral("Description"), this);
   label->setBuddy(description_);
   if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
@@ -48,13 +50,13 @@ CMyFileOpen95Dlg::CMyFileOpen95Dlg(bool open, const QString& defaultExtension, c
 
 void CMyFileOpen95Dlg::setVisible(bool visible) {
   if (visible && !isVisible()) {
-    description_->setText(QString::fromLatin1(m_szDescription.data(), static_cast<qsizetype>(m_szDescription.size())));
+    description_->setText(Latin1Text(m_szDescription));
   }
   QFileDialog::setVisible(visible);
 }
 
 void CMyFileOpen95Dlg::accept() {
-  m_szDescription = description_->text().toLatin1().left(kMaxDescription).toStdString();
+  m_szDescription = Latin1Bytes(description_->text().left(static_cast<qsizetype>(kMaxDescription)));
   QFileDialog::accept();
 }
 
@@ -69,5 +71,5 @@ void CMyFileOpen95Dlg::ShowDescriptionOf(const QString& path) {
   if (ReadLine(file, first)) ReadLine(file, second);
   if (file.bad()) return;
   const std::string name = second.size() > kNameOffset ? second.substr(kNameOffset) : std::string();
-  description_->setText(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+  description_->setText(Latin1Text(name));
 }

@@ -13,16 +13,11 @@
 #include <QMenu>
 #include <QMimeData>
 
+#include "app/FileNames.h"
 #include "parameters/CParameter.h"
 #include "parameters/ParameterText.h"
 
 namespace {
-
-std::string ToLatin1(const QString& text) { return text.toLatin1().toStdString(); }
-
-QString FromLatin1(const std::string& text) {
-  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 bool IsDecimalPoint(char c) { return c == '.' || c == ','; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -74,7 +69,7 @@ COnlineEdit& COnlineEdit::SetParameter(CParameter* parameter) {
 
 std::string COnlineEdit::GetText() {
   setModified(false);
-  return ToLatin1(text());
+  return Latin1Bytes(text());
 }
 
 float COnlineEdit::GetFloat() { return static_cast<float>(parametertext::AtoF(GetText())); }
@@ -101,7 +96,7 @@ void COnlineEdit::Paste() {
   if (isReadOnly()) return;
   const QMimeData* data = QApplication::clipboard()->mimeData();
   if (data == nullptr || !data->hasText() || data->text().isEmpty()) return;
-  InsertAtSelection(ToLatin1(data->text()));
+  InsertAtSelection(Latin1Bytes(data->text()));
 }
 
 void COnlineEdit::keyPressEvent(QKeyEvent* event) {
@@ -121,13 +116,13 @@ void COnlineEdit::keyPressEvent(QKeyEvent* event) {
     QLineEdit::keyPressEvent(event);
     return;
   }
-  for (char c : ToLatin1(typed)) TypeChar(c);
+  for (char c : Latin1Bytes(typed)) TypeChar(c);
   event->accept();
 }
 
 // Composed characters arrive here instead of as keys.
 void COnlineEdit::inputMethodEvent(QInputMethodEvent* event) {
-  for (char c : ToLatin1(event->commitString())) TypeChar(c);
+  for (char c : Latin1Bytes(event->commitString())) TypeChar(c);
   event->accept();
 }
 
@@ -157,9 +152,9 @@ void COnlineEdit::ShowWholeNumber() {
   if (parameter_ == nullptr || parameter_->GetType() != CParameter::kInteger || parameter_->IsIndexed()) return;
   if (!isModified()) return;
   // A number past the int range is the page's to refuse, showing the value kept.
-  const std::optional<int> number = parametertext::IntNumber(text().toLatin1().toStdString());
+  const std::optional<int> number = parametertext::IntNumber(Latin1Bytes(text()));
   if (!number) return;
-  const QString whole = FromLatin1(parametertext::FormatInt(*number));
+  const QString whole = Latin1Text(parametertext::FormatInt(*number));
   if (text() == whole) return;
   setText(whole);
   // The owner still has to read the change.
@@ -174,7 +169,7 @@ void COnlineEdit::TypeChar(char c) {
 
 void COnlineEdit::InsertAtSelection(const std::string& inserted) {
   const Selection selection = CurrentSelection();
-  std::string combined = ToLatin1(text());
+  std::string combined = Latin1Bytes(text());
   combined.replace(static_cast<std::size_t>(selection.start), static_cast<std::size_t>(selection.end - selection.start),
                    inserted);
   SetFilteredText(combined, selection.start + static_cast<int>(inserted.size()));
@@ -185,7 +180,7 @@ void COnlineEdit::SetFilteredText(const std::string& given, int caret) {
   std::string source = given;
   Selection selection{caret, caret};
   if (source.empty()) {
-    source = ToLatin1(text());
+    source = Latin1Bytes(text());
     selection = CurrentSelection();
   }
   if (source.empty()) return;
@@ -207,7 +202,7 @@ void COnlineEdit::SetFilteredText(const std::string& given, int caret) {
       if (position < selection.end) --adjusted.end;
     }
   }
-  setText(FromLatin1(kept));
+  setText(Latin1Text(kept));
   if (adjusted.start == adjusted.end) setCursorPosition(adjusted.start);
   else setSelection(adjusted.start, adjusted.end - adjusted.start);
   setModified(true);

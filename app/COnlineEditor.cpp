@@ -12,7 +12,9 @@
 #include <QSpinBox>
 
 #include "app/CMainFrame.h"
+#include "app/COneLineEdit.h"
 #include "app/CTermEdit.h"
+#include "app/FileNames.h"
 #include "link/CControllerBus.h"
 
 namespace {
@@ -20,7 +22,7 @@ namespace {
 constexpr int kGap = 7;
 
 QString Named(const std::string& text) {
-  return text.empty() ? QString("Unknown") : QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+  return text.empty() ? QString("Unknown") : Latin1Text(text);
 }
 
 template <typename W>
@@ -58,7 +60,7 @@ QPushButton* COnlineEditor::AddButton(int id, const QString& text) {
 void COnlineEditor::CreateControls() {
   checksum_ = Identified(new QCheckBox("Checksum", this), 1009);
   addressLabel_ = Identified(new QLabel("&Address", this), 1542);
-  address_ = Identified(new QLineEdit("0", this), 1386);
+  address_ = Identified(new COneLineEdit("0", this), 1386);
   address_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), address_));
   address_->setMaxLength(3);
   addressLabel_->setBuddy(address_);

@@ -11,15 +11,12 @@
 #include <QWindow>
 
 #include "app/DialogUnits.h"
+#include "app/FileNames.h"
 
 namespace {
 
-QString FromLatin1(const std::string& text) {
-  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 QTableWidgetItem* Cell(const std::string& text) {
-  auto* item = new QTableWidgetItem(FromLatin1(text));
+  auto* item = new QTableWidgetItem(Latin1Text(text));
   item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
   return item;
 }
@@ -37,7 +34,7 @@ constexpr int kListWidth = 280;
 
 CParametersErrorDialog::CParametersErrorDialog(QWidget* parent)
     : QDialog(parent), list_(new QTableWidget(0, 2, this)), close_(new QPushButton(QStringLiteral("Close"), this)) {
-  setWindowTitle(FromLatin1(title_));
+  setWindowTitle(Latin1Text(title_));
   list_->setObjectName(QStringLiteral("id1407"));
   list_->setHorizontalHeaderLabels({QStringLiteral("Command"), QStringLiteral("Error / Warning")});
   list_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -69,7 +66,7 @@ void CParametersErrorDialog::AddRow(const std::string& command, const std::strin
 
 void CParametersErrorDialog::setVisible(bool visible) {
   if (visible && !isVisible()) {
-    setWindowTitle(FromLatin1(title_));
+    setWindowTitle(Latin1Text(title_));
     MoveRowsIntoList();
     PlaceWindow();
   }

@@ -1,9 +1,12 @@
 #include "app/CTermEdit.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QStringList>
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include "app/FileNames.h"
 #include "machines/CMachineOnline.h"
 
 namespace {
@@ -11,7 +14,7 @@ namespace {
 // The controller's line ends as the widget keeps them: a carriage return and
 // line feed become one line break; a lone one of them shows nothing.
 QString Shown(const std::string& bytes) {
-  const QString text = QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  const QString text = Latin1Text(bytes);
   QString shown;
   shown.reserve(text.size());
   for (qsizetype i = 0; i < text.size(); ++i) {
@@ -27,8 +30,6 @@ QString Shown(const std::string& bytes) {
 
 // The length with two characters for every line break.
 int CountedLength(const QString& text) { return static_cast<int>(text.size() + text.count('\n')); }
-
-std::string Latin1(const QString& text) { return text.toLatin1().toStdString(); }
 
 }  // namespace
 
@@ -61,7 +62,7 @@ int CTermEdit::CutLength(const QString& text) {
 
 void CTermEdit::AppendText(const std::string& text, bool newLine) {
   if (sink_) {
-    sink_(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    sink_(Latin1Text(text));
     if (newLine) sink_(" ");
     return;
   }
@@ -79,7 +80,7 @@ void CTermEdit::SendLine(const std::string& line, bool echo) {
     return;
   }
   if (echo) {
-    typed_ = '\n' + QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
+    typed_ = '\n' + Latin1Text(line);
     AppendAtEnd(typed_);
   }
   if (online_) online_->Send(line);
@@ -95,14 +96,7 @@ void CTermEdit::keyPressEvent(QKeyEvent* event) {
   const QString text = event->text();
   const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || text == "\r" || text == "\n";
   if (enter) {
-    typed_ = CaretLine();
-    SendLine(Latin1(typed_), false);
-    typed_.clear();
-    // Any modifier still starts a new line of its own.
-    QTextCursor cursor = textCursor();
-    cursor.removeSelectedText();
-    cursor.insertBlock();
-    setTextCursor(cursor);
+    EnterLine();
     return;
   }
   // With Ctrl a letter is a control character (Ctrl+V pastes), whatever text
@@ -117,13 +111,43 @@ void CTermEdit::keyPressEvent(QKeyEvent* event) {
   CLatin1TextEdit::keyPressEvent(event);
 }
 
+void CTermEdit::inputMethodEvent(QInputMethodEvent* event) {
+  if (typing_) {
+    for (const QChar c : event->commitString())
+      if (c.unicode() > 31) typed_ += c;
+  }
+  CLatin1TextEdit::inputMethodEvent(event);
+}
+
+void CTermEdit::EnterLine() {
+  typed_ = CaretLine();
+  SendLine(Latin1Bytes(typed_), false);
+  typed_.clear();
+  // Any modifier still starts a new line of its own.
+  QTextCursor cursor = textCursor();
+  cursor.removeSelectedText();
+  cursor.insertBlock();
+  setTextCursor(cursor);
+}
+
+// Each line break of a paste is an Enter, so every line it shows as entered
+// was sent, in order; the piece after the last break is being typed.
 void CTermEdit::InsertPasted(const QString& lines) {
   QString typed;
   for (const QChar c : lines)
     if (c == '\n' || c.unicode() > 31) typed += c;
   if (typed.isEmpty()) return;
-  if (typing_) typed_ += typed;
-  CLatin1TextEdit::InsertPasted(typed);
+  if (!typing_) {
+    CLatin1TextEdit::InsertPasted(typed);
+    return;
+  }
+  const QStringList pieces = typed.split('\n');
+  for (qsizetype i = 0; i < pieces.size(); ++i) {
+    if (i > 0) EnterLine();
+    if (pieces[i].isEmpty()) continue;
+    typed_ += pieces[i];
+    CLatin1TextEdit::InsertPasted(pieces[i]);
+  }
 }
 
 QString CTermEdit::CaretLine() const {

@@ -40,10 +40,15 @@ public:
 
 protected:
   void keyPressEvent(QKeyEvent* event) override;
-  // A paste is typed: it joins the typed line, so output goes before it too.
+  // An input method's text is typed as keys are.
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  // A paste is typed: each of its line breaks enters a line as Enter does,
+  // and its last piece joins the typed line, so output goes before it too.
   void InsertPasted(const QString& lines) override;
 
 private:
+  // Enter: sends the caret's line and starts a new one.
+  void EnterLine();
   void RemoveEcho();
   void AppendEcho();
   void AppendAtEnd(const QString& text);

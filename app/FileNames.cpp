@@ -27,3 +27,21 @@ platform::Answer AskAboutFile(const std::string& text, platform::Buttons buttons
 }
 
 void TellAboutFile(const std::string& text, platform::Icon icon) { AskAboutFile(text, platform::Buttons::Ok, icon); }
+
+std::string Latin1Bytes(const QString& text) {
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(text.size()));
+  for (const QChar c : text)
+    if (c.unicode() <= 0xFF) bytes += static_cast<char>(c.unicode());
+  return bytes;
+}
+
+QString Latin1Text(const std::string& bytes) {
+  return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+bool IsLatin1(const QString& text) {
+  for (const QChar c : text)
+    if (c.unicode() > 0xFF) return false;
+  return true;
+}

@@ -20,3 +20,12 @@ QString CanonicalPath(const QString& path);
 // not Latin-1 as other messages, so the name shows as the user typed it.
 platform::Answer AskAboutFile(const std::string& text, platform::Buttons buttons, platform::Icon icon);
 void TellAboutFile(const std::string& text, platform::Icon icon = platform::Icon::None);
+
+// Text that the controllers and QV's own files keep as one byte a letter
+// (commands, programs, recipes, set names). The fields refuse every other
+// letter, so nothing is lost here; one that came some other way is dropped
+// rather than written as a '?' that nobody typed.
+std::string Latin1Bytes(const QString& text);
+QString Latin1Text(const std::string& bytes);
+// Whether text holds only letters Latin-1 has.
+bool IsLatin1(const QString& text);

@@ -12,6 +12,7 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include "app/COneLineEdit.h"
 #include "app/CWindowRules.h"
 #include "platform/IQuestions.h"
 
@@ -41,9 +42,9 @@ CFindReplaceDlg* CFindReplaceDlg::Open(QPlainTextEdit& editor, bool replace) {
 CFindReplaceDlg::CFindReplaceDlg(QPlainTextEdit& editor)
     : QDialog(&editor),
       editor_(editor),
-      findWhat_(new QLineEdit),
+      findWhat_(new COneLineEdit),
       replaceLabel_(new QLabel("Re&place with:")),
-      replaceWith_(new QLineEdit),
+      replaceWith_(new COneLineEdit),
       wholeWord_(new QCheckBox("Match &whole word only")),
       matchCase_(new QCheckBox("Match &case")),
       direction_(new QGroupBox("Direction")),

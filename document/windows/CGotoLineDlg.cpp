@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "app/COneLineEdit.h"
 #include "app/DialogButtons.h"
 #include "platform/IQuestions.h"
 
@@ -15,7 +16,7 @@ constexpr int kHighest = 1000000;
 
 }  // namespace
 
-CGotoLineDlg::CGotoLineDlg(QWidget* parent) : QDialog(parent), line_(new QLineEdit) {
+CGotoLineDlg::CGotoLineDlg(QWidget* parent) : QDialog(parent), line_(new COneLineEdit) {
   setWindowTitle("Goto line");
   line_->setObjectName("id1374");
   auto* label = new QLabel("Line number:");

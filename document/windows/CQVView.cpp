@@ -7,6 +7,7 @@
 #include <QTextBlock>
 
 #include "app/CMainFrame.h"
+#include "app/FileNames.h"
 #include "app/FillPlainText.h"
 #include "document/CLineList.h"
 #include "document/CParseControllerProgram.h"
@@ -26,7 +27,7 @@ constexpr int kEditMenu[] = {57643, 0, 57635, 57634, 57637, 57642, 0, 57636, 576
 QString WithoutNul(QString text) { return text.remove(QChar(0)); }
 
 QString ForEditor(const std::string& text) {
-  QString out = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+  QString out = Latin1Text(text);
   out.replace("\r\n", "\n").replace('\r', '\n');
   return WithoutNul(out);
 }
@@ -77,8 +78,7 @@ std::string CQVView::EditorText() {
   QString text = document()->toRawText();
   text.replace(QChar::ParagraphSeparator, '\n').replace(QChar::LineSeparator, '\n');
   text.replace('\n', "\r\n");
-  const QByteArray bytes = WithoutNul(text).toLatin1();
-  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  return Latin1Bytes(WithoutNul(text));
 }
 
 void CQVView::SetEditorText(const std::string& text) { setPlainText(ForEditor(text)); }
@@ -126,8 +126,7 @@ bool CQVView::Highlight(int controllerLine, bool dropLineMap) {
   if (dropLineMap) lineMap_.reset();
   const QTextBlock block = document()->findBlockByNumber(editorLine);
   if (!block.isValid()) return false;
-  const QByteArray line = block.text().toLatin1();
-  const programtext::Span span = programtext::CommandInLine(std::string(line.constData(), line.size()));
+  const programtext::Span span = programtext::CommandInLine(Latin1Bytes(block.text()));
   QTextCursor cursor(block);
   cursor.setPosition(block.position() + static_cast<int>(span.start));
   cursor.setPosition(block.position() + static_cast<int>(span.start + span.length), QTextCursor::KeepAnchor);
@@ -176,7 +175,7 @@ void CQVView::OnActivateView() {
 
 void CQVView::OnFamilySelChange(const QString& chosen) {
   CMainFrame* frame = CMainFrame::Instance();
-  std::string family = chosen.toLatin1().toStdString();
+  std::string family = Latin1Bytes(chosen);
   if (machinetext::EqualsNoCase(family, "Unsupported")) {
     family = document_->GetFamilyName();
     if (frame) frame->SelectFamily(family.empty() ? "Unsupported" : family);

@@ -5,6 +5,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/COneLineEdit.h"
+#include "app/FileNames.h"
+
 namespace {
 
 struct FieldRow {
@@ -31,7 +34,7 @@ CDlgKdv2xManInit::CDlgKdv2xManInit(QWidget* parent) : QDialog(parent) {
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
   for (std::size_t i = 0; i < edits_.size(); ++i) {
-    edits_[i] = new QLineEdit(this);
+    edits_[i] = new COneLineEdit(this);
     edits_[i]->setObjectName(QString("id%1").arg(kRows[i].edit));
     edits_[i]->setMaximumWidth(80);
     form->addRow(kRows[i].label, edits_[i]);
@@ -45,11 +48,11 @@ CDlgKdv2xManInit::CDlgKdv2xManInit(QWidget* parent) : QDialog(parent) {
 }
 
 int CDlgKdv2xManInit::exec() {
-  for (std::size_t i = 0; i < edits_.size(); ++i) edits_[i]->setText(QString::fromLatin1(fields_[i].c_str()));
+  for (std::size_t i = 0; i < edits_.size(); ++i) edits_[i]->setText(Latin1Text(fields_[i]));
   return QDialog::exec();
 }
 
 void CDlgKdv2xManInit::accept() {
-  for (std::size_t i = 0; i < edits_.size(); ++i) fields_[i] = edits_[i]->text().toLatin1().toStdString();
+  for (std::size_t i = 0; i < edits_.size(); ++i) fields_[i] = Latin1Bytes(edits_[i]->text());
   QDialog::accept();
 }

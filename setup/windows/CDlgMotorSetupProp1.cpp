@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "app/COneLineEdit.h"
 #include "platform/IQuestions.h"
 #include "setup/windows/CMotorSetupWizardSheet.h"
 
@@ -41,7 +42,7 @@ CDlgMotorSetupProp1::CDlgMotorSetupProp1(CMotorSetupWizardSheet* sheet) : sheet_
 }
 
 QLineEdit* CDlgMotorSetupProp1::AddEdit(int id) {
-  auto* edit = new QLineEdit(this);
+  auto* edit = new COneLineEdit(this);
   edit->setObjectName(QStringLiteral("id%1").arg(id));
   return edit;
 }

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 
 #include "app/COnlineEdit.h"
+#include "app/FileNames.h"
 #include "parameters/CParameter.h"
 #include "parameters/CParameters.h"
 
@@ -180,7 +181,7 @@ void CKDV20Binder::Edited(const Entry& entry) {
   edit->setModified(false);
   CParameter* p = Find(entry);
   if (!p || !accepting_()) return;
-  if (!p->SetFromText(edit->text().toLatin1().toStdString())) {
+  if (!p->SetFromText(Latin1Bytes(edit->text()))) {
     // A value the parameter cannot hold: the field shows the one kept.
     Restore(entry);
     return;

@@ -9,7 +9,9 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "app/COneLineEdit.h"
 #include "app/COnlineEdit.h"
+#include "app/FileNames.h"
 #include "link/CControllerBus.h"
 #include "parameters/CParameter.h"
 #include "parameters/CParameters.h"
@@ -66,7 +68,7 @@ QWidget* CKDV20Proppage1::BuildTop() {
   row->addWidget(address_);
   row->addWidget(binder_->AddSpinner(kAddressSpinner, [this](bool up) { AddressStepped(up); }));
   row->addWidget(new QLabel("Description", top));
-  description_ = new QLineEdit(top);
+  description_ = new COneLineEdit(top);
   description_->setObjectName(QString("id%1").arg(kDescription));
   description_->setText("No name");
   connect(description_, &QLineEdit::editingFinished, this, &CKDV20Proppage1::DescriptionEdited);
@@ -195,7 +197,7 @@ void CKDV20Proppage1::OnParameter(CParameter* parameter) {
 void CKDV20Proppage1::FillControls() {
   CParameters* set = Set();
   if (!set) return;
-  description_->setText(QString::fromStdString(set->GetName()));
+  description_->setText(Latin1Text(set->GetName()));
   description_->setModified(false);
   for (CParameter* p = set->GetFirst(); p; p = set->GetNext(p))
     if (set->IsOnPage(p, kCommandPage)) OnParameter(p);
@@ -266,6 +268,6 @@ void CKDV20Proppage1::DescriptionEdited() {
   if (!description_->isModified()) return;
   description_->setModified(false);
   if (!TakesInput() || !Set()) return;
-  Set()->SetName(description_->text().toLatin1().toStdString());
+  Set()->SetName(Latin1Bytes(description_->text()));
   ChangedOffline();
 }

@@ -76,11 +76,11 @@ void CEditRecipeDlg::Load() {
     platform::ShowMessage("Error: The Recipe file could not be loaded.");
     return;
   }
-  FillPlainText(*editor_, QString::fromLatin1(*text));
+  FillPlainText(*editor_, Latin1Text(*text));
 }
 
 std::string CEditRecipeDlg::Text() const {
-  return editor_->toPlainText().replace('\n', QStringLiteral("\r\n")).toLatin1().toStdString();
+  return Latin1Bytes(editor_->toPlainText().replace('\n', QStringLiteral("\r\n")));
 }
 
 bool CEditRecipeDlg::Save() {

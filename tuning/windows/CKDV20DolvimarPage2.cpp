@@ -1,6 +1,8 @@
 #include "tuning/windows/CKDV20DolvimarPage2.h"
 
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -11,6 +13,9 @@
 #include <QRadioButton>
 
 #include "app/COnlineEdit.h"
+#include "app/FileNames.h"
+#include "parameters/ParameterText.h"
+#include "platform/IQuestions.h"
 #include "tuning/windows/CKDV20DolvimarSheet.h"
 #include "tuning/windows/DolvimarLook.h"
 
@@ -26,6 +31,14 @@ QGroupBox* Group(QWidget* parent, const char* title, QLayout* layout) {
   auto* box = new QGroupBox(QString::fromLatin1(title), parent);
   box->setLayout(layout);
   return box;
+}
+
+// A number field holds a number once it has a digit that reads in range; an
+// empty one, or a lone sign or point, would go on as 0.
+bool HoldsNumber(COnlineEdit& field) {
+  const std::string text = Latin1Bytes(field.text());
+  const bool digit = text.find_first_of("0123456789") != std::string::npos;
+  return digit && parametertext::FiniteNumber(text) && parametertext::IntNumber(text);
 }
 
 }  // namespace
@@ -145,4 +158,19 @@ void CKDV20DolvimarPage2::OnSetActive() {
   sheet_.OnStepChanged(2);
 }
 
-void CKDV20DolvimarPage2::OnKillActive() { GetMaxVelocity(); }
+bool CKDV20DolvimarPage2::OnKillActive() {
+  const std::pair<COnlineEdit*, const char*> fields[] = {{poles_, "Poles"},
+                                                         {peakCurrent_, "Peak current"},
+                                                         {pulses_, "Puls. per rev."},
+                                                         {maxVelocity_, "Max. velocity"},
+                                                         {userAccess_, "UserAcces"}};
+  for (const auto& [field, name] : fields) {
+    if (HoldsNumber(*field)) continue;
+    platform::ShowMessage(std::string("Please enter a number for ") + name + ".");
+    field->setFocus();
+    field->selectAll();
+    return false;
+  }
+  GetMaxVelocity();
+  return true;
+}

@@ -44,7 +44,8 @@ public:
   int GetMaxVelocity() const;
 
   void OnSetActive();
-  void OnKillActive();
+  // Refuses, with a message, a field that holds no number.
+  bool OnKillActive();
 
 private:
   COnlineEdit* AddEdit(int id);

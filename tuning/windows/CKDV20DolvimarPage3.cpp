@@ -11,7 +11,9 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 
+#include "app/COneLineEdit.h"
 #include "app/COnlineEdit.h"
+#include "app/FileNames.h"
 #include "tuning/windows/CKDV20DolvimarSheet.h"
 #include "tuning/windows/DolvimarLook.h"
 
@@ -57,7 +59,7 @@ CKDV20DolvimarPage3::CKDV20DolvimarPage3(CKDV20DolvimarSheet& sheet)
   for (int row = 0; row < 4; ++row) {
     compare->addWidget(new QLabel(QString::fromLatin1(kRowNames[row]), this), row + 1, 0);
     for (int column = 0; column < 3; ++column) {
-      auto* field = dolvimar::Named(new QLineEdit(this), kFieldIds[row][column]);
+      auto* field = dolvimar::Named(new COneLineEdit(this), kFieldIds[row][column]);
       field->setReadOnly(true);
       fields_[row][column] = field;
       compare->addWidget(field, row + 1, column + 1);
@@ -168,7 +170,7 @@ void CKDV20DolvimarPage3::ShowTaskList() {
 }
 
 void CKDV20DolvimarPage3::AddTask(const std::string& task, const std::string& status) {
-  new QTreeWidgetItem(tasks_, {dolvimar::FromLatin1(task), dolvimar::FromLatin1(status)});
+  new QTreeWidgetItem(tasks_, {Latin1Text(task), Latin1Text(status)});
   tasks_->resizeColumnToContents(0);
   tasks_->resizeColumnToContents(1);
 }
@@ -177,13 +179,13 @@ void CKDV20DolvimarPage3::SetTaskStatus(int row, const std::string& status, bool
   const int index = last ? tasks_->topLevelItemCount() - 1 : row;
   QTreeWidgetItem* item = tasks_->topLevelItem(index);
   if (!item) return;
-  item->setText(1, dolvimar::FromLatin1(status));
+  item->setText(1, Latin1Text(status));
   tasks_->resizeColumnToContents(1);
 }
 
 void CKDV20DolvimarPage3::ShowStaticText(QLabel* label, int n, int column, const std::string& text) {
-  label->setText(dolvimar::FromLatin1(text));
-  if (QTreeWidgetItem* item = tasks_->topLevelItem(n - 1)) item->setText(column, dolvimar::FromLatin1(text));
+  label->setText(Latin1Text(text));
+  if (QTreeWidgetItem* item = tasks_->topLevelItem(n - 1)) item->setText(column, Latin1Text(text));
 }
 
 void CKDV20DolvimarPage3::SetTaskText(int n, const std::string& text) {

@@ -12,6 +12,7 @@
 #include <QSlider>
 
 #include "app/COnlineEdit.h"
+#include "app/FileNames.h"
 #include "tuning/windows/CKDV20DolvimarSheet.h"
 #include "tuning/windows/DolvimarLook.h"
 
@@ -143,11 +144,11 @@ CKDV20DolvimarPage4::CKDV20DolvimarPage4(CKDV20DolvimarSheet& sheet)
 
 // Values
 
-void CKDV20DolvimarPage4::SetZerosText(const std::string& text) { zeros_->setText(dolvimar::FromLatin1(text)); }
-void CKDV20DolvimarPage4::SetPolesText(const std::string& text) { poles_->setText(dolvimar::FromLatin1(text)); }
+void CKDV20DolvimarPage4::SetZerosText(const std::string& text) { zeros_->setText(Latin1Text(text)); }
+void CKDV20DolvimarPage4::SetPolesText(const std::string& text) { poles_->setText(Latin1Text(text)); }
 
 void CKDV20DolvimarPage4::SetInfoText(const std::string& text) {
-  info_->setText(dolvimar::FromLatin1(text));
+  info_->setText(Latin1Text(text));
   dolvimar::SetTextColour(info_, text == kNoErrors ? dolvimar::kGood : dolvimar::kRed);
 }
 

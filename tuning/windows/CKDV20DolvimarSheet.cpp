@@ -124,7 +124,7 @@ void CKDV20DolvimarSheet::OnButton(int id) {
   }
   const int step = CurrentStep();
   if (step == kStartStep && !pageStart_->OnKillActive()) return;
-  if (step == 1) page2_->OnKillActive();
+  if (step == 1 && !page2_->OnKillActive()) return;
   if (step < kSendStep) ShowPage(step + 1);
 }
 

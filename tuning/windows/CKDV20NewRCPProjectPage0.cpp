@@ -10,6 +10,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "app/COneLineEdit.h"
 #include "app/FileNames.h"
 #include "platform/Files.h"
 #include "tuning/windows/CKDV20NewRCPProjectSheet.h"
@@ -33,7 +34,9 @@ std::string ParentOf(std::string folder) {
 }  // namespace
 
 CKDV20NewRCPProjectPage0::CKDV20NewRCPProjectPage0(CKDV20NewRCPProjectSheet* sheet)
-    : sheet_(sheet), name_(new QLineEdit(this)), location_(new QLineEdit(this)) {
+    : sheet_(sheet),
+      name_(new COneLineEdit(this, COneLineEdit::Letters::FileName)),
+      location_(new COneLineEdit(this, COneLineEdit::Letters::FileName)) {
   setWindowTitle("New Varnelo Tune Project - Step 1");
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(dolvimar::MakeHeading(this, QStringLiteral("Select project-name and location")));

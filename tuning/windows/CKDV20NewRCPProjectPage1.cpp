@@ -7,13 +7,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/COneLineEdit.h"
 #include "app/FileNames.h"
 #include "platform/Files.h"
 #include "tuning/windows/CKDV20NewRCPProjectSheet.h"
 #include "tuning/windows/DolvimarLook.h"
 
 CKDV20NewRCPProjectPage1::CKDV20NewRCPProjectPage1(CKDV20NewRCPProjectSheet* sheet)
-    : sheet_(sheet), name_(new QLineEdit(this)) {
+    : sheet_(sheet), name_(new COneLineEdit(this, COneLineEdit::Letters::FileName)) {
   setWindowTitle("New Varnelo Tune Project - Step 2");
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(dolvimar::MakeHeading(this, QStringLiteral("Type the name of a Varnelo or use the Browse button")));

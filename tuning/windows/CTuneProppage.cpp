@@ -16,6 +16,7 @@
 
 #include "app/COnlineEdit.h"
 #include "app/CRegistry.h"
+#include "app/FileNames.h"
 #include "parameters/CParameter.h"
 #include "parameters/CParameters.h"
 #include "platform/IQuestions.h"
@@ -32,7 +33,7 @@ constexpr int kDirectionIds[] = {1124, 1125, 1144};
 
 QString Id(int id) { return QStringLiteral("id%1").arg(id); }
 
-std::string Text(const COnlineEdit* edit) { return edit->text().toLatin1().toStdString(); }
+std::string Text(const COnlineEdit* edit) { return Latin1Bytes(edit->text()); }
 double Number(const COnlineEdit* edit) { return std::atof(Text(edit).c_str()); }
 int Integer(const COnlineEdit* edit) { return std::atoi(Text(edit).c_str()); }
 
@@ -221,7 +222,7 @@ void CTuneProppage::SliderMoved(int position) {
 }
 
 void CTuneProppage::ShowEditText(COnlineEdit* edit, const std::string& text) {
-  if (QString::fromLatin1(text.c_str()).compare(edit->text(), Qt::CaseInsensitive) == 0) return;
+  if (Latin1Text(text).compare(edit->text(), Qt::CaseInsensitive) == 0) return;
   edit->SetText(text);
   RecalcCheck();
 }

@@ -33,10 +33,6 @@ void SetTextColour(QWidget* widget, const QColor& colour) {
 
 QColor TextColour(const QWidget* widget) { return widget->palette().color(QPalette::Active, QPalette::Text); }
 
-QString FromLatin1(const std::string& text) {
-  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 std::string AppFolder() {
   CMainFrame* frame = CMainFrame::Instance();
   if (frame && !frame->GetAppFolder().empty()) return frame->GetAppFolder();

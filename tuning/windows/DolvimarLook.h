@@ -27,9 +27,6 @@ Widget* Named(Widget* widget, int id) {
   return widget;
 }
 
-// Controller and library texts; paths go through app/FileNames.h.
-QString FromLatin1(const std::string& text);
-
 // The program folder, ending in '/'.
 std::string AppFolder();
 // The part of path up to and including its last '/', and the part after it.

@@ -60,9 +60,40 @@ TEST_F(DolvimarPagesTest, StepTwoReadsTheMeasurementTellsTheOperationAndNeverLea
   GoTo(1);
   EXPECT_EQ(design->Count("LoadMeasurement"), 1);
   EXPECT_EQ(operation.steps, (std::vector<int>{1, 2}));
-  In<QLineEdit>(sheet->Page2(), Page2::kMaxVelocity)->clear();
+  In<QLineEdit>(sheet->Page2(), Page2::kMaxVelocity)->setText("0");
   Click(Sheet::kNextButton);
   EXPECT_EQ(In<QLineEdit>(sheet->Page2(), Page2::kMaxVelocity)->text(), "1");
+  EXPECT_EQ(sheet->CurrentStep(), 2);
+}
+
+// A field emptied (by a refused paste, say) or left a lone sign or point
+// would go on as 0; Next refuses it with a word, naming the field.
+TEST_F(DolvimarPagesTest, NextRefusesANumberFieldThatHoldsNoNumber) {
+  struct Case {
+    int field;
+    const char* text;
+    const char* named;
+  };
+  const Case cases[] = {
+      {Page2::kMaxVelocity, "", "Max. velocity"}, {Page2::kMaxVelocity, "-", "Max. velocity"},
+      {Page2::kMaxVelocity, ".", "Max. velocity"}, {Page2::kPoles, "", "Poles"},
+      {Page2::kPeakCurrent, "-.", "Peak current"}, {Page2::kPulses, "", "Puls. per rev."},
+      {Page2::kUserAccess, "", "UserAcces"},       {Page2::kPulses, "99999999999", "Puls. per rev."},
+  };
+  Open();
+  GoTo(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.named) + " '" + c.text + "'");
+    ReadController();
+    In<QLineEdit>(sheet->Page2(), Page2::kMaxVelocity)->setText("4500");
+    In<QLineEdit>(sheet->Page2(), Page2::kUserAccess)->setText("0");
+    In<QLineEdit>(sheet->Page2(), c.field)->setText(c.text);
+    questions.Clear();
+    Click(Sheet::kNextButton);
+    EXPECT_EQ(sheet->CurrentStep(), 1);
+    EXPECT_TRUE(questions.Saw(std::string("Please enter a number for ") + c.named + "."));
+    EXPECT_EQ(In<QLineEdit>(sheet->Page2(), c.field)->text(), c.text) << "left for the user to mend";
+  }
 }
 
 // Step 3

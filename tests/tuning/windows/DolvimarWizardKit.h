@@ -235,7 +235,15 @@ protected:
       const int before = sheet->CurrentStep();
       Click(CKDV20DolvimarSheet::kNextButton);
       ASSERT_NE(sheet->CurrentStep(), before) << "stuck at step " << before + 1;
+      if (sheet->CurrentStep() == 1) ReadController();
     }
+  }
+
+  // The motor values step two shows, as the operation reads them from the controller.
+  void ReadController() const {
+    sheet->SetPOL(4);
+    sheet->SetPR(2000);
+    sheet->SetPeakCurrent(5.0F);
   }
 
   int Setting(const char* name) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -106,6 +107,35 @@ INSTANTIATE_TEST_SUITE_P(CKDV20NewRCPProjectPage0, Name,
                                            NameCase{"OnlySeparators", "\\/", "", 0},
                                            NameCase{"Plain", "Motor2", "Motor2", 6}),
                          [](const auto& info) { return std::string(info.param.legend); });
+
+// A name is a file name: of a paste only its first line, but every letter, as
+// the file system keeps any.
+TEST_F(NewRCPProjectSheetTest, APastedNameKeepsItsFirstLineAndEveryLetter) {
+  struct Case {
+    const char* legend;
+    QString pasted;
+    QString shown;
+  };
+  const Case cases[] = {
+      {"several lines", "Motor2\r\nsecond\r\n", "Motor2"},
+      {"lone line feeds", "Motor2\nsecond", "Motor2"},
+      {"letters past Latin-1", QString::fromUtf8("M\u00e4\u20ac\u4e2d"), QString::fromUtf8("M\u00e4\u20ac\u4e2d")},
+  };
+  CKDV20NewRCPProjectSheet sheet("Hej", nullptr, 0);
+  sheet.Init(Project(), "Motor1.pro", "");
+  sheet.show();
+  QLineEdit* name = Edit(sheet, "id1240");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    name->clear();
+    QApplication::clipboard()->setText(c.pasted);
+    QTest::keyClick(name, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyRelease(name, Qt::Key_V);
+    EXPECT_EQ(name->text(), c.shown);
+    EXPECT_EQ(Edit(sheet, "id1237")->text(), QString::fromStdString(Root() + "/Tune/") + c.shown);
+  }
+  QApplication::clipboard()->clear();
+}
 
 TEST_F(NewRCPProjectSheetTest, TheProjectFileLiesInAFolderOfItsNameAtTheLocation) {
   CKDV20NewRCPProjectSheet sheet("Hej", nullptr, 0);

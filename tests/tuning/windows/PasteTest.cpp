@@ -8,6 +8,7 @@
 #include <memory>
 #include <ostream>
 #include <tuple>
+#include <vector>
 
 #include <QAction>
 #include <QApplication>
@@ -39,15 +40,16 @@ constexpr int kOnlineEditor = 16390;
 enum class Field { kTerminal, kCommandLine, kProgramEditor, kNumericField, kRecipeEditor, kPollEntry };
 
 // What a field keeps of a paste: the terminal types it, the editors keep its
-// lines, the command fields its first line, the numeric field the number.
-enum Keeps { kTyped, kLines, kOneLine, kNumber, kKinds };
+// lines, the command fields their first line (the command line no more than
+// the terminal takes of a line), the numeric field the number.
+enum Keeps { kTyped, kLines, kOneLine, kCommand, kNumber, kKinds };
 
 Keeps KeepsOf(Field field) {
   switch (field) {
     case Field::kTerminal: return kTyped;
     case Field::kProgramEditor:
     case Field::kRecipeEditor: return kLines;
-    case Field::kCommandLine:
+    case Field::kCommandLine: return kCommand;
     case Field::kPollEntry: return kOneLine;
     case Field::kNumericField: return kNumber;
   }
@@ -80,23 +82,28 @@ struct PasteCase {
   std::array<QString, kKinds> kept;
   Qt::Key key;
   Qt::KeyboardModifiers modifiers;
+  // What the terminal sends of it: each line break enters a line.
+  std::vector<std::string> entered;
 };
 
 const QString kLong = QString("0123456789").repeated(1000);
 
 const PasteCase kCases[] = {
-    {"empty_ctrl_v", Offer::kNoFormat, "", {}, Qt::Key_V, Qt::ControlModifier},
-    {"empty_shift_insert", Offer::kNoFormat, "", {}, Qt::Key_Insert, Qt::ShiftModifier},
-    {"no_owner_ctrl_v", Offer::kNoOwner, "", {}, Qt::Key_V, Qt::ControlModifier},
-    {"no_owner_shift_insert", Offer::kNoOwner, "", {}, Qt::Key_Insert, Qt::ShiftModifier},
-    {"hung_owner", Offer::kHungOwner, "MO", {}, Qt::Key_V, Qt::ControlModifier},
-    {"cr_lf", Offer::kText, "XA1=5\r\nMO\r\n", {"XA1=5\nMO\n", "XA1=5\nMO\n", "XA1=5", "15"}, Qt::Key_V,
-     Qt::ControlModifier},
-    {"ten_thousand_characters", Offer::kText, kLong, {kLong, kLong, kLong, kLong}, Qt::Key_Insert, Qt::ShiftModifier},
+    {"empty_ctrl_v", Offer::kNoFormat, "", {}, Qt::Key_V, Qt::ControlModifier, {}},
+    {"empty_shift_insert", Offer::kNoFormat, "", {}, Qt::Key_Insert, Qt::ShiftModifier, {}},
+    {"no_owner_ctrl_v", Offer::kNoOwner, "", {}, Qt::Key_V, Qt::ControlModifier, {}},
+    {"no_owner_shift_insert", Offer::kNoOwner, "", {}, Qt::Key_Insert, Qt::ShiftModifier, {}},
+    {"hung_owner", Offer::kHungOwner, "MO", {}, Qt::Key_V, Qt::ControlModifier, {}},
+    {"cr_lf", Offer::kText, "XA1=5\r\nMO\r\n", {"", "XA1=5\nMO\n", "XA1=5", "XA1=5", "15"}, Qt::Key_V,
+     Qt::ControlModifier, {"XA1=5", "MO"}},
+    {"lines_and_a_typed_rest", Offer::kText, "XA1=5\nMO\nPX", {"PX", "XA1=5\nMO\nPX", "XA1=5", "XA1=5", "15"},
+     Qt::Key_V, Qt::ControlModifier, {"XA1=5", "MO"}},
+    {"ten_thousand_characters", Offer::kText, kLong, {kLong, kLong, kLong, kLong.left(CTermEdit::kMaxLine), kLong},
+     Qt::Key_Insert, Qt::ShiftModifier, {}},
     {"letters_outside_ascii", Offer::kText, QString::fromUtf8("Gr\u00fc\u00dfe \u03a9 12,5"),
      {QString::fromUtf8("Gr\u00fc\u00dfe  12,5"), QString::fromUtf8("Gr\u00fc\u00dfe  12,5"),
-      QString::fromUtf8("Gr\u00fc\u00dfe  12,5"), "12.5"},
-     Qt::Key_V, Qt::ControlModifier},
+      QString::fromUtf8("Gr\u00fc\u00dfe  12,5"), QString::fromUtf8("Gr\u00fc\u00dfe  12,5"), "12.5"},
+     Qt::Key_V, Qt::ControlModifier, {}},
 };
 
 void PrintTo(const PasteCase& c, std::ostream* os) { *os << c.name; }
@@ -129,6 +136,8 @@ protected:
       case Field::kTerminal:
         if (!StartFrame()) return nullptr;
         d.h.frame->Command(kOnlineEditor)->trigger();
+        d.h.frame->OnlineEditor()->SetAddress(5);
+        sentBefore = kdv.Commands().size();
         return d.h.frame->OnlineEditor()->Terminal();
       case Field::kCommandLine:
         if (!StartFrame()) return nullptr;
@@ -212,10 +221,17 @@ protected:
     terminal.AppendText(kOutput, true);
     const QString text = terminal.toPlainText();
     const QString output = QString(kOutput) + '\n';
-    EXPECT_TRUE(text.startsWith(output)) << "the output goes before what was pasted";
-    EXPECT_EQ(text.mid(output.size()), terminal.TypedLine()) << "the paste joined the typed line";
-    return text.mid(output.size());
+    EXPECT_TRUE(text.endsWith(output + terminal.TypedLine())) << "the output goes before the typed rest";
+    return terminal.TypedLine();
   }
+
+  // The lines the controller received since the terminal opened.
+  std::vector<std::string> Entered() {
+    d.h.RunUntil([&] { return !d.h.frame->Bus()->IsBusy(); });
+    return std::vector<std::string>(kdv.Commands().begin() + static_cast<std::ptrdiff_t>(sentBefore),
+                                    kdv.Commands().end());
+  }
+  std::size_t sentBefore = 0;
 
   sim::SimKdv2x kdv{"KDV20P", 5};
   apptest::DocumentHarness d;
@@ -237,6 +253,9 @@ TEST_P(PasteTest, TheFieldSurvivesAndKeepsWhatItTakes) {
   ASSERT_NO_FATAL_FAILURE(Offer(c));
   PasteKey(widget, c.key, c.modifiers);
   EXPECT_EQ(Kept(field, *widget), c.kept[KeepsOf(field)]);
+  if (field == Field::kTerminal) {
+    EXPECT_EQ(Entered(), c.entered) << "every line shown as entered was sent, in order";
+  }
 }
 
 std::string CaseName(const ::testing::TestParamInfo<PasteTest::ParamType>& info) {
