@@ -16,6 +16,7 @@
 #include "parameters/CParameters.h"
 #include "parameters/CSortedList.h"
 #include "setup/windows/CDlgTQx3xMainPage.h"
+#include "setup/windows/CWheelToBar.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ CDlgTQx3xControlBits::CDlgTQx3xControlBits(QWidget* parent)
   bar_->setRange(0, 0);
   bar_->setPageStep(kRows);
   connect(bar_, &QScrollBar::valueChanged, this, &CDlgTQx3xControlBits::Scrolled);
+  new CWheelToBar(*this, *bar_);
   auto* grid = new QGridLayout(this);
   grid->addWidget(bar_, 0, 0, kRows, 1);
   for (int row = 0; row < kRows; ++row) {

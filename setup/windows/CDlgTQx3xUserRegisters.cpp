@@ -12,6 +12,7 @@
 #include "parameters/CParameters.h"
 #include "platform/IQuestions.h"
 #include "setup/windows/CIndexScrollBar.h"
+#include "setup/windows/CWheelToBar.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ CDlgTQx3xUserRegisters::CDlgTQx3xUserRegisters(QWidget* parent)
     if (focused != edits_.end()) CommitIfModified(*focused);
   });
   connect(bar_, &CIndexScrollBar::Moved, this, [this] { ShowRows(); });
+  new CWheelToBar(*this, *bar_);
   auto* grid = new QGridLayout(this);
   for (int place = 0; place < kShown; ++place) {
     const auto at = static_cast<std::size_t>(place);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "setup/windows/IKDV20Sheet.h"
 #include "tests/app/FrameHarness.h"
 #include "tests/parameters/CommandListBytes.h"
+#include "tests/setup/windows/WheelTurn.h"
 #include "tests/sim/SimTQx3x.h"
 
 namespace {
@@ -327,6 +329,49 @@ INSTANTIATE_TEST_SUITE_P(TQx3xPages, WarningAlone,
                                            WarnedField{"VS", 1449, "50"}, WarnedField{"PR", 1043, "800"},
                                            WarnedField{"CON", 1453, "2.5"}, WarnedField{"AOUT", 1461, "1.5"}),
                          [](const ::testing::TestParamInfo<WarnedField>& info) { return std::string(info.param.name); });
+
+// ---- The mouse wheel over a list ------------------------------------------------
+
+struct WheelCase {
+  const char* legend;
+  std::function<std::unique_ptr<CKDV20PageBase>()> make;
+  int under;  // the control under the wheel
+  int bar;
+};
+
+void PrintTo(const WheelCase& c, std::ostream* out) { *out << c.legend; }
+
+std::string Text(const CParameters& set) {
+  std::ostringstream out;
+  set.WriteSetText(out, false);
+  return out.str();
+}
+
+class WheelOverTheRows : public TQx3xPagesTest, public ::testing::WithParamInterface<WheelCase> {};
+
+TEST_P(WheelOverTheRows, ScrollsTheListAsOverItsBarAndChangesNoValue) {
+  const WheelCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Open(c.make(), false));
+  auto* bar = Control<QScrollBar>(c.bar);
+  auto* under = Control<QWidget>(c.under);
+  ASSERT_TRUE(bar && under);
+  const std::string before = Text(*set);
+  const auto [overRow, onBar] = wheelturn::NotchOverAndOnTheBar(*under, *bar);
+  EXPECT_GT(onBar, 0) << "the bar moves";
+  EXPECT_EQ(overRow, onBar);
+  EXPECT_TRUE(Text(*set) == before) << "the row under the wheel kept its value";
+  EXPECT_EQ(sheet.modified, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TQx3xPages, WheelOverTheRows,
+    ::testing::Values(WheelCase{"ControlBitsField", [] { return std::make_unique<CDlgTQx3xControlBits>(); },
+                                CDlgTQx3xControlBits::EditId(0), CDlgTQx3xControlBits::kBarId},
+                      WheelCase{"ControlBitsChoice", [] { return std::make_unique<CDlgTQx3xControlBits>(); },
+                                CDlgTQx3xControlBits::ListId(1), CDlgTQx3xControlBits::kBarId},
+                      WheelCase{"UserRegisters", [] { return std::make_unique<CDlgTQx3xUserRegisters>(); },
+                                CDlgTQx3xUserRegisters::EditId(3), CDlgTQx3xUserRegisters::kBarId}),
+    [](const ::testing::TestParamInfo<WheelCase>& info) { return std::string(info.param.legend); });
 
 // ---- Control Bits ------------------------------------------------------------
 
