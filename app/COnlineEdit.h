@@ -17,7 +17,6 @@ public:
   explicit COnlineEdit(QWidget* parent = nullptr);
 
   // text is Latin-1; an empty text filters the current one in place.
-  // An empty text keeps the field's own: SetText filters what it is given.
   COnlineEdit& SetText(const std::string& text);
   // No value to show: the field is empty.
   COnlineEdit& ShowNone();
