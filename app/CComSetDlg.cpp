@@ -88,6 +88,13 @@ CComSetDlg::CComSetDlg(CControllerBus* bus, QWidget* parent)
   LoadFromBus();
 }
 
+// The port group is the first control: it takes the focus at its checked port,
+// so that Space on opening does not pick another port than the one in force.
+void CComSetDlg::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (QAbstractButton* port = port_->checkedButton()) port->setFocus(Qt::OtherFocusReason);
+}
+
 void CComSetDlg::LoadFromBus() {
   std::uint8_t port = 0, parity = 0, stopBits = 1, dataBits = 8;
   int baud = 9600;

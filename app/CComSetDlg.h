@@ -15,6 +15,9 @@ public:
 
   void accept() override;
 
+protected:
+  void showEvent(QShowEvent* event) override;
+
 private:
   void LoadFromBus();
 

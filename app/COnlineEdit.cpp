@@ -45,6 +45,12 @@ COnlineEdit& COnlineEdit::SetText(const std::string& text) {
   return *this;
 }
 
+COnlineEdit& COnlineEdit::ShowNone() {
+  clear();
+  setModified(false);
+  return *this;
+}
+
 COnlineEdit& COnlineEdit::SetInt(const int& value) {
   setModified(false);
   return SetText(parametertext::FormatInt(value));

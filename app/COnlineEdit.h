@@ -18,6 +18,8 @@ public:
 
   // text is Latin-1; an empty text filters the current one in place.
   COnlineEdit& SetText(const std::string& text);
+  // No value to show: the field is empty.
+  COnlineEdit& ShowNone();
   COnlineEdit& SetInt(const int& value);
   COnlineEdit& SetLong(const long& value);
   COnlineEdit& SetDouble(const double& value);

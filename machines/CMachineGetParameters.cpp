@@ -266,8 +266,24 @@ void CMachineGetParameters::Progress() {
 
 void CMachineGetParameters::Fail() {
   CParmAnswer* answer = answer_.get();
+  if (answer) TellNotReceived(*answer);
   delete this;
   if (answer) answer->OnFailed();
+}
+
+// Whoever shows the values learns which of them this read did not bring:
+// the one it stopped at, from its element on, and every one after it.
+void CMachineGetParameters::TellNotReceived(CParmAnswer& answer) {
+  for (CParameter* p = current_; p; p = set_->GetNext(p)) {
+    if (!IsWanted(p)) continue;
+    if (!p->IsIndexed()) {
+      answer.OnNotReceived(p, 0);
+      continue;
+    }
+    const bool stoppedInside = p == current_ && state_ == kElement;
+    for (int index = stoppedInside ? currentIndex_ - 1 : p->GetFirstIndex(); index <= p->GetLastIndex(); ++index)
+      answer.OnNotReceived(p, index);
+  }
 }
 
 void CMachineGetParameters::OnTimeout(const std::string& command) {
@@ -289,10 +305,13 @@ void CMachineGetParameters::OnTimeout(const std::string& command) {
     TakeNextStep();
     return;
   }
+  // The value or element that got no answer is named: there the read stopped.
   if (!Messages().empty()) {
     platform::ShowMessage(Messages());
-  } else if (state_ == kValue) {
-    platform::ShowMessage("No response from controller for: \"" + command + "\"");
+  } else if ((state_ == kValue || state_ == kElement) && current_) {
+    // By its name, not the line sent: that may carry the address and the checksum.
+    const std::string asked = current_->GetName() + (state_ == kElement ? std::to_string(currentIndex_ - 1) : "");
+    platform::ShowMessage("No response from controller for: \"" + asked + "\"");
   }
   Fail();
 }

@@ -46,6 +46,7 @@ private:
   void Send(const std::string& command);
   void Progress();
   void Fail();
+  void TellNotReceived(CParmAnswer& answer);
   void TakeNextStep() { OnAnswer("", ""); }
 
   std::vector<int> pages_;

@@ -92,6 +92,7 @@ void CMachineSendParameter::Refused(const char* kind, const std::string& answerL
   if (!writePending_) {
     platform::ShowMessage("Unable to get " + caption + " (" + Query() + ") from controller!\r\n\r\nController answered: '" +
                           line + "'");
+    NotReceived();
     return;
   }
   writePending_ = false;
@@ -108,8 +109,14 @@ void CMachineSendParameter::Refused(const char* kind, const std::string& answerL
                         "\"\r\n\r\nRetrieving actual value from controller");
 }
 
+// The value refused was not read back: what the controller holds is not known.
+void CMachineSendParameter::NotReceived() {
+  if (answer_ && set_) answer_->OnNotReceived(parameter_, indexed_ ? index_ : 0);
+}
+
 // Once nothing more is to come it goes; a read-back still queued keeps it.
 void CMachineSendParameter::OnTimeout(const std::string&) {
+  if (!writePending_ && outstanding_ > 0) NotReceived();
   writePending_ = false;
   if (outstanding_ > 0) --outstanding_;
   if (outstanding_ == 0) delete this;

@@ -25,6 +25,7 @@ private:
   void Refused(const char* kind, const std::string& answerLine);
   std::string Query() const;
   void StoreReadBack(const std::string& answer);
+  void NotReceived();
   bool Send(bool accepted);
 
   int state_ = 0;

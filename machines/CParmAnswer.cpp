@@ -1,3 +1,5 @@
 #include "machines/CParmAnswer.h"
 
 void CParmAnswer::OnParameter(CParameter*) {}
+
+void CParmAnswer::OnNotReceived(CParameter*, int) {}

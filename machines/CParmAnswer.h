@@ -9,6 +9,9 @@ class CParmAnswer {
 public:
   virtual ~CParmAnswer() = default;
   virtual void OnParameter(CParameter* parameter);
+  // A value the controller did not give: its read ended first, or answered
+  // nothing but an error or a warning. index is 0 for a parameter that is not indexed.
+  virtual void OnNotReceived(CParameter* parameter, int index);
   virtual void OnDone() = 0;
   virtual void OnProgress(unsigned done) = 0;
   virtual void AddStep() = 0;

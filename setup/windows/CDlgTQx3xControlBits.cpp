@@ -16,6 +16,7 @@
 #include "parameters/CParameters.h"
 #include "parameters/CSortedList.h"
 #include "setup/windows/CDlgTQx3xMainPage.h"
+#include "setup/windows/CWheelToBar.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ CDlgTQx3xControlBits::CDlgTQx3xControlBits(QWidget* parent)
   bar_->setRange(0, 0);
   bar_->setPageStep(kRows);
   connect(bar_, &QScrollBar::valueChanged, this, &CDlgTQx3xControlBits::Scrolled);
+  new CWheelToBar(*this, *bar_);
   auto* grid = new QGridLayout(this);
   grid->addWidget(bar_, 0, 0, kRows, 1);
   for (int row = 0; row < kRows; ++row) {
@@ -73,6 +75,10 @@ void CDlgTQx3xControlBits::OnParameter(CParameter* parameter) {
   if (parameter && parameter->GetName() == "CB" && IsActive() && !IsReading()) ShowBits(*parameter);
 }
 
+void CDlgTQx3xControlBits::ShowAgain(const CParameter& parameter) {
+  if (CParameter* cb = Bits(); cb == &parameter) ShowBits(*cb);
+}
+
 void CDlgTQx3xControlBits::FillControls() {
   if (CParameter* cb = Bits()) ShowBits(*cb);
 }
@@ -107,7 +113,7 @@ void CDlgTQx3xControlBits::FillRow(int row, CParameter& cb) {
     return;
   }
   lists_[at]->hide();
-  edits_[at]->SetText(cb.GetTextAt(index));
+  ShowElement(*edits_[at], cb, index);
   edits_[at]->setEnabled(enabled_ && !CTQx3xControlBitRows::IsReadOnly(index));
   edits_[at]->setToolTip(tip);
   edits_[at]->show();
@@ -125,7 +131,9 @@ void CDlgTQx3xControlBits::ShowList(int row, int index, CParameter& cb, const QS
     tooltip += QString::asprintf("\n%2i - ", key) + QString::fromStdString(text);
   }
   int selected = -1;
-  if (index == 2) {
+  if (!Received(cb, index) || (index == 2 && !Received(cb, CTQx3xControlBitRows::kFolded))) {
+    // Not read: no choice is shown as if it were the controller's.
+  } else if (index == 2) {
     const CSortedList* third = cb.GetListAt(CTQx3xControlBitRows::kFolded);
     selected = box->findData(CTQx3xControlBitRows::FoldedKey(list->GetSelectedKey(), third ? third->GetSelectedKey() : 0));
   } else if (!list->GetSelectedText().empty()) {
@@ -166,11 +174,14 @@ void CDlgTQx3xControlBits::Chosen(int row, int item) {
   }
   cb->SetIntAt(2, CTQx3xControlBitRows::Key2Of(key));
   cb->SetIntAt(CTQx3xControlBitRows::kFolded, CTQx3xControlBitRows::Key3Of(key));
+  MarkReceived(*cb, CTQx3xControlBitRows::kFolded);
   if (IsOnline()) Set()->SendParameterAt(cb, CTQx3xControlBitRows::kFolded, this);
   Write(*cb, 2);
 }
 
+// The row shows what the user gave, unless the controller refuses it and its read-back fails.
 void CDlgTQx3xControlBits::Write(CParameter& cb, int index) {
+  MarkReceived(cb, index);
   if (IsOnline()) {
     Set()->SendParameterAt(&cb, index, this);
     return;
@@ -193,7 +204,7 @@ void CDlgTQx3xControlBits::CommitIfModified(int row) {
   const int index = rows_.IndexAt(row);
   if (!cb->SetFromTextAt(index, edit->GetText())) {
     // Past the int range: the field shows the value kept, and nothing is sent.
-    edit->SetText(cb->GetTextAt(index));
+    ShowElement(*edit, *cb, index);
     return;
   }
   Write(*cb, index);

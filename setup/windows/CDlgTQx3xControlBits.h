@@ -34,6 +34,7 @@ public:
 
 protected:
   void FillControls() override;
+  void ShowAgain(const CParameter& parameter) override;
   void EnableControls(bool enable) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -180,22 +180,40 @@ void CDlgTQx3xMainPage::SetFirmwareText(const std::string& text) {
   firmwareText_->setText(QString::fromLatin1(text.c_str()).trimmed());
 }
 
+// The live poll and a read-back after a refused write bring the value.
 void CDlgTQx3xMainPage::OnParameter(CParameter* parameter) {
   if (!parameter) return;
-  if (!binder_->Show(*parameter)) ShowPairs(*parameter);
+  MarkReceived(*parameter);
+  Show(*parameter);
+}
+
+void CDlgTQx3xMainPage::Show(const CParameter& parameter) {
+  const bool shown = Received(parameter) ? binder_->Show(parameter) : binder_->Blank(parameter);
+  if (!shown) ShowPairs(parameter);
 }
 
 void CDlgTQx3xMainPage::ShowPairs(const CParameter& parameter) {
   const auto edit = [this](int id) { return findChild<COnlineEdit*>(Id(id)); };
   if (parameter.GetName() == "VOL") {
-    edit(1462)->SetText(parameter.GetText());
+    if (Received(parameter)) {
+      edit(1462)->SetText(parameter.GetText());
+    } else {
+      edit(1462)->ShowNone();
+    }
     return;
   }
+  const bool real = parameter.GetName() == "AI";
+  const auto show = [&](int id, int index) {
+    if (!Received(parameter, index)) {
+      edit(id)->ShowNone();
+      return;
+    }
+    edit(id)->SetText(real ? parameter.GetTextAt(index) : std::to_string(parameter.GetIntAt(index)));
+  };
   for (const PairRow& pair : kPairs) {
     if (parameter.GetName() != pair.name) continue;
-    const bool real = parameter.GetName() == "AI";
-    edit(pair.first)->SetText(real ? parameter.GetTextAt(1) : std::to_string(parameter.GetIntAt(1)));
-    edit(pair.second)->SetText(real ? parameter.GetTextAt(2) : std::to_string(parameter.GetIntAt(2)));
+    show(pair.first, 1);
+    show(pair.second, 2);
   }
 }
 
@@ -203,7 +221,7 @@ void CDlgTQx3xMainPage::FillControls() {
   CParameters* set = Set();
   if (!set) return;
   for (CParameter* p = set->GetFirst(); p; p = set->GetNext(p))
-    if (set->IsOnPage(p, kCommandPage)) OnParameter(p);
+    if (set->IsOnPage(p, kCommandPage)) Show(*p);
 }
 
 void CDlgTQx3xMainPage::ShowTheSet() {

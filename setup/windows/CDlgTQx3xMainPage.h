@@ -44,6 +44,7 @@ public:
 protected:
   void ShowTheSet() override;
   void FillControls() override;
+  void ShowAgain(const CParameter& parameter) override { Show(parameter); }
   void EnableControls(bool enable) override;
   void EndOwnOperations() override;
 
@@ -53,6 +54,8 @@ private:
   QWidget* BuildCounters();
   QWidget* BuildUserIo();
   COnlineEdit* AddReadOnly(int id);
+  // A value the controller did not give shows blank.
+  void Show(const CParameter& parameter);
   void ShowPairs(const CParameter& parameter);
 
   CKDV20Binder* binder_;

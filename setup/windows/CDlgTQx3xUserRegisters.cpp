@@ -12,6 +12,7 @@
 #include "parameters/CParameters.h"
 #include "platform/IQuestions.h"
 #include "setup/windows/CIndexScrollBar.h"
+#include "setup/windows/CWheelToBar.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ CDlgTQx3xUserRegisters::CDlgTQx3xUserRegisters(QWidget* parent)
     if (focused != edits_.end()) CommitIfModified(*focused);
   });
   connect(bar_, &CIndexScrollBar::Moved, this, [this] { ShowRows(); });
+  new CWheelToBar(*this, *bar_);
   auto* grid = new QGridLayout(this);
   for (int place = 0; place < kShown; ++place) {
     const auto at = static_cast<std::size_t>(place);
@@ -70,6 +72,10 @@ void CDlgTQx3xUserRegisters::OnParameter(CParameter* parameter) {
   if (parameter && parameter->GetName() == "R" && IsActive() && !IsReading()) ShowRows();
 }
 
+void CDlgTQx3xUserRegisters::ShowAgain(const CParameter& parameter) {
+  if (parameter.GetName() == "R") ShowRows();
+}
+
 void CDlgTQx3xUserRegisters::ShowTheSet() {
   SpanRegisters();
   CKDV20PageBase::ShowTheSet();
@@ -94,7 +100,7 @@ void CDlgTQx3xUserRegisters::ShowRows() {
     labels_[at]->setText(QString::number(index));
     labels_[at]->setVisible(shown);
     edits_[at]->setVisible(shown);
-    if (registers) edits_[at]->SetText(registers->GetTextAt(index));
+    if (registers) ShowElement(*edits_[at], *registers, index);
   }
 }
 
@@ -118,9 +124,10 @@ void CDlgTQx3xUserRegisters::CommitIfModified(COnlineEdit* edit) {
   const auto place = static_cast<int>(std::find(edits_.begin(), edits_.end(), edit) - edits_.begin());
   const int index = Block() * kBlock + place;
   if (!registers->SetFromTextAt(index, edit->GetText())) {
-    edit->SetText(registers->GetTextAt(index));
+    ShowElement(*edit, *registers, index);
     return;
   }
+  MarkReceived(*registers, index);
   if (IsOnline()) {
     Set()->SendParameterAt(registers, index, this);
     return;

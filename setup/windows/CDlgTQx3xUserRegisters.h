@@ -35,6 +35,7 @@ public:
 protected:
   void ShowTheSet() override;
   void FillControls() override;
+  void ShowAgain(const CParameter& parameter) override;
   void EnableControls(bool enable) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 

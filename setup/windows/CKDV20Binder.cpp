@@ -128,6 +128,22 @@ bool CKDV20Binder::Show(const CParameter& parameter) {
   return shown;
 }
 
+bool CKDV20Binder::Blank(const CParameter& parameter) {
+  bool blanked = false;
+  for (const Entry& e : entries_) {
+    if (e.binding.Name() != parameter.GetName()) continue;
+    if (auto* edit = qobject_cast<COnlineEdit*>(e.control)) {
+      edit->ShowNone();
+    } else if (auto* list = qobject_cast<QComboBox*>(e.control)) {
+      list->setCurrentIndex(-1);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(e.control)) {
+      button->setChecked(false);
+    }
+    blanked = true;
+  }
+  return blanked;
+}
+
 void CKDV20Binder::ShowEntry(const Entry& entry, const CParameter& parameter) {
   if (auto* edit = qobject_cast<COnlineEdit*>(entry.control)) {
     edit->SetText(parameter.GetText());

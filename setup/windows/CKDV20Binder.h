@@ -50,6 +50,8 @@ public:
 
   // False when no control shows this parameter.
   bool Show(const CParameter& parameter);
+  // The controls of a value not known show none: an empty edit, no item, not ticked.
+  bool Blank(const CParameter& parameter);
   // Lamps light only online; the bit buttons that flip a value keep their state.
   void Enable(bool enable, bool online);
 

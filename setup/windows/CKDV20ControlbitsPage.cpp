@@ -9,6 +9,7 @@
 
 #include "parameters/CParameter.h"
 #include "parameters/CParameters.h"
+#include "setup/windows/CWheelToBar.h"
 
 namespace {
 
@@ -67,6 +68,7 @@ void CKDV20ControlbitsPage::Build() {
   // The rows keep to the left beside their bar, as the hidden second column would stand to the right.
   grid->setColumnStretch(3, 1);
   connect(bar_, &QAbstractSlider::actionTriggered, this, &CKDV20ControlbitsPage::Scrolled);
+  new CWheelToBar(*this, *bar_);
   EnableControls(false);
 }
 

@@ -1,7 +1,9 @@
 #include "setup/windows/CKDV20PageBase.h"
 
 #include <algorithm>
+#include <limits>
 
+#include "app/COnlineEdit.h"
 #include "link/CControllerBus.h"
 #include "machines/CMachineGetParameters.h"
 #include "machines/CMachineList.h"
@@ -18,6 +20,7 @@ CKDV20PageBase::~CKDV20PageBase() { Detach(); }
 void CKDV20PageBase::AttachParameters(CParameters* set, IKDV20Sheet* sheet) {
   set_ = set;
   sheet_ = sheet;
+  notReceived_.clear();
   expected_ = CountExpected();
 }
 
@@ -42,6 +45,7 @@ void CKDV20PageBase::Refresh(bool skipProgramCheck) {
   OnProgress(0);
   read_ = false;
   shownUnread_ = false;
+  notReceived_.clear();
   EnableControls(false);
   StopPoll();
   reading_ = set_->GetParameters(commandPage_, this, skipProgramCheck);
@@ -59,6 +63,7 @@ void CKDV20PageBase::Detach() {
   // Shown again as the sheet takes its pages down, a page would read a set that goes.
   set_ = nullptr;
   sheet_ = nullptr;
+  notReceived_.clear();
 }
 
 void CKDV20PageBase::OnDone() {
@@ -96,6 +101,34 @@ void CKDV20PageBase::OnFailed() {
   if (online_ && sheet_) sheet_->PageFailed();
 }
 
+void CKDV20PageBase::OnNotReceived(CParameter* parameter, int index) {
+  if (!parameter) return;
+  notReceived_.emplace(parameter, index);
+  // A read that stops shows its page at its end; a refused write's read-back shows here.
+  if (active_ && !reading_ && TakesInput()) ShowAgain(*parameter);
+}
+
+bool CKDV20PageBase::Received(const CParameter& parameter, int index) const {
+  return notReceived_.count({&parameter, index}) == 0;
+}
+
+void CKDV20PageBase::MarkReceived(const CParameter& parameter, int index) { notReceived_.erase({&parameter, index}); }
+
+void CKDV20PageBase::MarkReceived(const CParameter& parameter) {
+  const auto first = notReceived_.lower_bound({&parameter, std::numeric_limits<int>::min()});
+  auto last = first;
+  while (last != notReceived_.end() && last->first == &parameter) ++last;
+  notReceived_.erase(first, last);
+}
+
+void CKDV20PageBase::ShowElement(COnlineEdit& edit, const CParameter& parameter, int index) const {
+  if (Received(parameter, index)) {
+    edit.SetText(parameter.GetTextAt(index));
+  } else {
+    edit.ShowNone();
+  }
+}
+
 void CKDV20PageBase::ChangedOffline() {
   if (!online_ && sheet_) sheet_->SetModified(true);
 }
@@ -103,6 +136,7 @@ void CKDV20PageBase::ChangedOffline() {
 // A send reads its value text only after it has found the controller, by
 // when the live poll may have put the old value back: a polled value goes at once.
 void CKDV20PageBase::ValueChanged(CParameter* parameter) {
+  MarkReceived(*parameter);
   if (!online_ || !set_) {
     ChangedOffline();
     return;

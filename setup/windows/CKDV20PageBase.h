@@ -1,5 +1,7 @@
 #pragma once
+#include <set>
 #include <string>
+#include <utility>
 
 #include <QWidget>
 
@@ -9,6 +11,7 @@
 
 class CMachineGetParameters;
 class CMachineParameterPoll;
+class COnlineEdit;
 class CParameter;
 
 // What every KDV20 page does alike: its read of one command-list page, the
@@ -39,6 +42,11 @@ public:
   void OnProgress(unsigned done) override;
   void AddStep() override { ++expected_; }
   void OnFailed() override;
+  // A value the controller did not give stays marked so until one comes.
+  void OnNotReceived(CParameter* parameter, int index) override;
+  // Whether the controller gave this value since the page's last read began;
+  // index 0 for a parameter that is not indexed.
+  bool Received(const CParameter& parameter, int index = 0) const;
 
   bool IsActive() const { return active_; }
   // Whether user input counts now: once the page is read, and after a failed
@@ -62,6 +70,8 @@ protected:
   // values, and takes input, while it shows. Pages add their live poll here.
   virtual void ShowTheSet();
   virtual void EnableControls(bool enable) = 0;
+  // One value again in its controls, once the controller did not give it.
+  virtual void ShowAgain(const CParameter&) {}
   // The expected count of a read; normally the command-list page's size.
   virtual unsigned CountExpected();
   // The sheet goes: the page's other operations end here.
@@ -78,6 +88,11 @@ protected:
   void ValueChanged(CParameter* parameter);
   // One element that every read of the page fetches first, so that it is current when the page is in.
   void ReadElementFirst(std::string name, int index);
+  // A value came from the controller or from the user: it shows as it is in the set.
+  void MarkReceived(const CParameter& parameter, int index);
+  void MarkReceived(const CParameter& parameter);
+  // The element's text in the field, or none when the controller did not give it.
+  void ShowElement(COnlineEdit& edit, const CParameter& parameter, int index) const;
   // A page's own operation that works on the set: it forgets the set and this page and ends unheard.
   template <class Operation>
   void EndWithTheSet(CGuarded<Operation>& kept) {
@@ -97,6 +112,7 @@ private:
   CParameters* set_ = nullptr;
   IKDV20Sheet* sheet_ = nullptr;
   CGuarded<CMachineGetParameters> reading_;
+  std::set<std::pair<const CParameter*, int>> notReceived_;
   unsigned expected_ = 0;
   bool online_ = false;
   bool read_ = true;

@@ -9,6 +9,7 @@
 #include "parameters/CParameter.h"
 #include "parameters/CParameters.h"
 #include "setup/windows/CIndexScrollBar.h"
+#include "setup/windows/CWheelToBar.h"
 
 CKDV20RegisterPage::CKDV20RegisterPage(int slot, int commandPage, std::string title, const Grid& grid,
                                        QWidget* parent)
@@ -21,6 +22,7 @@ CKDV20RegisterPage::CKDV20RegisterPage(int slot, int commandPage, std::string ti
     if (focused != edits_.end()) CommitIfModified(*focused);
   });
   connect(bar_, &CIndexScrollBar::Moved, this, [this] { ShowRows(); });
+  new CWheelToBar(*this, *bar_);
 }
 
 CParameter* CKDV20RegisterPage::Find(const char* name) const { return Set() ? Set()->Find(name) : nullptr; }

@@ -11,6 +11,8 @@ CKDV20TabHeader::CKDV20TabHeader(QWidget* parent) : QWidget(parent), group_(new 
 int CKDV20TabHeader::AddTab(const QString& text) {
   auto* tab = new QPushButton(text, this);
   tab->setCheckable(true);
+  // A tab is no default button of its sheet.
+  tab->setAutoDefault(false);
   tab->setFocusPolicy(Qt::TabFocus);
   const int index = Count();
   group_->addButton(tab, index);

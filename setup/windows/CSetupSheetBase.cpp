@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -124,4 +126,17 @@ void CSetupSheetBase::Cleanup() {
 void CSetupSheetBase::closeEvent(QCloseEvent* event) {
   event->ignore();
   OnCloseButton();
+}
+
+// A sheet has no default button. A field passes its Enter on once its input
+// ended, which may have brought up a message that this Enter's successor closed:
+// it goes no further. Only a button that has the focus takes Enter.
+void CSetupSheetBase::keyPressEvent(QKeyEvent* event) {
+  if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+    QDialog::keyPressEvent(event);
+    return;
+  }
+  event->accept();
+  auto* button = qobject_cast<QPushButton*>(focusWidget());
+  if (button && button->isEnabled() && button->isVisible()) button->click();
 }

@@ -76,6 +76,7 @@ protected:
   void Cleanup();
 
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void reject() override { OnCloseButton(); }
   void resizeEvent(QResizeEvent* event) override;
 

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -105,6 +106,41 @@ TEST_F(ComSetDlgTest, OkWithNoneClosesThePort) {
   dialog.accept();
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_FALSE(Bus().Port()->IsOpen());
+}
+
+// The port group, the first control, takes the focus at its checked port; Tab
+// then goes on in reading order.
+TEST_F(ComSetDlgTest, OpensOnThePortInForceAndTabGoesInReadingOrder) {
+  const QStringList reading{"port1", "id1021", "id1023", "id1025", "id1026", "rs232", "IDOK", "IDCANCEL"};
+  QStringList walked;
+  QString portAfterSpace;
+  WhenItOpens("IDCANCEL", [&](QWidget& dialog) {
+    QApplication::setActiveWindow(&dialog);
+    for (int i = 0; i < reading.size(); ++i) {
+      QWidget* focus = dialog.focusWidget();
+      walked << (focus ? focus->objectName() : QString("nothing"));
+      if (i == 0 && focus) QTest::keyClick(focus, Qt::Key_Space);
+      if (i == 0) portAfterSpace = Shown(dialog).section('|', 0, 0);
+      QTest::keyClick(focus ? focus : &dialog, Qt::Key_Tab);
+    }
+  });
+  h.frame->Command(kComPort)->trigger();
+  EXPECT_EQ(walked.join(' ').toStdString(), reading.join(' ').toStdString());
+  EXPECT_EQ(portAfterSpace.toStdString(), "COM1") << "Space on opening keeps the port in force";
+}
+
+TEST_F(ComSetDlgTest, TheArrowsMoveWithinThePortsAndTabComesBackToTheChoice) {
+  QStringList walked;
+  WhenItOpens("IDCANCEL", [&](QWidget& dialog) {
+    QApplication::setActiveWindow(&dialog);
+    QTest::keyClick(dialog.focusWidget(), Qt::Key_Down);
+    walked << dialog.focusWidget()->objectName() << Shown(dialog).section('|', 0, 0);
+    QTest::keyClick(dialog.focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(dialog.focusWidget(), Qt::Key_Backtab);
+    walked << dialog.focusWidget()->objectName();
+  });
+  h.frame->Command(kComPort)->trigger();
+  EXPECT_EQ(walked.join(' ').toStdString(), "port2 COM2 port2");
 }
 
 TEST_F(ComSetDlgTest, ARefusedPortRevertsAndTheDialogStaysOpenWithTheOldSettings) {

@@ -56,6 +56,7 @@ void SimController::WarningOnlyFor(const std::string& command, int code, const s
 
 void SimController::Heal() {
   silent_ = false;
+  silentFrom_.clear();
   lateMs_ = 0;
   error_.reset();
   warning_.reset();
@@ -125,6 +126,7 @@ std::optional<SimController::Transmission> SimController::Respond(const std::str
 }
 
 std::vector<std::string> SimController::AnswerWithFailures(const std::string& command) {
+  if (!silentFrom_.empty() && command == silentFrom_) silent_ = true;
   if (silent_) return {};
   if (const auto error = Take(error_)) return {*error};
   if (const auto only = warningOnly_.find(command); only != warningOnly_.end()) return {only->second};

@@ -40,6 +40,8 @@ public:
 
   // Failure switches; Heal clears them all.
   void SetSilent(bool on) { silent_ = on; }
+  // Answers nothing from this command on (as received), as a controller that falls silent mid-read.
+  void SilentFrom(const std::string& command) { silentFrom_ = command; }
   void SetLate(std::uint64_t ms) { lateMs_ = ms; }
   void ErrorOnce(int code, const std::string& text);
   void ErrorAlways(int code, const std::string& text);
@@ -118,6 +120,7 @@ private:
   std::uint64_t deafUntil_ = 0;
   std::map<std::string, std::vector<std::string>> table_;
   bool silent_ = false;
+  std::string silentFrom_;
   std::uint64_t lateMs_ = 0;
   std::optional<Failure> error_;
   std::optional<Failure> warning_;

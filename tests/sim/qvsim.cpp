@@ -1,11 +1,13 @@
 // Simulated controllers on a pseudo-terminal, for running QV itself against
 // them: prints the line's device path, then answers until its input closes.
 //
-//   qvsim [--checksum] [--warn-only NAME] [KDV20P:0] [TQN30:3] ...   (model:address; default KDV20P:0)
+//   qvsim [--checksum] [--warn-only NAME] [--silent-from NAME] [KDV20P:0] [TQN30:3] ...
+//   (model:address; default KDV20P:0)
 //
 // --checksum: every controller starts in checksum mode.
 // --warn-only NAME: every controller answers the command NAME with the warning
 // "W3:Value clipped" alone, without a value line.
+// --silent-from NAME: every controller answers nothing from the command NAME on.
 #include <poll.h>
 #include <unistd.h>
 
@@ -36,19 +38,24 @@ std::unique_ptr<sim::SimController> Make(const std::string& given) {
 int main(int argc, char** argv) {
   std::vector<std::string> wanted(argv + 1, argv + argc);
   std::vector<std::string> warnOnly;
+  std::string silentFrom;
   const auto checksumFlag = std::find(wanted.begin(), wanted.end(), "--checksum");
   const bool checksum = checksumFlag != wanted.end();
   if (checksum) wanted.erase(checksumFlag);
   for (auto at = wanted.begin(); at != wanted.end();) {
-    if (*at != "--warn-only") {
+    if (*at != "--warn-only" && *at != "--silent-from") {
       ++at;
       continue;
     }
     if (std::next(at) == wanted.end()) {
-      std::fprintf(stderr, "qvsim: --warn-only needs a command name\n");
+      std::fprintf(stderr, "qvsim: %s needs a command name\n", at->c_str());
       return 2;
     }
-    warnOnly.push_back(*std::next(at));
+    if (*at == "--warn-only") {
+      warnOnly.push_back(*std::next(at));
+    } else {
+      silentFrom = *std::next(at);
+    }
     at = wanted.erase(at, std::next(at, 2));
   }
   if (wanted.empty()) wanted.push_back("KDV20P:0");
@@ -63,6 +70,7 @@ int main(int argc, char** argv) {
     }
     controller->SetChecksumMode(checksum);
     for (const std::string& name : warnOnly) controller->WarningOnlyFor(name, 3, "Value clipped");
+    if (!silentFrom.empty()) controller->SilentFrom(silentFrom);
     line.Attach(*controller);
     controllers.push_back(std::move(controller));
   }

@@ -23,6 +23,7 @@
 #include "setup/windows/CKDV20Proppage1.h"
 #include "setup/windows/CKDV20SearchzeroPage.h"
 #include "tests/setup/windows/KDV20PageFixture.h"
+#include "tests/setup/windows/WheelTurn.h"
 
 namespace {
 
@@ -160,6 +161,22 @@ TEST_F(KDV20PagesTest, ControlBitsScrollOverTheElementsAndSendTheTickedOne) {
   page.hide();
   page.show();
   EXPECT_EQ(page.TopOffset(), 5) << "the offset survives switching pages";
+}
+
+TEST_F(KDV20PagesTest, ControlBitsScrollUnderTheMouseWheelAsOverTheirBar) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  CKDV20ControlbitsPage page;
+  ASSERT_NO_FATAL_FAILURE(Open(page, true));
+  const std::size_t heard = Heard();
+  for (int under : {1325, 1198}) {  // a row's box and a caption
+    QScrollBar* bar = Control<QScrollBar>(page, 1207);
+    bar->setValue(0);
+    const auto [overRow, onBar] = wheelturn::NotchOverAndOnTheBar(*Control<QWidget>(page, under), *bar);
+    EXPECT_GT(onBar, 0) << under;
+    EXPECT_EQ(overRow, onBar) << under;
+  }
+  h.RunFor(300);
+  EXPECT_TRUE(WritesSince(heard).empty()) << "nothing is written";
 }
 
 TEST_F(KDV20PagesTest, ControlBitsOfflineOnlyMarkTheSheet) {

@@ -22,6 +22,7 @@
 #include "setup/windows/CKDV20Proppage4.h"
 #include "setup/windows/IKDV20Sheet.h"
 #include "tests/app/FrameHarness.h"
+#include "tests/setup/windows/WheelTurn.h"
 #include "tests/sim/SimKdv2x.h"
 
 namespace {
@@ -304,3 +305,31 @@ TEST_F(RegisterPagesTest, ATypedXRegisterGoesToItsRegisterWhenTheGridScrolls) {
 }
 
 }  // namespace
+
+// The mouse wheel over the grid moves it as over its bar, and writes nothing.
+struct WheelCase {
+  const char* legend;
+  const PageMaker* make;
+  int under;
+  int bar;
+};
+
+void PrintTo(const WheelCase& c, std::ostream* out) { *out << c.legend; }
+
+class WheelOverTheGrid : public RegisterPagesTest, public ::testing::WithParamInterface<WheelCase> {};
+
+TEST_P(WheelOverTheGrid, ScrollsAsOverItsBar) {
+  const WheelCase& c = GetParam();
+  Open(*c.make, true);
+  const auto [overRow, onBar] = wheelturn::NotchOverAndOnTheBar(*Control<QWidget>(c.under), *Bar(c.bar));
+  EXPECT_GT(onBar, 0) << "the bar moves";
+  EXPECT_EQ(overRow, onBar);
+  h.RunFor(300);
+  EXPECT_TRUE(Writes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPages, WheelOverTheGrid,
+                         ::testing::Values(WheelCase{"UserRegisterField", &kUserRegisters, 1399, 1085},
+                                           WheelCase{"XRegisterField", &kXRegisters, 1194, 1075},
+                                           WheelCase{"XRegisterRelative", &kXRegisters, 1208, 1075}),
+                         [](const ::testing::TestParamInfo<WheelCase>& info) { return std::string(info.param.legend); });

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +28,7 @@
 #include "setup/windows/IKDV20Sheet.h"
 #include "tests/app/FrameHarness.h"
 #include "tests/parameters/CommandListBytes.h"
+#include "tests/setup/windows/WheelTurn.h"
 #include "tests/sim/SimTQx3x.h"
 
 namespace {
@@ -71,7 +74,7 @@ protected:
     page->SetOnline(online);
     page->show();
     QApplication::setActiveWindow(page.get());
-    ASSERT_TRUE(h.RunUntil([&] { return page->IsRead(); }, 20000));
+    ASSERT_TRUE(h.RunUntil([&] { return page->IsRead() || (mayEndUnread && !page->IsReading()); }, 20000));
     h.RunFor(50);
     heard = tqx.Commands().size();
   }
@@ -104,6 +107,7 @@ protected:
   std::unique_ptr<CParameters> set;
   std::unique_ptr<CKDV20PageBase> page;
   std::size_t heard = 0;
+  bool mayEndUnread = false;  // the page's first read may fail
 };
 
 // ---- Main ------------------------------------------------------------------
@@ -229,6 +233,145 @@ TEST_F(TQx3xPagesTest, MainReadThatFailsEmptiesItsSegmentReleasesTheBusyCursorAn
   EXPECT_TRUE(Control(1212)->isEnabled()) << "it shows what the set holds and takes input";
   EXPECT_TRUE(page->IsPolling()) << "the live values go on";
 }
+
+// ---- What the controller did not give ------------------------------------------
+
+// The field that shows a value, by the page it is on.
+struct ShownField {
+  int edit;             // the edit's id
+  int controlBitsTop;   // Control Bits: the scroll position that brings the field's index up; -1 else
+};
+
+struct CutShortCase {
+  const char* legend;
+  std::function<std::unique_ptr<CKDV20PageBase>()> make;
+  const char* silentFrom;  // the controller answers nothing from this command on
+  const char* noList;      // a register the controller does not list whole, so it is read element by element
+  const char* named;       // what the message names
+  ShownField lastGiven;    // shows the controller's value
+  const char* given;
+  ShownField firstMissing;  // shows nothing
+};
+
+void PrintTo(const CutShortCase& c, std::ostream* out) { *out << c.legend; }
+
+class ReadCutShort : public TQx3xPagesTest, public ::testing::WithParamInterface<CutShortCase> {
+protected:
+  QString Shown(const ShownField& field) {
+    if (field.controlBitsTop >= 0) static_cast<CDlgTQx3xControlBits*>(page.get())->Bar()->setValue(field.controlBitsTop);
+    return Control(field.edit)->text();
+  }
+};
+
+TEST_P(ReadCutShort, NamesWhereItStoppedOnceAndLeavesTheRestBlankButUsable) {
+  const CutShortCase& c = GetParam();
+  tqx.Store().Set("AC", std::nullopt, "800");
+  tqx.Store().Set("CB", 13, "13");
+  if (*c.noList) tqx.Reply(c.noList, {"E10:Unknown command"});
+  ASSERT_NO_FATAL_FAILURE(Open(c.make(), true));
+  h.questions.Clear();
+  tqx.SilentFrom(c.silentFrom);
+  page->Refresh(true);
+  ASSERT_TRUE(h.RunUntil([&] { return !page->IsReading(); }, 60000));
+  h.RunFor(2000);
+  const std::string said = std::string("No response from controller for: \"") + c.named + "\"";
+  EXPECT_EQ(std::count(h.questions.Texts().begin(), h.questions.Texts().end(), said), 1)
+      << "said once, naming the value; heard: " << ::testing::PrintToString(h.questions.Texts());
+  EXPECT_FALSE(page->IsRead()) << "the next showing reads again";
+  if (c.lastGiven.edit >= 0) {
+    EXPECT_EQ(Shown(c.lastGiven).toStdString(), c.given);
+  }
+  EXPECT_EQ(Shown(c.firstMissing).toStdString(), "") << "a value not read shows none";
+  EXPECT_TRUE(Control(c.firstMissing.edit)->isEnabled()) << "the page takes input";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TQx3xPages, ReadCutShort,
+    ::testing::Values(
+        CutShortCase{"ControlBitsElement", [] { return std::make_unique<CDlgTQx3xControlBits>(); }, "CB14", "CB", "CB14",
+                     {CDlgTQx3xControlBits::EditId(0), 12}, "13", {CDlgTQx3xControlBits::EditId(1), 12}},
+        CutShortCase{"MainValue", [] { return std::make_unique<CDlgTQx3xMainPage>(); }, "VM", "", "VM", {1214, -1}, "800",
+                     {1212, -1}},
+        CutShortCase{"UserRegister", [] { return std::make_unique<CDlgTQx3xUserRegisters>(); }, "R", "", "R0", {-1, -1}, "",
+                     {CDlgTQx3xUserRegisters::EditId(0), -1}}),
+    [](const ::testing::TestParamInfo<CutShortCase>& info) { return std::string(info.param.legend); });
+
+// A value answered by a warning alone is no value, on the first read as on the
+// read-back after a write the controller refused.
+struct WarnedField {
+  const char* name;
+  int edit;
+  const char* typed;
+};
+
+void PrintTo(const WarnedField& c, std::ostream* out) { *out << c.name; }
+
+class WarningAlone : public TQx3xPagesTest, public ::testing::WithParamInterface<WarnedField> {};
+
+TEST_P(WarningAlone, ShowsNoValueOnOpeningNorAfterAWrite) {
+  const WarnedField& c = GetParam();
+  tqx.WarningOnlyFor(c.name, 3, "Value clipped");
+  tqx.WarningOnlyFor(std::string(c.name) + "=" + c.typed, 3, "Value clipped");
+  mayEndUnread = true;
+  ASSERT_NO_FATAL_FAILURE(Open(std::make_unique<CDlgTQx3xMainPage>(), true));
+  EXPECT_EQ(Control(c.edit)->text().toStdString(), "") << "the command list's default is no value the controller sent";
+  EXPECT_TRUE(Control(c.edit)->isEnabled());
+
+  Type(c.edit, c.typed);
+  Leave(Control(1462));
+  h.RunFor(3000);
+  EXPECT_TRUE(h.questions.Saw("Unable to get"));
+  EXPECT_EQ(Control(c.edit)->text().toStdString(), "") << "the read-back brought nothing either";
+}
+
+INSTANTIATE_TEST_SUITE_P(TQx3xPages, WarningAlone,
+                         ::testing::Values(WarnedField{"VM", 1212, "1500"}, WarnedField{"AC", 1214, "900"},
+                                           WarnedField{"VS", 1449, "50"}, WarnedField{"PR", 1043, "800"},
+                                           WarnedField{"CON", 1453, "2.5"}, WarnedField{"AOUT", 1461, "1.5"}),
+                         [](const ::testing::TestParamInfo<WarnedField>& info) { return std::string(info.param.name); });
+
+// ---- The mouse wheel over a list ------------------------------------------------
+
+struct WheelCase {
+  const char* legend;
+  std::function<std::unique_ptr<CKDV20PageBase>()> make;
+  int under;  // the control under the wheel
+  int bar;
+};
+
+void PrintTo(const WheelCase& c, std::ostream* out) { *out << c.legend; }
+
+std::string Text(const CParameters& set) {
+  std::ostringstream out;
+  set.WriteSetText(out, false);
+  return out.str();
+}
+
+class WheelOverTheRows : public TQx3xPagesTest, public ::testing::WithParamInterface<WheelCase> {};
+
+TEST_P(WheelOverTheRows, ScrollsTheListAsOverItsBarAndChangesNoValue) {
+  const WheelCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Open(c.make(), false));
+  auto* bar = Control<QScrollBar>(c.bar);
+  auto* under = Control<QWidget>(c.under);
+  ASSERT_TRUE(bar && under);
+  const std::string before = Text(*set);
+  const auto [overRow, onBar] = wheelturn::NotchOverAndOnTheBar(*under, *bar);
+  EXPECT_GT(onBar, 0) << "the bar moves";
+  EXPECT_EQ(overRow, onBar);
+  EXPECT_TRUE(Text(*set) == before) << "the row under the wheel kept its value";
+  EXPECT_EQ(sheet.modified, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TQx3xPages, WheelOverTheRows,
+    ::testing::Values(WheelCase{"ControlBitsField", [] { return std::make_unique<CDlgTQx3xControlBits>(); },
+                                CDlgTQx3xControlBits::EditId(0), CDlgTQx3xControlBits::kBarId},
+                      WheelCase{"ControlBitsChoice", [] { return std::make_unique<CDlgTQx3xControlBits>(); },
+                                CDlgTQx3xControlBits::ListId(1), CDlgTQx3xControlBits::kBarId},
+                      WheelCase{"UserRegisters", [] { return std::make_unique<CDlgTQx3xUserRegisters>(); },
+                                CDlgTQx3xUserRegisters::EditId(3), CDlgTQx3xUserRegisters::kBarId}),
+    [](const ::testing::TestParamInfo<WheelCase>& info) { return std::string(info.param.legend); });
 
 // ---- Control Bits ------------------------------------------------------------
 

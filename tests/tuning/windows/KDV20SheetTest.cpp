@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -166,6 +167,49 @@ TEST_F(KDV20SheetTest, TheTuningPagesComeFromTheirMakerInTheirSlots) {
     EXPECT_TRUE(sheet->Page(at)->IsRead()) << tab << " is read from the controller as it is shown";
   }
 }
+
+// Enter in a field of a page ends that field's input and nothing else, also
+// when it brings up a message: the sheet stays on the page.
+struct EnterCase {
+  const char* legend;
+  int field;
+  const char* typed;
+  const char* said;  // a message the Enter brings up; empty for none
+};
+
+void PrintTo(const EnterCase& c, std::ostream* out) { *out << c.legend; }
+
+class EnterInAField : public KDV20SheetTest, public ::testing::WithParamInterface<EnterCase> {};
+
+TEST_P(EnterInAField, LeavesTheSheetOnItsPage) {
+  const EnterCase& c = GetParam();
+  SetKDV20TuningPageMaker(CreateKDV20TuningPage);
+  struct Forget {
+    ~Forget() { SetKDV20TuningPageMaker(nullptr); }
+  } forget;
+  sim::SimKdv2x other{"KDV20P", kAddress + 1};
+  h.line.Attach(other);
+  Start();
+  CKDV20Dlg* sheet = Open();
+  ASSERT_NE(sheet, nullptr);
+  QApplication::setActiveWindow(sheet);
+  auto* field = sheet->findChild<QLineEdit*>(QString("id%1").arg(c.field));
+  ASSERT_NE(field, nullptr);
+  field->setFocus();
+  field->selectAll();
+  QTest::keyClicks(field, c.typed);
+  QTest::keyClick(field, Qt::Key_Return);
+  h.RunFor(500);
+  if (*c.said) {
+    EXPECT_TRUE(h.questions.Saw(c.said));
+  }
+  EXPECT_EQ(sheet->Tabs()->CurrentIndex(), 0) << "the Enter went on to the sheet";
+}
+
+INSTANTIATE_TEST_SUITE_P(KDV20Sheet, EnterInAField,
+                         ::testing::Values(EnterCase{"AddressInUse", 1015, "6", "Destination address is in use!"},
+                                           EnterCase{"Description", 1033, "Axis", ""}),
+                         [](const ::testing::TestParamInfo<EnterCase>& info) { return std::string(info.param.legend); });
 
 TEST_F(KDV20SheetTest, TheButtonRowSharesTheWidthEvenly) {
   Start();
