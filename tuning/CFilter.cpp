@@ -449,13 +449,13 @@ float CFilter::GetVpar(std::uint8_t index) const {
 }
 
 void CFilter::WriteReport() const {
-  platform::AtomicFileWriter file(platform::PathForWriting(platform::CurrentDirectory(), "tuneresult.txt"));
-  if (!file.IsOpen()) {
-    platform::ShowMessage("Error saving tuneresult");
-    return;
+  const std::string path = platform::PathForWriting(platform::CurrentDirectory(), "tuneresult.txt");
+  platform::AtomicFileWriter file(path);
+  if (file.IsOpen()) {
+    WriteReportText(file);
+    if (file.Commit()) return;
   }
-  WriteReportText(file);
-  if (!file.Commit()) platform::ShowMessage("Error saving tuneresult");
+  platform::ShowFileFailure("Error saving tuneresult", path, file.Error());
 }
 
 void CFilter::WriteReportText(std::ostream& archive) const {

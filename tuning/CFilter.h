@@ -34,8 +34,8 @@ public:
   // not finite.
   static bool CubicRoot(float a1, float a2, float a3, float out[3]);
 
-  // "tuneresult.txt" in the current directory; says "Error saving tuneresult"
-  // when it cannot be written.
+  // "tuneresult.txt" in the current directory; says "Error saving tuneresult",
+  // the file and the reason when it cannot be written.
   void WriteReport() const;
   void WriteReportText(std::ostream& archive) const;
 

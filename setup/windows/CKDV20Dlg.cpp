@@ -445,5 +445,5 @@ void CKDV20Dlg::WriteLastSetup() {
   if (CSetTextFile::Write(path, *set_, false)) return;
   std::error_code error;
   std::filesystem::create_directory(AppFolder() + "KDV20", error);
-  if (!CSetTextFile::Write(path, *set_, false)) platform::ShowMessage("Error saving setup");
+  if (!CSetTextFile::Write(path, *set_, false, error)) platform::ShowFileFailure("Error saving setup", path, error);
 }

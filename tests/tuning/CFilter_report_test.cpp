@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -21,6 +22,10 @@ protected:
   void SetUp() override {
     TuneFixture::SetUp();
     VitalValues() = AutoTuneValues{4096, 250, 125, 1};
+  }
+  // What the tune says when the report cannot be written for that reason.
+  std::string NotSaved(int error) const {
+    return "Error saving tuneresult\r\n" + ReportPath() + ": " + std::strerror(error);
   }
   static void CalculateGolden(CFilter& filter) {
     filter.Calculate(0.936f, 60, 32, MakeData(100, kGoldenSamples), true);
@@ -121,7 +126,7 @@ TEST_F(CFilterReport, UnwritableFileIsReportedAndTheCoefficientsStay) {
   CFilter filter;
   ASSERT_NO_THROW(CalculateGolden(filter));
   ASSERT_EQ(questions_.Texts().size(), 1u);
-  EXPECT_EQ(questions_.Texts()[0], "Error saving tuneresult");
+  EXPECT_EQ(questions_.Texts()[0], NotSaved(EISDIR));
   EXPECT_EQ(filter.GetPpar(17), -2035);
   EXPECT_EQ(filter.GetPpar(21), 145);
 }
@@ -133,7 +138,7 @@ TEST_F(CFilterReport, AWriteThatFailsKeepsThePreviousReport) {
   const int result = testing_support::WithFileSizeLimit(100, [this] {
     CFilter filter;
     CalculateGolden(filter);
-    const bool told = questions_.Texts() == std::vector<std::string>{"Error saving tuneresult"};
+    const bool told = questions_.Texts() == std::vector<std::string>{NotSaved(EFBIG)};
     return told && filter.GetPpar(17) == -2035 ? 0 : 1;
   });
   EXPECT_EQ(result, 0);

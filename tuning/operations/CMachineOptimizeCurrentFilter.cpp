@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <string>
+#include <system_error>
 
 #include "link/CControllerBus.h"
 #include "parameters/CParameter.h"
@@ -53,6 +55,11 @@ std::string Fixed(float value) {
 // The file of that name in the current directory, in whatever case it has.
 std::string InCurrent(const std::string& name) {
   return platform::PathForWriting(platform::CurrentDirectory(), name);
+}
+
+bool ProjectFileNotWritten(const std::string& path, std::error_code error) {
+  platform::ShowFileFailure("Could NOT write project files!", path, error);
+  return false;
 }
 
 }  // namespace
@@ -268,10 +275,7 @@ bool CMachineOptimizeCurrentFilter::TuneInWorkFolder() {
   if (!platform::FolderExists(work)) platform::CreateFolder(work);
   const platform::CurrentFolderGuard folder(work);
   // A file left as it was would tune with the last measurement.
-  if (!WriteProjectFiles()) {
-    platform::ShowMessage("Could NOT write project files!");
-    return false;
-  }
+  if (!WriteProjectFiles()) return false;
   const std::string recipe = RecipeName(m_nBandwidthIndex, m_nIntDiv);
   // No recipe for that bandwidth: ending beats waiting for ever.
   if (recipe.empty()) return false;
@@ -293,11 +297,16 @@ bool CMachineOptimizeCurrentFilter::TuneInWorkFolder() {
 }
 
 bool CMachineOptimizeCurrentFilter::WriteProjectFiles() {
-  platform::AtomicFileWriter measurement(InCurrent("MEASDATA.TXT"));
+  const std::string measurementPath = InCurrent("MEASDATA.TXT");
+  platform::AtomicFileWriter measurement(measurementPath);
   measurement << Fixed(m_afData[0]) << "\r\n";
   for (std::size_t i = 1; i < 4; ++i) measurement << Truncated(m_afData[i]) << "\r\n";
   for (std::size_t i = 4; i < 8; ++i) measurement << Fixed(m_afData[i]) << "\r\n";
-  return measurement.Commit() && platform::AtomicFileWriter::Write(InCurrent("PROJNAME.TXT"), WorkFolder());
+  if (!measurement.Commit()) return ProjectFileNotWritten(measurementPath, measurement.Error());
+  const std::string pointer = InCurrent("PROJNAME.TXT");
+  std::error_code error;
+  if (platform::AtomicFileWriter::Write(pointer, WorkFolder(), error)) return true;
+  return ProjectFileNotWritten(pointer, error);
 }
 
 bool CMachineOptimizeCurrentFilter::ReadParams() {

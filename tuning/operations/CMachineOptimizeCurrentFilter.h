@@ -46,6 +46,7 @@ private:
   void RunTune();
   // The library run in the work folder, which is current only meanwhile.
   bool TuneInWorkFolder();
+  // False, having said which file and why, when one cannot be written.
   bool WriteProjectFiles();
   bool ReadParams();
   void Bar(int next);

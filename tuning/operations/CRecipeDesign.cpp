@@ -174,9 +174,11 @@ std::string CRecipeDesign::ProjectFile(const std::string& name) const {
   return platform::PathForWriting(folder, name);
 }
 
-bool CRecipeDesign::WriteProjectFile(const std::string& name, const std::string& text) const {
+void CRecipeDesign::WriteProjectFile(const std::string& name, const std::string& text, const char* failure) const {
   const std::string path = ProjectFile(name);
-  return !path.empty() && platform::AtomicFileWriter::Write(path, text);
+  std::error_code error;
+  if (!path.empty() && platform::AtomicFileWriter::Write(path, text, error)) return;
+  platform::ShowFileFailure(failure, path, error);
 }
 
 std::string CRecipeDesign::MeasurementText() const {
@@ -190,9 +192,8 @@ std::string CRecipeDesign::MeasurementText() const {
 }
 
 void CRecipeDesign::SaveMeasurement() {
-  if (!WriteProjectFile("MEASDAT2.TXT", MeasurementText())) {
-    platform::ShowMessage("This file could not be saved, please check if it is writeprotected!");
-  }
+  WriteProjectFile("MEASDAT2.TXT", MeasurementText(),
+                   "This file could not be saved, please check if it is writeprotected!");
 }
 
 void CRecipeDesign::ResetMeasuredValues() {
@@ -322,9 +323,7 @@ void CRecipeDesign::WriteMeasurementFile() {
   const double period = static_cast<double>(pages_.LongestSampleTime()) * sampleFactor_;
   sampleFrequency_ = period > 0.0 ? Truncated(1000.0 / period) : 0;
   BuildMeasurementImage(sampleFactor_);
-  if (!WriteProjectFile("measdata.txt", MeasDataText())) {
-    platform::ShowMessage("This file could not be saved, please check if it's writeprotected!");
-  }
+  WriteProjectFile("measdata.txt", MeasDataText(), "This file could not be saved, please check if it's writeprotected!");
 }
 
 void CRecipeDesign::RunDesign() {

@@ -75,7 +75,8 @@ public:
 
 private:
   std::string ProjectFile(const std::string& name) const;
-  bool WriteProjectFile(const std::string& name, const std::string& text) const;
+  // Says failure, then the file and the system's reason, when name cannot be written.
+  void WriteProjectFile(const std::string& name, const std::string& text, const char* failure) const;
   std::string MeasurementText() const;
   bool ReadMeasurementText(const std::string& text);
   void ResetMeasuredValues();

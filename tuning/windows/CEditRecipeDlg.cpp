@@ -84,8 +84,10 @@ std::string CEditRecipeDlg::Text() const {
 }
 
 bool CEditRecipeDlg::Save() {
-  if (recipe_text::Write(ProjectFile("recipe.txt"), Text())) return true;
-  platform::ShowMessage("This file could not be saved, please check if it's writeprotected!");
+  const std::string path = ProjectFile("recipe.txt");
+  std::error_code error;
+  if (recipe_text::Write(path, Text(), error)) return true;
+  platform::ShowFileFailure("This file could not be saved, please check if it's writeprotected!", path, error);
   return false;
 }
 

@@ -216,8 +216,11 @@ CKDV20DolvimarPageStart::Build CKDV20DolvimarPageStart::BuildProject() {
   if (InDefaultLocation(folder)) platform::CreateFolder(CKDV20NewRCPProjectPage0::DefaultLocation());
   if (!folder.empty()) std::filesystem::create_directory(folder, ignored);
   CopyIntoProject(recipePath_, folder, "recipe.rcp");
-  if (!platform::AtomicFileWriter::Write(projectPath_, recipePath_ + "\r\n")) {
-    platform::ShowMessage("Failed to open Projectfile!");
+  std::error_code error;
+  if (!platform::AtomicFileWriter::Write(projectPath_, recipePath_ + "\r\n", error)) {
+    // Without a path there is no file to name.
+    if (projectPath_.empty()) error.clear();
+    platform::ShowFileFailure("Failed to open Projectfile!", projectPath_, error);
     return Build::kNoProjectFile;
   }
   if (sheet_.UserAccess() == 3) CopyIntoProject(ScriptOf(recipePath_), folder, "recipe.txt");

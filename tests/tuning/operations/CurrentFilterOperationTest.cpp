@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -208,6 +209,22 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"mode_no_number", [](CurrentFilterOperationTest& t) { t.kdv_->Reply("MO", {"MO=passive"}); },
                     "'MO' resulted in the following:\r\nError: 'MO=passive'", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Either file the library needs is named with the system's reason.
+TEST_F(CurrentFilterOperationTest, UnwritableProjectFilesAreNamedWithTheReason) {
+  for (const char* name : {"MEASDATA.TXT", "PROJNAME.TXT"}) {
+    SCOPED_TRACE(name);
+    o.h.questions.Clear();
+    const fs::path file = root_ / "Kaldren2" / name;
+    fs::remove_all(file);
+    fs::create_directory(file);
+    Run();
+    EXPECT_EQ(o.h.questions.Texts(), std::vector<std::string>{"Could NOT write project files!\r\n" + file.string() +
+                                                              ": " + std::strerror(EISDIR)});
+    EXPECT_TRUE(record.iTuneCalls.empty());
+    fs::remove(file);
+  }
+}
 
 TEST_F(CurrentFilterOperationTest, ALineWithIndexNineEndsTheDataAtOnce) {
   std::vector<std::string> lines = filtertest::kData;

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "libs/quelt/quelt.h"
 #include "platform/Files.h"
 #include "tests/libs/kaldren/KaldrenRecipes.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/ScriptedQuestions.h"
 #include "tuning/operations/CRecipeDesign.h"
 #include "tuning/operations/IRecipeDesignPages.h"
@@ -291,24 +293,46 @@ TEST_F(RecipeDesignTest, NoSampleTimeGivesNoSampleFrequency) {
   EXPECT_EQ(design.GetSampleFrequency(), 0);
 }
 
+// Each is said with the file and the system's reason, when there is a file.
 TEST_F(RecipeDesignTest, FilesThatCannotBeWrittenAreSaidAndLeaveNothingElsewhere) {
   struct Case {
     const char* name;
     std::string folder;
+    bool blocked;  // a file stands where the folder should be
+    std::size_t sizeLimit;
+    int error;  // 0: no file to name
   };
-  const Case cases[] = {{"missing folder", (Project() / "gone").string() + "/"}, {"no project", ""}};
+  const std::string gone = (Project() / "gone").string();
+  const Case cases[] = {{"missing folder", gone + "/", false, 0, ENOENT},
+                        {"a file in the folder's place", gone + "/", true, 0, ENOTDIR},
+                        {"full disk", Project().string() + "/", false, 16, EFBIG},
+                        {"no project", "", false, 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     questions.Clear();
+    fs::remove_all(gone);
+    if (c.blocked) WriteText(gone, "in the way");
     pages.projectFolder = c.folder;
     CRecipeDesign design(pages, Program().string(), Counted());
     StoreTestMeasurements(design);
-    design.SaveMeasurement();
-    design.WriteMeasurementFile();
+    const auto write = [&] {
+      design.SaveMeasurement();
+      design.WriteMeasurementFile();
+    };
+    if (c.sizeLimit) {
+      testing_support::WithFileSizeLimitHere(c.sizeLimit, write);
+    } else {
+      write();
+    }
+    const auto said = [&](const std::string& text, const char* file) {
+      return c.error ? text + "\r\n" + c.folder + file + ": " + std::strerror(c.error) : text;
+    };
     EXPECT_EQ(questions.Texts(),
-              (std::vector<std::string>{"This file could not be saved, please check if it is writeprotected!",
-                                        "This file could not be saved, please check if it's writeprotected!"}));
-    EXPECT_TRUE(fs::is_empty(Project()));
+              (std::vector<std::string>{
+                  said("This file could not be saved, please check if it is writeprotected!", "MEASDAT2.TXT"),
+                  said("This file could not be saved, please check if it's writeprotected!", "measdata.txt")}));
+    for (const fs::directory_entry& entry : fs::directory_iterator(Project()))
+      EXPECT_EQ(entry.path(), fs::path(gone)) << "nothing else in the project";
     EXPECT_TRUE(platform::FindNoCase(fs::current_path().string(), "measdata.txt").empty());
   }
 }

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 
+#include "platform/CurrentFolderGuard.h"
 #include "tests/tuning/windows/DolvimarWizardKit.h"
 #include "tests/app/WhenItOpens.h"
 #include "tests/support/FileSizeLimit.h"
@@ -287,6 +288,21 @@ INSTANTIATE_TEST_SUITE_P(
                       WizardKeyCase{"CtrlShiftTabIsBack", true, 1, Qt::Key_Tab, kCtrlShift, 0},
                       WizardKeyCase{"CtrlPageUpIsBack", true, 2, Qt::Key_PageUp, kCtrl, 1}),
     [](const auto& info) { return std::string(info.param.legend); });
+
+// Without a project path there is no file to name after the text.
+TEST_F(DolvimarSheetTest, ANewRecipeWithoutAProjectNamesNoFile) {
+  Open();
+  sheet->PageStart()->SetProjectPath("");
+  ChooseFile(Recipe());
+  {
+    // The recipe copy lands in the current folder: not the one the tests run in.
+    const platform::CurrentFolderGuard scratch(Root());
+    ASSERT_TRUE(scratch.Entered());
+    Click(Start::kNewRecipe);
+  }
+  ASSERT_FALSE(questions.Texts().empty());
+  EXPECT_EQ(questions.Texts().back(), "Failed to open Projectfile!");
+}
 
 struct RecipeCase {
   const char* legend;

@@ -43,6 +43,11 @@ std::string CommentLines(int count) {
 class RecipeEditorTest : public apptest::RecipeFolders {
 protected:
   std::string InProject(const char* name) const { return Project() + name; }
+  // What the editor says when recipe.txt cannot be written for that reason.
+  std::string NotSaved(int error) const {
+    return "This file could not be saved, please check if it's writeprotected!\r\n" + InProject("recipe.txt") + ": " +
+           std::strerror(error);
+  }
 
   // The editor shown on the project, with this recipe.txt unless none.
   CEditRecipeDlg& OpenOn(const std::string* script) {
@@ -162,8 +167,7 @@ TEST_F(RecipeEditorTest, AScriptThatCannotBeSavedIsSaidAndStillCompiles) {
 
   Click(dialog, "id1261");
 
-  EXPECT_EQ(questions.Texts(), (std::vector<std::string>{
-                                   "This file could not be saved, please check if it's writeprotected!", "Success!"}));
+  EXPECT_EQ(questions.Texts(), (std::vector<std::string>{NotSaved(EISDIR), "Success!"}));
   EXPECT_EQ(Read(InProject("recipe.rcp")), Read(InProject("recipe.tmp")));
 }
 
@@ -173,8 +177,7 @@ TEST_F(RecipeEditorTest, ASaveThatCannotBeWrittenWholeLeavesTheOldScript) {
   editor->setPlainText(QString::fromStdString(CommentLines(100)));
   testing_support::WithFileSizeLimitHere(kGoodScript.size(), [&] { Click(dialog, "id1259"); });
   EXPECT_EQ(Read(InProject("recipe.txt")), kGoodScript);
-  EXPECT_EQ(questions.Texts(),
-            std::vector<std::string>{"This file could not be saved, please check if it's writeprotected!"});
+  EXPECT_EQ(questions.Texts(), std::vector<std::string>{NotSaved(EFBIG)});
 }
 
 TEST_F(RecipeEditorTest, TheProjectFilesAreFoundWhateverTheirCase) {

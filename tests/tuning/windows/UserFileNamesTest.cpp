@@ -417,40 +417,57 @@ class UnwritableUserFiles : public UserFiles {};
 TEST_F(UnwritableUserFiles, AreNamedWithTheReason) {
   struct Save {
     const char* legend;
-    const char* extension;
+    const char* file;  // in the program folder
     const char* text;
     std::function<void(UnwritableUserFiles&, const QString& path)> save;
   };
   const Save saves[] = {
-      {"parameter set", ".set", "This file could not be saved, please check if it's writeprotected!",
+      {"parameter set", "chosen/unwritable.set", "This file could not be saved, please check if it's writeprotected!",
        [](UnwritableUserFiles& t, const QString& path) {
          ChooseFile<CMyFileOpen95Dlg>(path);
          t.Click(t.OpenSheet()->Button(CKDV20Dlg::kSave));
        }},
-      {"profile data", ".dat", "Failed to open file",
+      {"profile data", "chosen/unwritable.dat", "Failed to open file",
        [](UnwritableUserFiles& t, const QString& path) {
          ASSERT_NE(t.OpenProfile(), nullptr);
          ChooseFile(path);
          t.Click(t.ProfileButton(1171));
        }},
+      // The offline sheet keeps its set for the next start as it closes.
+      {"last offline setup", "KDV20/lastKDV20Setup", "Error saving setup",
+       [](UnwritableUserFiles& t, const QString&) {
+         t.Click(t.OpenSheet()->Button(CKDV20Dlg::kClose));
+         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+       }},
+      {"recipe project", "project/unwritable.pro", "Failed to open Projectfile!",
+       [](UnwritableUserFiles& t, const QString& path) {
+         fs::create_directories(t.h.settings.AppFolder() + "RCPLIB");
+         WriteFile(t.Recipe(1), "recipe 1");
+         t.OpenWizard();
+         t.dialogs.newProject = {path.toUtf8().toStdString(), t.Recipe(1)};
+         t.Click(t.WizardControl<QPushButton>(CKDV20DolvimarPageStart::kNewProject));
+       }},
   };
   struct Cause {
     const char* legend;
-    const char* folder;  // a file stands in its place when set
+    bool blocked;  // a file stands where the folder should be
     std::size_t sizeLimit;
     int error;
   };
   const Cause causes[] = {
-      {"full disk", nullptr, 16, EFBIG},
-      {"a file in the folder's place", "in the way", 0, ENOTDIR},
+      {"full disk", false, 16, EFBIG},
+      {"a file in the folder's place", true, 0, ENOTDIR},
   };
   for (const Save& save : saves) {
     for (const Cause& cause : causes) {
       SCOPED_TRACE(std::string(save.legend) + ", " + cause.legend);
-      std::string path = h.settings.AppFolder() + "unwritable" + save.extension;
-      if (cause.folder) {
-        WriteFile(h.settings.AppFolder() + "blocked", cause.folder);
-        path = h.settings.AppFolder() + "blocked/unwritable" + save.extension;
+      const std::string path = h.settings.AppFolder() + save.file;
+      const std::string folder = fs::path(path).parent_path().string();
+      fs::remove_all(folder);
+      if (cause.blocked) {
+        WriteFile(folder, "in the way");
+      } else {
+        fs::create_directories(folder);
       }
       h.questions.Clear();
       const auto run = [&] { save.save(*this, QString::fromUtf8(path)); };
