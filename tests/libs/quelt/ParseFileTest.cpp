@@ -124,7 +124,10 @@ TEST(ParseFile, OutputThatCannotBeCreated) {
 // As on a full disk: the compile fails like an output that cannot be
 // created, and the recipe compiled before is still whole.
 TEST(ParseFile, OutputThatCannotBeWrittenKeepsTheOldRecipe) {
-    const std::string path = OutputPath();
+    // A folder of its own: other tests write beside their files in the shared one.
+    const std::filesystem::path folder = std::filesystem::path(OutputPath()).replace_extension();
+    std::filesystem::create_directory(folder);
+    const std::string path = (folder / "recipe.rcp").string();
     std::ofstream(path, std::ios::binary) << "the old recipe";
     const std::string script = ";" + std::string(5000, '-') + "\nuser 1\nident 1 1 1\nfilter 0\nplacer 1 0\nsolve\nend";
     const int result = testing_support::WithFileSizeLimit(1000, [&] {
@@ -135,11 +138,10 @@ TEST(ParseFile, OutputThatCannotBeWrittenKeepsTheOldRecipe) {
     });
     EXPECT_EQ(result, 0);
     EXPECT_EQ(ReadFile(path), "the old recipe");
-    const std::filesystem::path written(path);
-    for (const auto& entry : std::filesystem::directory_iterator(written.parent_path())) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
     }
-    std::filesystem::remove(path);
+    std::filesystem::remove_all(folder);
 }
 
 class CompiledRecipeWrite : public ::testing::TestWithParam<testing_support::WriteCase> {};
