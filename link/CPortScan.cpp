@@ -238,6 +238,11 @@ void CPortScan::Step(const std::string& received) {
         }
         return;
       default:
+        // The controller at 0 may answer a broadcast first; the others' lines still follow.
+        if (Contains(reply, "ADDR=")) {
+          state_ = 6;
+          continue;
+        }
         if (bus_.HasAnyController()) {
           bus_.MakeFirstControllerCurrent();
           End();

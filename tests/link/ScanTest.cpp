@@ -66,6 +66,22 @@ TEST_F(ScanTest, ThreeControllersAnswerOneBroadcastAndTheLastFoundComesFirst) {
   EXPECT_EQ(h.bus->GetControllerList().front().model, "TQN31");
 }
 
+// Controllers answer the broadcast in the order they are attached; the one at
+// 0 answering first must not end the search for the others.
+class ScanBehindZero : public ScanTest, public ::testing::WithParamInterface<std::vector<int>> {};
+
+TEST_P(ScanBehindZero, EveryControllerAnsweringTheBroadcastIsFound) {
+  for (const int address : GetParam()) Kdv("KDV20P", address);
+  ASSERT_TRUE(Scan());
+  std::vector<std::pair<int, bool>> expected;
+  for (const int address : GetParam()) expected.insert(expected.begin(), {address, false});
+  EXPECT_EQ(Found(), expected);
+  EXPECT_EQ(Count("\xA1"), 0) << "no silence probe";
+}
+
+INSTANTIATE_TEST_SUITE_P(ScanTest, ScanBehindZero,
+                         ::testing::Values(std::vector<int>{0, 6}, std::vector<int>{6, 0}, std::vector<int>{0, 3, 9}));
+
 TEST_F(ScanTest, A7O1ControllerAnswersTheSilenceProbe) {
   On(h.line, new sim::SimTQx3x("TQW35B", 5));  // 7O1 by default
   ASSERT_TRUE(Scan());

@@ -211,6 +211,32 @@ INSTANTIATE_TEST_SUITE_P(KDV20Sheet, EnterInAField,
                                            EnterCase{"Description", 1033, "Axis", ""}),
                          [](const ::testing::TestParamInfo<EnterCase>& info) { return std::string(info.param.legend); });
 
+// The controller at 0 answers the identification broadcast before the one at
+// 6: the bus must still know 6, or the sheet moves 0 onto it.
+TEST_F(KDV20SheetTest, AnAddressTakenBehindAControllerAtZeroIsRefused) {
+  sim::SimKdv2x zero{"KDV20P", 0};
+  sim::SimKdv2x six{"KDV20P", 6};
+  h.line.Attach(zero);
+  h.line.Attach(six);
+  Start(false);
+  h.frame->ToggleParameterSheet(0, 0);
+  ASSERT_TRUE(h.RunUntil([&] { return Sheet() && Sheet()->isVisible() && Idle(); }, 8000));
+  CKDV20Dlg* sheet = Sheet();
+  QApplication::setActiveWindow(sheet);
+  auto* field = sheet->findChild<QLineEdit*>("id1015");
+  ASSERT_NE(field, nullptr);
+  field->setFocus();
+  field->selectAll();
+  QTest::keyClicks(field, "6");
+  QTest::keyClick(field, Qt::Key_Return);
+  h.RunFor(1000);
+  EXPECT_TRUE(h.questions.Saw("Destination address is in use!"));
+  for (const std::string& written : h.line.Received()) EXPECT_EQ(written.find("ADDR="), std::string::npos) << written;
+  EXPECT_EQ(zero.Address(), 0);
+  EXPECT_EQ(sheet->Parameters()->GetAddress(), 0);
+  EXPECT_EQ(field->text(), "0");
+}
+
 TEST_F(KDV20SheetTest, TheButtonRowSharesTheWidthEvenly) {
   Start();
   CKDV20Dlg* sheet = Open();
