@@ -28,7 +28,7 @@ bool ReadLine(std::istream& file, std::string& line) {
 
 CMyFileOpen95Dlg::CMyFileOpen95Dlg(bool open, const QString& defaultExtension, const QString& fileName,
                                    const QString& filter, QWidget* parent)
-    : QFileDialog(parent, QString(), QString(), filter), open_(open), description_(new COneLineEdit(this)) {
+    : CFileDialog(parent, QString(), QString(), filter), open_(open), description_(new COneLineEdit(this)) {
   setOption(QFileDialog::DontUseNativeDialog);
   setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
   setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
@@ -52,7 +52,7 @@ void CMyFileOpen95Dlg::setVisible(bool visible) {
   if (visible && !isVisible()) {
     description_->setText(Latin1Text(m_szDescription));
   }
-  QFileDialog::setVisible(visible);
+  CFileDialog::setVisible(visible);
 }
 
 void CMyFileOpen95Dlg::accept() {

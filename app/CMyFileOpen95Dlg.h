@@ -1,14 +1,14 @@
 #pragma once
 #include <string>
 
-#include <QFileDialog>
+#include "app/CFileDialog.h"
 
 class QLineEdit;
 
 // The file dialog of parameter-set files, with a "Description" field below
 // the standard controls: an open dialog shows the name stored in the file
 // the user points at; a save dialog lets the user type one.
-class CMyFileOpen95Dlg : public QFileDialog {
+class CMyFileOpen95Dlg : public CFileDialog {
   Q_OBJECT
 public:
   static constexpr std::size_t kMaxDescription = 4095;

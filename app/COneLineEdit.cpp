@@ -56,9 +56,13 @@ private:
 COneLineEdit::COneLineEdit(QWidget* parent, Letters letters) : COneLineEdit(QString(), parent, letters) {}
 
 COneLineEdit::COneLineEdit(const QString& text, QWidget* parent, Letters letters) : QLineEdit(parent) {
-  setValidator(new OneLineValidator(letters, this));
+  KeepOneLine(*this, letters);
   setText(text);
+}
+
+void COneLineEdit::KeepOneLine(QLineEdit& edit, Letters letters) {
+  edit.setValidator(new OneLineValidator(letters, &edit));
   // A user's edit that the validator trims is set as a whole, which Qt takes
   // for the program's and clears the modified flag the owners read.
-  connect(this, &QLineEdit::textEdited, this, [this] { setModified(true); });
+  connect(&edit, &QLineEdit::textEdited, &edit, [&edit] { edit.setModified(true); });
 }

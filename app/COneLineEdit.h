@@ -16,4 +16,7 @@ public:
 
   explicit COneLineEdit(QWidget* parent = nullptr, Letters letters = Letters::Latin1);
   COneLineEdit(const QString& text, QWidget* parent, Letters letters = Letters::Latin1);
+
+  // The same rule for a field QV does not make itself, such as a file dialog's.
+  static void KeepOneLine(QLineEdit& edit, Letters letters);
 };

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <optional>
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
 
+#include "app/CFileDialog.h"
 #include "app/CMainFrame.h"
 #include "app/FileNames.h"
 #include "document/windows/CFindReplaceDlg.h"
@@ -30,7 +30,10 @@ CDocumentManager::PathAsker& OpenPathAsker() {
 
 QString AskOpenPath(QWidget* parent, const QString& folder) {
   if (OpenPathAsker()) return OpenPathAsker()(parent);
-  return QFileDialog::getOpenFileName(parent, "Open", folder, "Velantro Files (*.qvd);;Text Files (*.txt);;All (*.*)");
+  CFileDialog dialog(parent, "Open", folder, "Velantro Files (*.qvd);;Text Files (*.txt);;All (*.*)");
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  if (dialog.exec() != QDialog::Accepted) return QString();
+  return dialog.selectedFiles().value(0);
 }
 
 // Where a new document window goes in area, as a multiple-document frame

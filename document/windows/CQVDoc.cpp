@@ -7,11 +7,11 @@
 #include <sstream>
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QWidget>
 
+#include "app/CFileDialog.h"
 #include "app/CMainFrame.h"
 #include "app/FileNames.h"
 #include "app/CModelessProgressDlg.h"
@@ -76,7 +76,7 @@ bool LargerThanAnyDocument(const std::string& path) {
 
 QString AskSavePath(QWidget* parent, const QString& proposed) {
   if (SavePathAsker()) return SavePathAsker()(parent, proposed);
-  QFileDialog dialog(parent, "Save As", proposed, "Velantro Files (*.qvd);;All (*.*)");
+  CFileDialog dialog(parent, "Save As", proposed, "Velantro Files (*.qvd);;All (*.*)");
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix("qvd");
   dialog.setOption(QFileDialog::ReadOnly, false);

@@ -6,7 +6,6 @@
 #include <system_error>
 #include <utility>
 
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -14,6 +13,7 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 
+#include "app/CFileDialog.h"
 #include "app/CLatin1TextEdit.h"
 #include "app/FileNames.h"
 #include "app/FillPlainText.h"
@@ -133,7 +133,7 @@ bool CEditRecipeDlg::CopyRecipe(const std::string& from, const std::string& to) 
 }
 
 void CEditRecipeDlg::AddToLibrary() {
-  QFileDialog dialog(nullptr, QStringLiteral("Save As"),
+  CFileDialog dialog(nullptr, QStringLiteral("Save As"),
                      PathText(platform::ProgramFolder() + "/RCPLIB/"),
                      QStringLiteral("Recipe Files (*.txt)"));
   dialog.setOption(QFileDialog::DontUseNativeDialog);

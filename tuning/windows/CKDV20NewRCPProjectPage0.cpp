@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +9,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "app/CFileDialog.h"
 #include "app/COneLineEdit.h"
 #include "app/FileNames.h"
 #include "platform/Files.h"
@@ -102,7 +102,7 @@ void CKDV20NewRCPProjectPage0::OnNameChanged() {
 
 void CKDV20NewRCPProjectPage0::OnBrowse() {
   // Starts in the location rather than making it the current folder.
-  QFileDialog dialog(this, QStringLiteral("Select a Starting Directory"), PathText(locationFolder_));
+  CFileDialog dialog(this, QStringLiteral("Select a Starting Directory"), PathText(locationFolder_));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly);

@@ -1,12 +1,12 @@
 #include "tuning/windows/CKDV20NewRCPProjectPage1.h"
 
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/CFileDialog.h"
 #include "app/COneLineEdit.h"
 #include "app/FileNames.h"
 #include "platform/Files.h"
@@ -45,7 +45,7 @@ void CKDV20NewRCPProjectPage1::OnSetActive() {
 }
 
 void CKDV20NewRCPProjectPage1::OnBrowse() {
-  QFileDialog dialog(this, QStringLiteral("Open"), PathText(platform::ProgramFolder() + "/RCPLIB/"),
+  CFileDialog dialog(this, QStringLiteral("Open"), PathText(platform::ProgramFolder() + "/RCPLIB/"),
                      QStringLiteral("Varnelo (*.rcp);;All (*)"));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setDefaultSuffix(QStringLiteral("rcp"));

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -17,6 +16,7 @@
 #include <QSettings>
 #include <QVBoxLayout>
 
+#include "app/CFileDialog.h"
 #include "app/CMainFrame.h"
 #include "app/COneLineEdit.h"
 #include "app/FileNames.h"
@@ -555,7 +555,7 @@ std::string CScanDlg::LastProfilePath() const { return ProfileFolder() + kLastPr
 
 std::string CScanDlg::AskPath(bool save) {
   CMainFrame* frame = CMainFrame::Instance();
-  QFileDialog dialog(this, save ? QStringLiteral("Save As") : QStringLiteral("Open"),
+  CFileDialog dialog(this, save ? QStringLiteral("Save As") : QStringLiteral("Open"),
                      frame ? PathText(frame->Settings().GetProfilePath()) : QString(), kFilter);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setDefaultSuffix(QStringLiteral("dat"));

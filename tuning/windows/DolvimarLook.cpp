@@ -1,10 +1,10 @@
 #include "tuning/windows/DolvimarLook.h"
 
-#include <QFileDialog>
 #include <QFont>
 #include <QLabel>
 #include <QPalette>
 
+#include "app/CFileDialog.h"
 #include "app/CMainFrame.h"
 #include "app/FileNames.h"
 #include "platform/Files.h"
@@ -51,7 +51,7 @@ std::string NameOf(const std::string& path) {
 
 std::optional<std::string> AskOpenFile(QWidget* parent, const std::string& folder, const QString& filter,
                                        const QString& suffix, bool mustExist) {
-  QFileDialog dialog(parent, QString(), PathText(folder), filter);
+  CFileDialog dialog(parent, QString(), PathText(folder), filter);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);

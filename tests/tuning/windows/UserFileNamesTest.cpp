@@ -20,6 +20,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -59,6 +60,10 @@
 #include "tuning/CProfileFile.h"
 #include "tuning/windows/CKDV20DolvimarPageStart.h"
 #include "tuning/windows/CKDV20DolvimarSheet.h"
+#include "tuning/windows/CEditRecipeDlg.h"
+#include "tuning/windows/CKDV20NewRCPProjectPage0.h"
+#include "tuning/windows/CKDV20NewRCPProjectPage1.h"
+#include "tuning/windows/CKDV20NewRCPProjectSheet.h"
 #include "tuning/windows/CProfileWindowMaker.h"
 #include "tuning/windows/CScanDlg.h"
 
@@ -481,6 +486,208 @@ TEST_F(UnwritableUserFiles, AreNamedWithTheReason) {
       EXPECT_FALSE(fs::exists(path));
     }
   }
+}
+
+// Ctrl+V of pasted after typed in the name field of the file dialog that
+// opens next, then OK. A name that kept a line break is not accepted, as an
+// open dialog would only say it finds no such file.
+void PasteIntoNameField(const QString& typed, const QString& pasted) {
+  apptest::WhenModalOpens<QFileDialog>([typed, pasted](QFileDialog& dialog) {
+    auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+    if (!name) {
+      ADD_FAILURE() << "no name field";
+      dialog.reject();
+      return;
+    }
+    // The user pastes into the field that has the focus.
+    QApplication::setActiveWindow(&dialog);
+    name->setFocus();
+    name->setText(typed);
+    QApplication::clipboard()->setText(pasted);
+    QTest::keyClick(name, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyRelease(name, Qt::Key_V);
+    QApplication::clipboard()->clear();
+    if (name->text().contains('\n') || name->text().contains('\r')) {
+      ADD_FAILURE() << "the name keeps a line break: " << name->text().toStdString();
+      dialog.reject();
+      return;
+    }
+    QMetaObject::invokeMethod(&dialog, "accept");
+  });
+}
+
+class PastedFileNames : public UserFiles {
+public:
+  // The path of folder's only entry ending in extension, else what it holds.
+  static std::string Saved(const std::string& folder, const std::string& extension) {
+    const std::vector<std::string> names = EntriesEndingIn(folder, extension);
+    if (names.size() == 1) return folder + "/" + names.front();
+    std::string all = "entries:";
+    for (const std::string& name : names) all += " [" + name + "]";
+    return all;
+  }
+  static auto SavedAs(const char* extension) {
+    return [extension](PastedFileNames&, const std::string& folder) { return Saved(folder, extension); };
+  }
+  CKDV20NewRCPProjectSheet& ProjectSheet() {
+    fs::create_directories(h.settings.AppFolder() + "Tune/Motor1");
+    auto sheet = std::make_unique<CKDV20NewRCPProjectSheet>("Hej", nullptr, 0);
+    sheet->Init(h.settings.AppFolder() + "Tune/Motor1/", "Motor1.pro", "");
+    sheet->show();
+    CKDV20NewRCPProjectSheet& shown = *sheet;
+    window = std::move(sheet);
+    return shown;
+  }
+  static QPushButton* ButtonOf(QWidget& window, int id) {
+    return window.findChild<QPushButton*>(QStringLiteral("id%1").arg(id));
+  }
+
+  std::unique_ptr<QWidget> window;
+};
+
+// Every file dialog QV opens takes of a name pasted into it only its first
+// line, at the caret and with every letter, and the place uses that path.
+TEST_F(PastedFileNames, TakeTheFirstLineOfAPasteWithEveryLetter) {
+  enum class Made { kNothing, kFile, kFolder };
+  struct Row {
+    const char* legend;
+    // The paste's first line, to go in the row's folder.
+    std::string name;
+    // What the dialog opens, made beforehand.
+    Made made;
+    // Shows the place and has it open its file dialog, with paste set for it.
+    std::function<void(PastedFileNames&, const std::function<void()>& paste)> ask;
+    // The path the place took, given the row's folder.
+    std::function<std::string(PastedFileNames&, const std::string& folder)> used;
+  };
+  const std::string letters = "\xC3\xA4\xC3\x9F\xE2\x82\xAC\xE4\xB8\xAD";
+  const Row rows[] = {
+      {"document Save As", letters + " prog.qvd", Made::kNothing,
+       [](PastedFileNames& t, const auto& paste) {
+         CQVDoc::SetSavePathAsker(nullptr);
+         t.documents->NewDocument();
+         t.Window()->View()->SetEditorText("MA 1\r\n");
+         t.KeepSetup();
+         paste();
+         t.Command(kSaveAs);
+       },
+       SavedAs(".qvd")},
+      {"document Open", letters + " prog.txt", Made::kFile,
+       [](PastedFileNames& t, const auto& paste) {
+         if (t.Window()) t.Command(kFileClose);
+         paste();
+         t.Command(kFileOpen);
+       },
+       [](PastedFileNames& t, const std::string&) {
+         return t.Window() ? PathBytes(t.Window()->Document()->GetPathName()) : std::string("no document");
+       }},
+      {"parameter set Save", letters + " set.set", Made::kNothing,
+       [](PastedFileNames& t, const auto& paste) {
+         CKDV20Dlg* sheet = t.OpenSheet();
+         ASSERT_NE(sheet, nullptr);
+         paste();
+         t.Click(sheet->Button(CKDV20Dlg::kSave));
+       },
+       SavedAs(".set")},
+      {"profile Save", letters + " profile.dat", Made::kNothing,
+       [](PastedFileNames& t, const auto& paste) {
+         const std::string capture = t.h.settings.AppFolder() + "capture.dat";
+         ProfileBlock block;
+         block.m_nSampleCount = 1;
+         ASSERT_TRUE(CProfileFile::Write(capture, block));
+         ASSERT_NE(t.OpenProfile(), nullptr);
+         ChooseFile(QString::fromUtf8(capture));
+         t.Click(t.ProfileButton(1170));
+         paste();
+         t.Click(t.ProfileButton(1171));
+       },
+       SavedAs(".dat")},
+      {"recipe editor Save As", letters + " recipe.txt", Made::kNothing,
+       [](PastedFileNames& t, const auto& paste) {
+         const std::string project = t.h.settings.AppFolder() + "project/";
+         fs::create_directories(project);
+         fs::copy_file(std::string(QV_SOURCE_DIR) + "/data/rcplib/Standard.txt", project + "recipe.txt");
+         t.window = std::make_unique<CEditRecipeDlg>(nullptr, project);
+         t.window->show();
+         t.Click(ButtonOf(*t.window, CEditRecipeDlg::kCompile));
+         ASSERT_TRUE(ButtonOf(*t.window, CEditRecipeDlg::kAddToLibrary)->isEnabled()) << "compiled";
+         paste();
+         t.Click(ButtonOf(*t.window, CEditRecipeDlg::kAddToLibrary));
+       },
+       [](PastedFileNames&, const std::string& folder) {
+         const std::string script = Saved(folder, ".txt");
+         EXPECT_EQ(Saved(folder, ".rcp"), script.substr(0, script.size() - 4) + ".rcp") << "its recipe beside";
+         return script;
+       }},
+      {"new project's location", letters + " folder", Made::kFolder,
+       [](PastedFileNames& t, const auto& paste) {
+         CKDV20NewRCPProjectSheet& sheet = t.ProjectSheet();
+         paste();
+         t.Click(ButtonOf(sheet, CKDV20NewRCPProjectPage0::kBrowse));
+       },
+       [](PastedFileNames& t, const std::string&) {
+         std::string project, recipe;
+         static_cast<CKDV20NewRCPProjectSheet&>(*t.window).GetResult(project, recipe);
+         const std::string motor = "/Motor1/Motor1.pro";
+         return project.size() > motor.size() ? project.substr(0, project.size() - motor.size()) : project;
+       }},
+      {"new project's recipe", letters + " recipe.rcp", Made::kFile,
+       [](PastedFileNames& t, const auto& paste) {
+         CKDV20NewRCPProjectSheet& sheet = t.ProjectSheet();
+         t.Click(ButtonOf(sheet, 12324));
+         paste();
+         t.Click(ButtonOf(sheet, CKDV20NewRCPProjectPage1::kBrowse));
+       },
+       [](PastedFileNames& t, const std::string&) {
+         std::string project, recipe;
+         static_cast<CKDV20NewRCPProjectSheet&>(*t.window).GetResult(project, recipe);
+         return recipe;
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.legend);
+    const std::string folder = h.settings.AppFolder() + row.legend;
+    ASSERT_TRUE(fs::create_directories(folder));
+    const std::string path = folder + "/" + row.name;
+    if (row.made == Made::kFile) WriteFile(path, "MA 1\r\n");
+    if (row.made == Made::kFolder) fs::create_directory(path);
+    row.ask(*this, [&] {
+      PasteIntoNameField(QString::fromUtf8(folder + "/"), QString::fromUtf8(row.name) + "\r\nsecond line\nthird\r\n");
+    });
+    EXPECT_EQ(row.used(*this, folder), path);
+    window.reset();
+  }
+}
+
+// A folder made in a file dialog is named in its list; a paste there keeps
+// its first line too.
+TEST_F(PastedFileNames, ANewFolderTakesTheFirstLineOfAPaste) {
+  const std::string folder = h.settings.AppFolder() + "folders";
+  ASSERT_TRUE(fs::create_directories(folder));
+  const std::string name = "\xC3\xA4\xC3\x9F\xE2\x82\xAC\xE4\xB8\xAD new";
+  std::string edited;
+  apptest::WhenModalOpens<QFileDialog>([&](QFileDialog& dialog) {
+    dialog.setDirectory(QString::fromUtf8(folder));
+    QApplication::setActiveWindow(&dialog);
+    if (auto* make = dialog.findChild<QAbstractButton*>("newFolderButton")) QTest::mouseClick(make, Qt::LeftButton);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (!editor) {
+      ADD_FAILURE() << "no name of the new folder in edit";
+      dialog.reject();
+      return;
+    }
+    editor->clear();
+    QApplication::clipboard()->setText(QString::fromUtf8(name) + "\r\nsecond line\n");
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyRelease(editor, Qt::Key_V);
+    QApplication::clipboard()->clear();
+    edited = editor->text().toStdString();
+    QTest::keyClick(editor, Qt::Key_Return);
+    dialog.reject();
+  });
+  Click(OpenSheet()->Button(CKDV20Dlg::kSave));
+  EXPECT_EQ(edited, name);
+  EXPECT_EQ(EntriesEndingIn(folder, ""), std::vector<std::string>{name});
 }
 
 // The port's device comes from the settings as the file system's bytes.
