@@ -80,7 +80,15 @@ std::vector<CQVChildFrame*> CDocumentManager::Windows() const {
 CQVChildFrame* CDocumentManager::CreateWindow() {
   auto* window = new CQVChildFrame(frame_);
   window->Document()->SetListingOpener([this](const std::string& listing) { OpenListing(listing); });
+  window->Document()->SetHeldElsewhere(
+      [this, window](const QString& canonical) { return WindowOf(canonical, window) != nullptr; });
   return window;
+}
+
+CQVChildFrame* CDocumentManager::WindowOf(const QString& canonical, const CQVChildFrame* except) const {
+  for (CQVChildFrame* window : Windows())
+    if (window != except && CanonicalPath(window->Document()->GetPathName()) == canonical) return window;
+  return nullptr;
 }
 
 std::optional<QRect> CDocumentManager::LastPlaced() const {
@@ -138,9 +146,8 @@ void CDocumentManager::OpenWithDialog() {
 // A file reached through a link or by another spelling is the same file: one window.
 bool CDocumentManager::OpenDocument(const QString& path) {
   const QString canonical = CanonicalPath(path);
-  for (CQVChildFrame* window : Windows()) {
-    if (CanonicalPath(window->Document()->GetPathName()) != canonical) continue;
-    frame_->MdiArea()->setActiveSubWindow(window);
+  if (CQVChildFrame* open = WindowOf(canonical)) {
+    frame_->MdiArea()->setActiveSubWindow(open);
     return true;
   }
   CQVChildFrame* window = CreateWindow();

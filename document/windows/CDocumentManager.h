@@ -48,6 +48,8 @@ public:
 
 private:
   CQVChildFrame* CreateWindow();
+  // The window holding the file at a canonical path, other than except.
+  CQVChildFrame* WindowOf(const QString& canonical, const CQVChildFrame* except = nullptr) const;
   void Show(CQVChildFrame* window);
   // The geometry of the newest window shown neither minimised nor maximised.
   std::optional<QRect> LastPlaced() const;

@@ -296,7 +296,9 @@ bool CQVDoc::DoSave(bool askPath) {
 
 bool CQVDoc::OnSaveDocument(const QString& path) {
   if (retrieval_) return false;
-  savePath_ = CanonicalPath(path);
+  const QString canonical = CanonicalPath(path);
+  if (RefuseHeldElsewhere(canonical)) return EndUnwritten();
+  savePath_ = canonical;
   const QString folder = QFileInfo(path).absolutePath() + "/";
   frame_->Settings().SetDocumentPath(PathBytes(folder));
   if (!set_) return WriteDocumentFile();
@@ -333,6 +335,13 @@ bool CQVDoc::EndUnwritten() {
   frame_->SetClosing(false);
   closePending_ = false;
   return false;
+}
+
+bool CQVDoc::RefuseHeldElsewhere(const QString& canonical) {
+  if (!heldElsewhere_ || !heldElsewhere_(canonical)) return false;
+  TellAboutFile("Unable to save the document.\r\n" + PathBytes(canonical) + " is open in another window.",
+                platform::Icon::Error);
+  return true;
 }
 
 bool CQVDoc::GetSetupAndSave() {
@@ -424,6 +433,11 @@ bool CQVDoc::WriteDocumentFile() {
 void CQVDoc::OnDone() {
   retrieval_.reset();
   frame_->CloseProgressWindow();
+  // Another window may have opened the file while the parameters came.
+  if (RefuseHeldElsewhere(savePath_)) {
+    EndUnwritten();
+    return;
+  }
   WriteDocumentFile();
 }
 

@@ -103,6 +103,9 @@ public:
   // Where a listing offered by a compare goes; the document manager opens it.
   using ListingOpener = std::function<void(const std::string& listing)>;
   void SetListingOpener(ListingOpener opener) { listingOpener_ = std::move(opener); }
+  // Whether another window holds the file at a canonical path; the document manager knows.
+  using HeldElsewhere = std::function<bool(const QString& canonical)>;
+  void SetHeldElsewhere(HeldElsewhere held) { heldElsewhere_ = std::move(held); }
 
 private:
   void RefreshTitle();
@@ -114,6 +117,8 @@ private:
   bool SaveAfterFamilyCheck();
   bool GetSetupAndSave();
   bool EndUnwritten();
+  // A save onto a file another window holds is refused, or each would overwrite the other.
+  bool RefuseHeldElsewhere(const QString& canonical);
   // A save that waits for its parameters ends unwritten; false when none waits.
   bool StopSaveRead();
   // The path a save writes to: the document's own *.qvd, else the user's choice ("" for Cancel).
@@ -154,4 +159,5 @@ private:
   };
   std::vector<Transfer> transfers_;
   ListingOpener listingOpener_;
+  HeldElsewhere heldElsewhere_;
 };

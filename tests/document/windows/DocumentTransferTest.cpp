@@ -479,6 +479,32 @@ TEST_P(SaveWhoseSetIsReplaced, EndsUnwrittenClosesItsProgressAndSaysSo) {
 INSTANTIATE_TEST_SUITE_P(StartedBy, SaveWhoseSetIsReplaced, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Close" : "Save"; });
 
+// Another window opens the file while a Get Setup save reads the parameters:
+// the save is refused once they are in, or the two windows would overwrite
+// each other.
+TEST_F(DocumentTransferTest, AGetSetupSaveOntoAFileOpenedMeanwhileIsRefused) {
+  sim::SimKdv2x kdv("KDV20P", 0);
+  d.h.line.Attach(kdv);
+  Start();
+  NewDocumentSavedWithSetup("meanwhile.qvd");
+  CQVChildFrame* saving = d.Window();
+  d.Command(57603);
+  ASSERT_TRUE(d.h.RunUntil([&] { return Received("PR") > 0; }, 20000)) << "the parameters are being read";
+  Open("meanwhile.qvd", "MA 1\r\n", 5);
+  const std::string opened = DocumentHarness::Read(d.savePath);
+  ASSERT_TRUE(d.RunUntilIdle());
+  d.h.RunFor(2000);
+
+  EXPECT_TRUE(d.h.questions.Saw("Unable to save the document.\r\n" + d.savePath.toStdString() +
+                                " is open in another window."));
+  EXPECT_EQ(DocumentHarness::Read(d.savePath), opened) << "nothing is written";
+  EXPECT_EQ(d.h.frame->ProgressWindow(), nullptr);
+  ASSERT_EQ(d.documents->Windows().size(), 2u);
+  EXPECT_TRUE(saving->Document()->GetPathName().isEmpty());
+  EXPECT_TRUE(saving->Document()->IsModified());
+  EXPECT_FALSE(d.Doc()->IsModified()) << "the window that opened it is untouched";
+}
+
 // The controller answers one value of a Get Setup save with a warning alone:
 // the read ends as failed, and the save and the close that waited for it say
 // that they were called off.
