@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "app/DialogButtons.h"
+#include "app/FileNames.h"
 #include "app/SelectByPrefix.h"
 #include "link/CControllerBus.h"
 #include "platform/IQuestions.h"
@@ -39,7 +40,7 @@ QRadioButton* AddRadio(QButtonGroup& group, const QString& text, const QString& 
 }
 
 // atoi: the stop-bit items carry trailing blanks.
-int Number(const QComboBox& list) { return std::atoi(list.currentText().toLatin1().constData()); }
+int Number(const QComboBox& list) { return std::atoi(Latin1Bytes(list.currentText()).c_str()); }
 
 const char* ParityText(std::uint8_t parity) {
   switch (parity) {

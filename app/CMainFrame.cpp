@@ -41,6 +41,7 @@
 #include "app/CParameterWriteDialogs.h"
 #include "app/ProgramIcons.h"
 #include "app/CWindowRules.h"
+#include "app/FileNames.h"
 #include "app/IDocumentManager.h"
 #include "app/IParameterSheet.h"
 #include "link/CControllerBus.h"
@@ -83,7 +84,7 @@ constexpr int kDocumentCommands[] = {kFileClose, kFileSave, kFileSaveAs, kPrint,
                                      kParms, kSend, kGetProgram, kReset, kCompare, kTrace};
 
 bool EqualsNoCase(const std::string& a, const char* b) {
-  return QString::fromLatin1(a.c_str()).compare(b, Qt::CaseInsensitive) == 0;
+  return Latin1Text(a).compare(b, Qt::CaseInsensitive) == 0;
 }
 
 QIcon ThemeIcon(const char* name, QStyle::StandardPixmap fallback) {
@@ -511,11 +512,11 @@ void CMainFrame::ShowControllerOutput(const std::string& text) {
     out += c;
     if (c == '\r') out += '\n';
   }
-  emit controllerOutput(QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size())));
+  emit controllerOutput(Latin1Text(out));
 }
 
 void CMainFrame::SetStatusText(const std::string& text) {
-  if (statusBar_) statusBar_->SetMessage(QString::fromLatin1(text.c_str()));
+  if (statusBar_) statusBar_->SetMessage(Latin1Text(text));
 }
 
 // The current address
@@ -559,7 +560,7 @@ void CMainFrame::OnAddressChange() {
 }
 
 void CMainFrame::SelectFamily(const std::string& family) {
-  docBar_->SelectFamily(QString::fromLatin1(family.c_str()));
+  docBar_->SelectFamily(Latin1Text(family));
 }
 
 // Commands

@@ -16,6 +16,7 @@
 #include "app/CFrameSettings.h"
 #include "app/COneLineEdit.h"
 #include "app/DialogButtons.h"
+#include "app/FileNames.h"
 #include "app/SelectByPrefix.h"
 
 CMainSetupDlg::CMainSetupDlg(CFrameSettings& settings, QWidget* parent)
@@ -57,7 +58,7 @@ CMainSetupDlg::CMainSetupDlg(CFrameSettings& settings, QWidget* parent)
   layout->addWidget(OkCancelButtons(*this));
 
   address_->setText(QString::asprintf("%i", settings_.GetControllerAddress()));
-  SelectByPrefix(*family_, QString::fromLatin1(settings_.GetControllerFamily().c_str()));
+  SelectByPrefix(*family_, Latin1Text(settings_.GetControllerFamily()));
 }
 
 int CMainSetupDlg::AddressFromText(const QString& text) {
@@ -71,6 +72,6 @@ int CMainSetupDlg::AddressFromText(const QString& text) {
 
 void CMainSetupDlg::accept() {
   settings_.SetControllerAddress(static_cast<std::uint8_t>(AddressFromText(address_->text())));
-  settings_.SetControllerFamily(family_->currentText().toLatin1().toStdString());
+  settings_.SetControllerFamily(Latin1Bytes(family_->currentText()));
   QDialog::accept();
 }

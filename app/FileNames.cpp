@@ -1,8 +1,8 @@
 #include "app/FileNames.h"
 
-#include <filesystem>
-
 #include <QFile>
+
+#include "platform/CanonicalPath.h"
 
 std::string PathBytes(const QString& path) {
   const QByteArray bytes = QFile::encodeName(path);
@@ -13,14 +13,7 @@ QString PathText(const std::string& bytes) {
   return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
-QString CanonicalPath(const QString& path) {
-  if (path.isEmpty()) return path;
-  std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(PathBytes(path), error);
-  if (error) return path;
-  const std::filesystem::path canonical = std::filesystem::weakly_canonical(absolute, error);
-  return PathText((error ? absolute.lexically_normal() : canonical).string());
-}
+QString CanonicalPath(const QString& path) { return PathText(platform::CanonicalPath(PathBytes(path))); }
 
 platform::Answer AskAboutFile(const std::string& text, platform::Buttons buttons, platform::Icon icon) {
   return platform::Questions().AskAboutFile(text, "Velantro32", buttons, icon);

@@ -12,8 +12,8 @@ class QString;
 // says; bytes that are no UTF-8 do not come back whole.
 std::string PathBytes(const QString& path);
 QString PathText(const std::string& bytes);
-// The one name of a file however it was reached: absolute, with links, "."
-// and ".." resolved; a part that does not exist yet is kept as given.
+// The one name of a file however it was reached, by the rule the file writer
+// follows (platform::CanonicalPath).
 QString CanonicalPath(const QString& path);
 
 // A message that names a file: its text is in the file system's encoding,

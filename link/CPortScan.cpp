@@ -243,6 +243,8 @@ void CPortScan::Step(const std::string& received) {
           state_ = 6;
           continue;
         }
+        // Noise on the line is no answer: only silence ends the wait for them.
+        if (!reply.empty()) return;
         if (bus_.HasAnyController()) {
           bus_.MakeFirstControllerCurrent();
           End();

@@ -8,26 +8,13 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "platform/CanonicalPath.h"
+
 namespace fs = std::filesystem;
 
 namespace platform {
 
 namespace {
-
-constexpr int kLinkHops = 40;
-
-// A link is followed, so that the file it names is the one replaced; one
-// that leads into a missing folder is not replaced by a file of its own.
-std::string Target(const std::string& path) {
-  fs::path target = path;
-  std::error_code ec;
-  for (int hop = 0; hop < kLinkHops && fs::is_symlink(target, ec); ++hop) {
-    const fs::path next = fs::read_symlink(target, ec);
-    if (ec) break;
-    target = next.is_absolute() ? next : target.parent_path() / next;
-  }
-  return target.string();
-}
 
 std::error_code LastError() { return {errno, std::generic_category()}; }
 
@@ -92,7 +79,8 @@ bool AtomicFileWriter::Open(const std::string& path) {
   clear();
   buffer_.str(std::string());
   error_.clear();
-  target_ = Target(path);
+  // A link is followed, so that the file it names is the one replaced.
+  target_ = CanonicalPath(path);
   if (MayReplace(target_)) fd_ = CreateBeside(target_, temporary_);
   if (fd_ < 0) {
     error_ = LastError();
@@ -121,7 +109,10 @@ bool AtomicFileWriter::Finish() {
   const bool closed = ::close(fd_) == 0;
   if (!closed && !error_) error_ = LastError();
   fd_ = -1;
-  return written && closed && (::rename(temporary_.c_str(), target_.c_str()) == 0 || Failed());
+  if (!written || !closed) return false;
+  // The file may have been made read-only since the open.
+  if (!MayReplace(target_)) return Failed();
+  return ::rename(temporary_.c_str(), target_.c_str()) == 0 || Failed();
 }
 
 bool AtomicFileWriter::Failed() {

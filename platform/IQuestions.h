@@ -36,8 +36,8 @@ void SetQuestions(IQuestions* questions);  // nullptr restores the default
 void ShowMessage(const std::string& text, const std::string& caption = "Velantro32", Icon icon = Icon::None);
 
 // A file that could not be written: the text, then the file and the system's
-// reason on a line of their own, so that a full disk does not read as a
-// write-protected file.
+// reason, each when there is one, on a line of their own, so that a full disk
+// does not read as a write-protected file.
 void ShowFileFailure(const std::string& text, const std::string& path, std::error_code error, Icon icon = Icon::None);
 
 }  // namespace platform

@@ -53,8 +53,9 @@ void ShowMessage(const std::string& text, const std::string& caption, Icon icon)
 }
 
 void ShowFileFailure(const std::string& text, const std::string& path, std::error_code error, Icon icon) {
-  const std::string why = error ? "\r\n" + path + ": " + error.message() : std::string();
-  current->AskAboutFile(text + why, "Velantro32", Buttons::Ok, icon);
+  std::string line = path;
+  if (error) line += (path.empty() ? "" : ": ") + error.message();
+  current->AskAboutFile(line.empty() ? text : text + "\r\n" + line, "Velantro32", Buttons::Ok, icon);
 }
 
 }  // namespace platform

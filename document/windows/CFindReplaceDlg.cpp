@@ -14,6 +14,7 @@
 
 #include "app/COneLineEdit.h"
 #include "app/CWindowRules.h"
+#include "app/FileNames.h"
 #include "platform/IQuestions.h"
 
 namespace {
@@ -132,7 +133,7 @@ bool CFindReplaceDlg::SelectionMatches() const {
 }
 
 void CFindReplaceDlg::NotFound() const {
-  platform::ShowMessage(QString("Cannot find the string '%1'.").arg(findWhat_->text()).toLatin1().toStdString());
+  platform::ShowMessage(Latin1Bytes(QString("Cannot find the string '%1'.").arg(findWhat_->text())));
 }
 
 bool CFindReplaceDlg::FindNext() {

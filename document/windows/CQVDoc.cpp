@@ -394,6 +394,11 @@ std::string CQVDoc::Serialize() {
 }
 
 bool CQVDoc::WriteDocumentFile() {
+  // While the parameters came, another window may have opened the file, or the
+  // name may have become a link to one it holds: the file checked now is the
+  // file written.
+  savePath_ = CanonicalPath(savePath_);
+  if (RefuseHeldElsewhere(savePath_)) return EndUnwritten();
   platform::AtomicFileWriter file;
   const std::string path = PathBytes(savePath_);
   if (!file.Open(path)) {
@@ -433,11 +438,6 @@ bool CQVDoc::WriteDocumentFile() {
 void CQVDoc::OnDone() {
   retrieval_.reset();
   frame_->CloseProgressWindow();
-  // Another window may have opened the file while the parameters came.
-  if (RefuseHeldElsewhere(savePath_)) {
-    EndUnwritten();
-    return;
-  }
   WriteDocumentFile();
 }
 

@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include "app/FileNames.h"
 #include "machines/CMachineSingleCommand.h"
 #include "machines/CMachineTQx3xGetErrors.h"
 #include "parameters/CParameters.h"
@@ -85,7 +86,7 @@ std::vector<std::string> CDlgTQx3xErrors::LinesOf(const std::string& text) {
 
 void CDlgTQx3xErrors::Fill(QListWidget& list, const std::vector<std::string>& lines) {
   list.clear();
-  for (const std::string& line : lines) list.addItem(QString::fromLatin1(line.c_str()));
+  for (const std::string& line : lines) list.addItem(Latin1Text(line));
 }
 
 void CDlgTQx3xErrors::EnableLists(bool enable) {

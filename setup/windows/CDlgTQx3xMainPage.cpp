@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/COnlineEdit.h"
+#include "app/FileNames.h"
 #include "machines/CMachineSingleCommand.h"
 #include "machines/CMachineTQx3xGetFirmWare.h"
 #include "parameters/CParameter.h"
@@ -177,7 +178,7 @@ void CDlgTQx3xMainPage::Refresh(bool) {
 void CDlgTQx3xMainPage::SetFirmwareText(const std::string& text) {
   firmware_.reset();
   // The answer keeps the controller's line end.
-  firmwareText_->setText(QString::fromLatin1(text.c_str()).trimmed());
+  firmwareText_->setText(Latin1Text(text).trimmed());
 }
 
 // The live poll and a read-back after a refused write bring the value.

@@ -58,6 +58,9 @@ TEST(FileMessages, ShowTheNameAsTheFileSystemHoldsIt) {
          platform::ShowFileFailure("Failed to open file", path, std::make_error_code(std::errc::no_space_on_device));
        },
        "Failed to open file\n%1: No space left on device"},
+      {"file failure, no reason given", "r\xC3\xA9sum\xC3\xA9.dat",
+       [](const std::string& path) { platform::ShowFileFailure("Failed to open file", path, {}); },
+       "Failed to open file\n%1"},
   };
   testing_support::TestClock clock;
   linktest::ScratchLog log;

@@ -67,20 +67,51 @@ TEST_F(ScanTest, ThreeControllersAnswerOneBroadcastAndTheLastFoundComesFirst) {
 }
 
 // Controllers answer the broadcast in the order they are attached; the one at
-// 0 answering first must not end the search for the others.
-class ScanBehindZero : public ScanTest, public ::testing::WithParamInterface<std::vector<int>> {};
+// 0 answering first must not end the search for the others. A line without an
+// identification in that wait (noise before another's answer, or in the wait
+// after the last one) is no answer: silence alone ends the scan, 200 ms after
+// the last identification.
+struct BehindZeroCase {
+  const char* legend;
+  std::vector<int> addresses;
+  int noisy;            // the controller whose answer noise comes before; -1 none
+  std::string noise;
+  std::string inWait;   // a line 100 ms into the wait after the last answer
+};
+void PrintTo(const BehindZeroCase& c, std::ostream* out) { *out << c.legend; }
+
+class ScanBehindZero : public ScanTest, public ::testing::WithParamInterface<BehindZeroCase> {};
 
 TEST_P(ScanBehindZero, EveryControllerAnsweringTheBroadcastIsFound) {
-  for (const int address : GetParam()) Kdv("KDV20P", address);
-  ASSERT_TRUE(Scan());
+  const BehindZeroCase& c = GetParam();
+  for (const int address : c.addresses) Kdv("KDV20P", address).NoiseBeforeNextReply(address == c.noisy ? c.noise : "");
+  h.MakeBus(nullptr, nullptr, true);
   std::vector<std::pair<int, bool>> expected;
-  for (const int address : GetParam()) expected.insert(expected.begin(), {address, false});
+  for (const int address : c.addresses) expected.insert(expected.begin(), {address, false});
+  ASSERT_TRUE(h.RunUntil([&] { return Found().size() == expected.size() || !h.bus->IsScanning(); }, 5000));
   EXPECT_EQ(Found(), expected);
+  const std::uint64_t lastFound = h.clock.TickMs();
+  if (!c.inWait.empty()) {
+    h.RunFor(100);
+    h.line.Inject(c.inWait);
+  }
+  ASSERT_TRUE(h.RunUntil([&] { return !h.bus->IsScanning(); }, 1000));
+  const std::uint64_t silence = h.clock.TickMs() - lastFound;
+  EXPECT_GE(silence, 200u) << "only silence ends the scan";
+  EXPECT_LE(silence, 210u) << "a line without an identification does not lengthen the wait";
   EXPECT_EQ(Count("\xA1"), 0) << "no silence probe";
 }
 
-INSTANTIATE_TEST_SUITE_P(ScanTest, ScanBehindZero,
-                         ::testing::Values(std::vector<int>{0, 6}, std::vector<int>{6, 0}, std::vector<int>{0, 3, 9}));
+INSTANTIATE_TEST_SUITE_P(
+    ScanTest, ScanBehindZero,
+    ::testing::Values(BehindZeroCase{"ZeroThenSix", {0, 6}, -1, "", ""},
+                      BehindZeroCase{"SixThenZero", {6, 0}, -1, "", ""},
+                      BehindZeroCase{"ZeroThreeNine", {0, 3, 9}, -1, "", ""},
+                      BehindZeroCase{"StrayLineBeforeSix", {0, 6}, 6, "\x07\r", ""},
+                      BehindZeroCase{"LoneCrBeforeSix", {0, 6}, 6, "\r", ""},
+                      BehindZeroCase{"StrayLineInTheWaitAfterZero", {0}, -1, "", "x\r"},
+                      BehindZeroCase{"LoneCrInTheWaitAfterZero", {0}, -1, "", "\r"}),
+    [](const ::testing::TestParamInfo<BehindZeroCase>& info) { return std::string(info.param.legend); });
 
 TEST_F(ScanTest, A7O1ControllerAnswersTheSilenceProbe) {
   On(h.line, new sim::SimTQx3x("TQW35B", 5));  // 7O1 by default

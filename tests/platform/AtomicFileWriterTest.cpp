@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 #include <sys/stat.h>
@@ -103,10 +104,14 @@ class AtomicWriteTest : public ::testing::TestWithParam<testing_support::WriteCa
 // Wherever the name leads, the writer writes what a plain write would, or
 // refuses what it would refuse, and leaves nothing of its own behind.
 TEST_P(AtomicWriteTest, WritesWhereAPlainWriteWouldAndRefusesWhatItRefuses) {
-  testing_support::CheckWriteCase(GetParam(), {[](const std::string& path) {
-                                                 std::error_code error;
-                                                 AtomicFileWriter::Write(path, "new content", error);
-                                                 return error;
+  testing_support::CheckWriteCase(GetParam(), {[](const std::string& path, const std::function<void()>& meanwhile) {
+                                                 AtomicFileWriter file;
+                                                 if (file.Open(path)) {
+                                                   file << "new content";
+                                                   meanwhile();
+                                                   file.Commit();
+                                                 }
+                                                 return file.Error();
                                                },
                                                "new content", true});
 }

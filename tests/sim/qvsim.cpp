@@ -1,13 +1,15 @@
 // Simulated controllers on a pseudo-terminal, for running QV itself against
 // them: prints the line's device path, then answers until its input closes.
 //
-//   qvsim [--checksum] [--warn-only NAME] [--silent-from NAME] [KDV20P:0] [TQN30:3] ...
+//   qvsim [--checksum] [--warn-only NAME] [--silent-from NAME] [--noise-first BYTES] [KDV20P:0] [TQN30:3] ...
 //   (model:address; default KDV20P:0)
 //
 // --checksum: every controller starts in checksum mode.
 // --warn-only NAME: every controller answers the command NAME with the warning
 // "W3:Value clipped" alone, without a value line.
 // --silent-from NAME: every controller answers nothing from the command NAME on.
+// --noise-first BYTES: every controller not at address 0 sends BYTES (a stray
+// line such as "x\r", or a lone "\r") before its first reply, as on a noisy line.
 #include <poll.h>
 #include <unistd.h>
 
@@ -39,22 +41,25 @@ int main(int argc, char** argv) {
   std::vector<std::string> wanted(argv + 1, argv + argc);
   std::vector<std::string> warnOnly;
   std::string silentFrom;
+  std::string noiseFirst;
   const auto checksumFlag = std::find(wanted.begin(), wanted.end(), "--checksum");
   const bool checksum = checksumFlag != wanted.end();
   if (checksum) wanted.erase(checksumFlag);
   for (auto at = wanted.begin(); at != wanted.end();) {
-    if (*at != "--warn-only" && *at != "--silent-from") {
+    if (*at != "--warn-only" && *at != "--silent-from" && *at != "--noise-first") {
       ++at;
       continue;
     }
     if (std::next(at) == wanted.end()) {
-      std::fprintf(stderr, "qvsim: %s needs a command name\n", at->c_str());
+      std::fprintf(stderr, "qvsim: %s needs an argument\n", at->c_str());
       return 2;
     }
     if (*at == "--warn-only") {
       warnOnly.push_back(*std::next(at));
-    } else {
+    } else if (*at == "--silent-from") {
       silentFrom = *std::next(at);
+    } else {
+      noiseFirst = *std::next(at);
     }
     at = wanted.erase(at, std::next(at, 2));
   }
@@ -71,6 +76,7 @@ int main(int argc, char** argv) {
     controller->SetChecksumMode(checksum);
     for (const std::string& name : warnOnly) controller->WarningOnlyFor(name, 3, "Value clipped");
     if (!silentFrom.empty()) controller->SilentFrom(silentFrom);
+    if (controller->Address() != 0) controller->NoiseBeforeNextReply(noiseFirst);
     line.Attach(*controller);
     controllers.push_back(std::move(controller));
   }

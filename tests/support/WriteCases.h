@@ -31,6 +31,20 @@ inline void AsOtherUser(const std::function<void()>& work) {
   }
 }
 
+// Runs work with the test's own rights inside AsOtherUser: what happens to the
+// folder meanwhile is done by someone else.
+inline void AsTheTestsUser(const std::function<void()>& work) {
+  const uid_t as = ::geteuid();
+  const bool switched = as != ::getuid();
+  if (switched) {
+    ASSERT_EQ(::seteuid(::getuid()), 0);
+  }
+  work();
+  if (switched) {
+    ASSERT_EQ(::seteuid(as), 0);
+  }
+}
+
 inline std::string FileText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -50,6 +64,8 @@ struct WriteCase {
   std::string link;                                  // a name that must still be a link after
   std::errc error;                                   // why the write fails; errc{} when it does not
   bool otherUser;                                    // written as a user other than root
+  // What the test's user does to the folder between the writer's open and its commit.
+  std::function<void(const fs::path& folder)> meanwhile = {};
 };
 
 inline void PrintTo(const WriteCase& c, std::ostream* out) { *out << c.legend; }
@@ -97,15 +113,27 @@ inline const std::vector<WriteCase>& WriteCases() {
        },
        "link.txt", "data.txt", false, "link.txt", std::errc::permission_denied, true},
       {"writable_file_of_another_user", old("data.txt", fs::perms(0666)), "data.txt", "data.txt", true, "", {}, true},
+      {"made_write_protected_before_the_commit", old("data.txt", fs::perms(0666)), "data.txt", "data.txt", false, "",
+       std::errc::permission_denied, true,
+       [](const fs::path& folder) { fs::permissions(folder / "data.txt", fs::perms(0444)); }},
   };
   return cases;
 }
 
-// One writer as the table drives it: write puts content at a path and
-// answers why it failed (nothing when it did not); a writer that does not
-// say why answers any error on failure.
+// The cases for a writer that cannot be stopped between its open and its commit.
+inline std::vector<WriteCase> WriteCasesInOneGo() {
+  std::vector<WriteCase> cases;
+  for (const WriteCase& c : WriteCases())
+    if (!c.meanwhile) cases.push_back(c);
+  return cases;
+}
+
+// One writer as the table drives it: write puts content at a path, runs
+// meanwhile between its open and its commit, and answers why it failed
+// (nothing when it did not); a writer that does not say why answers any error
+// on failure.
 struct WriterUnderTest {
-  std::function<std::error_code(const std::string& path)> write;
+  std::function<std::error_code(const std::string& path, const std::function<void()>& meanwhile)> write;
   std::string content;
   bool tellsWhy;
 };
@@ -117,7 +145,10 @@ inline void CheckWriteCase(const WriteCase& c, const WriterUnderTest& writer) {
   fs::permissions(folder, fs::perms::all);  // another user writes here too
   c.make(folder);
   std::error_code error;
-  const auto write = [&] { error = writer.write((folder / c.target).string()); };
+  const auto meanwhile = [&] {
+    if (c.meanwhile) AsTheTestsUser([&] { c.meanwhile(folder); });
+  };
+  const auto write = [&] { error = writer.write((folder / c.target).string(), meanwhile); };
   if (c.otherUser) {
     AsOtherUser(write);
   } else {

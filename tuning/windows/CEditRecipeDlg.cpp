@@ -113,7 +113,7 @@ void CEditRecipeDlg::CompileInto(const std::string& output) {
     return;
   }
   ShowErrorLine(line);
-  platform::ShowMessage(QString::asprintf("Error in line %i\r\n%s", line, error.data()).toStdString());
+  platform::ShowMessage("Error in line " + std::to_string(line) + "\r\n" + error.data());
 }
 
 void CEditRecipeDlg::ShowErrorLine(int line) {

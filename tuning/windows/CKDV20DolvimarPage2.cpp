@@ -28,7 +28,7 @@ const char* const kFastBandwidths[] = {"  400", "  650", "1000", "1200", "1600"}
 const char* const kSlowBandwidths[] = {"  100", "  163", "  250", "  300", "  400"};
 
 QGroupBox* Group(QWidget* parent, const char* title, QLayout* layout) {
-  auto* box = new QGroupBox(QString::fromLatin1(title), parent);
+  auto* box = new QGroupBox(Latin1Text(title), parent);
   box->setLayout(layout);
   return box;
 }
@@ -104,7 +104,7 @@ CKDV20DolvimarPage2::CKDV20DolvimarPage2(CKDV20DolvimarSheet& sheet)
 COnlineEdit* CKDV20DolvimarPage2::AddEdit(int id) { return dolvimar::Named(new COnlineEdit(this), id); }
 
 QRadioButton* CKDV20DolvimarPage2::AddRadio(int id, const char* text) {
-  return dolvimar::Named(new QRadioButton(QString::fromLatin1(text), this), id);
+  return dolvimar::Named(new QRadioButton(Latin1Text(text), this), id);
 }
 
 void CKDV20DolvimarPage2::SetPoles(int poles) { poles_->SetInt(poles); }
@@ -121,7 +121,7 @@ void CKDV20DolvimarPage2::SetIntDiv(int intDiv) {
   const int selected = bandwidth_->currentIndex();
   bandwidth_->clear();
   for (const char* item : intDiv == kSlowPwmIntDiv ? kSlowBandwidths : kFastBandwidths) {
-    bandwidth_->addItem(QString::fromLatin1(item));
+    bandwidth_->addItem(Latin1Text(item));
   }
   (intDiv == kSlowPwmIntDiv ? pwm5_ : pwm20_)->setChecked(true);
   bandwidth_->setCurrentIndex(selected);
@@ -131,7 +131,7 @@ void CKDV20DolvimarPage2::SetIntDiv(int intDiv) {
 void CKDV20DolvimarPage2::SetBandwidthIndex(int index) { bandwidth_->setCurrentIndex(index); }
 int CKDV20DolvimarPage2::GetBandwidthIndex() const { return bandwidth_->currentIndex(); }
 int CKDV20DolvimarPage2::GetBandwidthHz() const {
-  return std::atoi(bandwidth_->currentText().toLatin1().constData());
+  return std::atoi(Latin1Bytes(bandwidth_->currentText()).c_str());
 }
 
 void CKDV20DolvimarPage2::SetDirection(int direction) {

@@ -78,6 +78,7 @@ void PrintTo(const SaveCase& c, std::ostream* out) { *out << c.legend; }
 struct Spelling {
   const char* legend;
   const char* path;  // under the test's folder
+  bool fileRemoved = false;  // the window's file is gone from the disk before the save
 };
 void PrintTo(const Spelling& s, std::ostream* out) { *out << s.path; }
 
@@ -86,6 +87,8 @@ const Spelling kSpellings[] = {
     {"linked_folder", "docslink/a.qvd"},
     {"linked_file", "link.qvd"},
     {"dot_dot", "docs/../docs/a.qvd"},
+    // The link leads nowhere now, yet a write through it makes the window's file again.
+    {"link_to_the_removed_file", "link.qvd", true},
 };
 
 class SaveOntoAFileOpenElsewhere : public ::testing::TestWithParam<std::tuple<SaveCase, Spelling>> {
@@ -110,6 +113,7 @@ TEST_P(SaveOntoAFileOpenElsewhere, IsRefusedAndChangesNothing) {
   const QString path = saving->Document()->GetPathName();
   const QString title = saving->Document()->GetTitle();
   QTest::keyClicks(d.View(), "P=222 ");
+  if (spelling.fileRemoved) fs::remove(s.real.toStdString());
   const std::string before = DocumentHarness::Read(s.real);
 
   d.h.questions.Clear();
@@ -133,6 +137,7 @@ TEST_P(SaveOntoAFileOpenElsewhere, IsRefusedAndChangesNothing) {
   EXPECT_EQ(d.h.questions.Texts().back(),
             "Unable to save the document.\r\n" + s.real.toStdString() + " is open in another window.");
   EXPECT_EQ(DocumentHarness::Read(s.real), before) << "nothing is written";
+  EXPECT_EQ(fs::exists(s.real.toStdString()), !spelling.fileRemoved);
   EXPECT_EQ(saving->Document()->GetPathName(), path);
   EXPECT_EQ(saving->windowTitle(), title + " (Modified)");
   EXPECT_TRUE(saving->Document()->IsModified());
@@ -162,6 +167,7 @@ TEST(SaveOntoItsOwnFile, IsWrittenIntoTheOneFile) {
   for (const Spelling& spelling : kSpellings) {
     SCOPED_TRACE(spelling.path);
     QTest::keyClicks(d.View(), "P=222 ");
+    if (spelling.fileRemoved) fs::remove(s.real.toStdString());
     d.savePath = d.Path(spelling.path);
     d.Command(kSaveAs);
     EXPECT_TRUE(d.h.questions.Texts().empty()) << d.h.questions.Texts().back();

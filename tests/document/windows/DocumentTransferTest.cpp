@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QFile>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QTest>
@@ -479,31 +480,54 @@ TEST_P(SaveWhoseSetIsReplaced, EndsUnwrittenClosesItsProgressAndSaysSo) {
 INSTANTIATE_TEST_SUITE_P(StartedBy, SaveWhoseSetIsReplaced, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Close" : "Save"; });
 
-// Another window opens the file while a Get Setup save reads the parameters:
-// the save is refused once they are in, or the two windows would overwrite
-// each other.
-TEST_F(DocumentTransferTest, AGetSetupSaveOntoAFileOpenedMeanwhileIsRefused) {
+// While a Get Setup save reads the parameters, another window opens the file,
+// or the name becomes a link to a file another window holds: the save is
+// refused once they are in, or the two windows would overwrite each other.
+struct MeanwhileCase {
+  const char* legend;
+  const char* held;  // the file another window holds
+  bool linked;       // the name becomes a link to it, else that window opens the name
+};
+void PrintTo(const MeanwhileCase& c, std::ostream* out) { *out << c.legend; }
+
+class GetSetupSaveMeanwhile : public DocumentTransferTest, public ::testing::WithParamInterface<MeanwhileCase> {};
+
+TEST_P(GetSetupSaveMeanwhile, OntoAFileAnotherWindowHoldsIsRefused) {
+  const MeanwhileCase& c = GetParam();
   sim::SimKdv2x kdv("KDV20P", 0);
   d.h.line.Attach(kdv);
   Start();
+  if (c.linked) Open(c.held, "MA 1\r\n", 5);
+  CQVChildFrame* holder = c.linked ? d.Window() : nullptr;
   NewDocumentSavedWithSetup("meanwhile.qvd");
   CQVChildFrame* saving = d.Window();
   d.Command(57603);
   ASSERT_TRUE(d.h.RunUntil([&] { return Received("PR") > 0; }, 20000)) << "the parameters are being read";
-  Open("meanwhile.qvd", "MA 1\r\n", 5);
-  const std::string opened = DocumentHarness::Read(d.savePath);
+  if (c.linked) {
+    ASSERT_TRUE(QFile::link(d.Path(c.held), d.savePath));
+  } else {
+    Open(c.held, "MA 1\r\n", 5);
+    holder = d.Window();
+  }
+  const std::string held = DocumentHarness::Read(d.Path(c.held));
   ASSERT_TRUE(d.RunUntilIdle());
   d.h.RunFor(2000);
 
-  EXPECT_TRUE(d.h.questions.Saw("Unable to save the document.\r\n" + d.savePath.toStdString() +
+  EXPECT_TRUE(d.h.questions.Saw("Unable to save the document.\r\n" + d.Path(c.held).toStdString() +
                                 " is open in another window."));
-  EXPECT_EQ(DocumentHarness::Read(d.savePath), opened) << "nothing is written";
+  EXPECT_EQ(DocumentHarness::Read(d.Path(c.held)), held) << "nothing is written";
+  EXPECT_EQ(QFileInfo(d.savePath).isSymLink(), c.linked) << "the link stays";
   EXPECT_EQ(d.h.frame->ProgressWindow(), nullptr);
   ASSERT_EQ(d.documents->Windows().size(), 2u);
   EXPECT_TRUE(saving->Document()->GetPathName().isEmpty());
   EXPECT_TRUE(saving->Document()->IsModified());
-  EXPECT_FALSE(d.Doc()->IsModified()) << "the window that opened it is untouched";
+  EXPECT_FALSE(holder->Document()->IsModified()) << "the window that holds it is untouched";
 }
+
+INSTANTIATE_TEST_SUITE_P(DocumentTransferTest, GetSetupSaveMeanwhile,
+                         ::testing::Values(MeanwhileCase{"OpenedInAnotherWindow", "meanwhile.qvd", false},
+                                           MeanwhileCase{"LinkedToAFileAnotherWindowHolds", "other.qvd", true}),
+                         [](const ::testing::TestParamInfo<MeanwhileCase>& info) { return std::string(info.param.legend); });
 
 // The controller answers one value of a Get Setup save with a warning alone:
 // the read ends as failed, and the save and the close that waited for it say

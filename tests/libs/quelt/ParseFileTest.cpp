@@ -151,7 +151,7 @@ TEST_P(CompiledRecipeWrite, GoesWhereAPlainWriteWouldAndIsRefusedWhereItWouldBe)
     const std::string script = "user 1\nident 1 1 1\nfilter 0\nplacer 1 0\nsolve\nend";
     const Compiled plain = Compile(script);
     ASSERT_TRUE(plain.ok) << plain.message;
-    testing_support::CheckWriteCase(GetParam(), {[&](const std::string& path) {
+    testing_support::CheckWriteCase(GetParam(), {[&](const std::string& path, const std::function<void()>&) {
                                                      std::int32_t line = 0;
                                                      char text[QueltErrorTextSize] = {};
                                                      if (ParseFile(script.c_str(), path.c_str(), &line, text)) {
@@ -162,7 +162,7 @@ TEST_P(CompiledRecipeWrite, GoesWhereAPlainWriteWouldAndIsRefusedWhereItWouldBe)
                                                  plain.bytes, false});
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryPlace, CompiledRecipeWrite, ::testing::ValuesIn(testing_support::WriteCases()),
+INSTANTIATE_TEST_SUITE_P(EveryPlace, CompiledRecipeWrite, ::testing::ValuesIn(testing_support::WriteCasesInOneGo()),
                          [](const auto& info) { return std::string(info.param.legend); });
 
 }  // namespace
