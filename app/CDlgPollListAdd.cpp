@@ -7,12 +7,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/COneLineEdit.h"
+#include "app/CSingleLineEdit.h"
 #include "app/DialogButtons.h"
 
 CDlgPollListAdd::CDlgPollListAdd(QWidget* parent) : QDialog(parent) {
   setWindowTitle("Add command");
-  command_ = new COneLineEdit(this);
+  command_ = new CSingleLineEdit(this);
   command_->setObjectName("id1446");
   auto* label = new QLabel("Command:", this);
   label->setBuddy(command_);

@@ -11,7 +11,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "app/COneLineEdit.h"
+#include "app/CSingleLineEdit.h"
 #include "app/SelectByPrefix.h"
 
 CDocumentBar::CDocumentBar(QWidget* parent) : QToolBar("Document Bar", parent) {
@@ -37,7 +37,7 @@ CDocumentBar::CDocumentBar(QWidget* parent) : QToolBar("Document Bar", parent) {
 
   layout->addWidget(new QLabel("Address", box));
   auto* row = new QHBoxLayout;
-  address_ = new COneLineEdit(box);
+  address_ = new CSingleLineEdit(box);
   address_->setObjectName("id1005");
   address_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), address_));
   address_->setMaxLength(5);

@@ -7,7 +7,7 @@
 #include "app/FileNames.h"
 
 CDoskeyEdit::CDoskeyEdit(CTermEdit* terminal, CStatusDlg* window)
-    : COneLineEdit(window), terminal_(terminal), window_(window) {
+    : CSingleLineEdit(window), terminal_(terminal), window_(window) {
   // As much as the terminal takes of a line.
   setMaxLength(CTermEdit::kMaxLine);
 }
@@ -26,7 +26,7 @@ void CDoskeyEdit::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Down: Recall(history_.GetNext()); break;
     default: break;
   }
-  COneLineEdit::keyPressEvent(event);
+  CSingleLineEdit::keyPressEvent(event);
 }
 
 void CDoskeyEdit::SendCommandLine() {

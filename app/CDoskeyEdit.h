@@ -1,5 +1,5 @@
 #pragma once
-#include "app/COneLineEdit.h"
+#include "app/CSingleLineEdit.h"
 
 #include "app/CCommandList.h"
 
@@ -8,7 +8,7 @@ class CTermEdit;
 
 // The status window's command line: Enter sends the line through the
 // window's terminal, the arrow and page keys recall earlier commands.
-class CDoskeyEdit : public COneLineEdit {
+class CDoskeyEdit : public CSingleLineEdit {
   Q_OBJECT
 public:
   CDoskeyEdit(CTermEdit* terminal, CStatusDlg* window);

@@ -4,11 +4,11 @@
 #include <QLineEdit>
 #include <QStyledItemDelegate>
 
-#include "app/COneLineEdit.h"
+#include "app/CSingleLineEdit.h"
 
 namespace {
 
-void KeepNameOneLine(QLineEdit& edit) { COneLineEdit::KeepOneLine(edit, COneLineEdit::Letters::FileName); }
+void KeepNameOneLine(QLineEdit& edit) { CSingleLineEdit::KeepOneLine(edit, CSingleLineEdit::Letters::FileName); }
 
 bool NamesFiles(const QAbstractItemView& view) {
   return view.objectName() == QLatin1String("listView") || view.objectName() == QLatin1String("treeView");

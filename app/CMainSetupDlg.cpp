@@ -14,13 +14,13 @@
 #include <QVBoxLayout>
 
 #include "app/CFrameSettings.h"
-#include "app/COneLineEdit.h"
+#include "app/CSingleLineEdit.h"
 #include "app/DialogButtons.h"
 #include "app/FileNames.h"
 #include "app/SelectByPrefix.h"
 
 CMainSetupDlg::CMainSetupDlg(CFrameSettings& settings, QWidget* parent)
-    : QDialog(parent), settings_(settings), address_(new COneLineEdit), spin_(new QSpinBox), family_(new QComboBox) {
+    : QDialog(parent), settings_(settings), address_(new CSingleLineEdit), spin_(new QSpinBox), family_(new QComboBox) {
   setWindowTitle("Main Setup");
 
   address_->setObjectName("id1005");

@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "app/COneLineEdit.h"
+#include "app/CSingleLineEdit.h"
 #include "app/FileNames.h"
 
 namespace {
@@ -28,7 +28,7 @@ bool ReadLine(std::istream& file, std::string& line) {
 
 CMyFileOpen95Dlg::CMyFileOpen95Dlg(bool open, const QString& defaultExtension, const QString& fileName,
                                    const QString& filter, QWidget* parent)
-    : CFileDialog(parent, QString(), QString(), filter), open_(open), description_(new COneLineEdit(this)) {
+    : CFileDialog(parent, QString(), QString(), filter), open_(open), description_(new CSingleLineEdit(this)) {
   setOption(QFileDialog::DontUseNativeDialog);
   setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
   setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);

@@ -12,7 +12,7 @@
 #include <QSpinBox>
 
 #include "app/CMainFrame.h"
-#include "app/COneLineEdit.h"
+#include "app/CSingleLineEdit.h"
 #include "app/CTermEdit.h"
 #include "app/FileNames.h"
 #include "link/CControllerBus.h"
@@ -60,7 +60,7 @@ QPushButton* COnlineEditor::AddButton(int id, const QString& text) {
 void COnlineEditor::CreateControls() {
   checksum_ = Identified(new QCheckBox("Checksum", this), 1009);
   addressLabel_ = Identified(new QLabel("&Address", this), 1542);
-  address_ = Identified(new COneLineEdit("0", this), 1386);
+  address_ = Identified(new CSingleLineEdit("0", this), 1386);
   address_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), address_));
   address_->setMaxLength(3);
   addressLabel_->setBuddy(address_);

@@ -12,7 +12,7 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
-#include "app/COneLineEdit.h"
+#include "app/CSingleLineEdit.h"
 #include "app/CWindowRules.h"
 #include "app/FileNames.h"
 #include "platform/IQuestions.h"
@@ -43,9 +43,9 @@ CFindReplaceDlg* CFindReplaceDlg::Open(QPlainTextEdit& editor, bool replace) {
 CFindReplaceDlg::CFindReplaceDlg(QPlainTextEdit& editor)
     : QDialog(&editor),
       editor_(editor),
-      findWhat_(new COneLineEdit),
+      findWhat_(new CSingleLineEdit),
       replaceLabel_(new QLabel("Re&place with:")),
-      replaceWith_(new COneLineEdit),
+      replaceWith_(new CSingleLineEdit),
       wholeWord_(new QCheckBox("Match &whole word only")),
       matchCase_(new QCheckBox("Match &case")),
       direction_(new QGroupBox("Direction")),

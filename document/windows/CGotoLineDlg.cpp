@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "app/COneLineEdit.h"
+#include "app/CSingleLineEdit.h"
 #include "app/DialogButtons.h"
 #include "platform/IQuestions.h"
 
@@ -16,7 +16,7 @@ constexpr int kHighest = 1000000;
 
 }  // namespace
 
-CGotoLineDlg::CGotoLineDlg(QWidget* parent) : QDialog(parent), line_(new COneLineEdit) {
+CGotoLineDlg::CGotoLineDlg(QWidget* parent) : QDialog(parent), line_(new CSingleLineEdit) {
   setWindowTitle("Goto line");
   line_->setObjectName("id1374");
   auto* label = new QLabel("Line number:");

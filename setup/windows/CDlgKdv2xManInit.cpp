@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/COneLineEdit.h"
+#include "app/CSingleLineEdit.h"
 #include "app/FileNames.h"
 
 namespace {
@@ -34,7 +34,7 @@ CDlgKdv2xManInit::CDlgKdv2xManInit(QWidget* parent) : QDialog(parent) {
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
   for (std::size_t i = 0; i < edits_.size(); ++i) {
-    edits_[i] = new COneLineEdit(this);
+    edits_[i] = new CSingleLineEdit(this);
     edits_[i]->setObjectName(QString("id%1").arg(kRows[i].edit));
     edits_[i]->setMaximumWidth(80);
     form->addRow(kRows[i].label, edits_[i]);

@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "app/COneLineEdit.h"
+#include "app/CSingleLineEdit.h"
 #include "platform/IQuestions.h"
 #include "setup/windows/CMotorSetupWizardSheet.h"
 
@@ -42,7 +42,7 @@ CDlgMotorSetupProp1::CDlgMotorSetupProp1(CMotorSetupWizardSheet* sheet) : sheet_
 }
 
 QLineEdit* CDlgMotorSetupProp1::AddEdit(int id) {
-  auto* edit = new COneLineEdit(this);
+  auto* edit = new CSingleLineEdit(this);
   edit->setObjectName(QStringLiteral("id%1").arg(id));
   return edit;
 }

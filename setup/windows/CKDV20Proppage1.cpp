@@ -9,7 +9,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "app/COneLineEdit.h"
+#include "app/CSingleLineEdit.h"
 #include "app/COnlineEdit.h"
 #include "app/FileNames.h"
 #include "link/CControllerBus.h"
@@ -68,7 +68,7 @@ QWidget* CKDV20Proppage1::BuildTop() {
   row->addWidget(address_);
   row->addWidget(binder_->AddSpinner(kAddressSpinner, [this](bool up) { AddressStepped(up); }));
   row->addWidget(new QLabel("Description", top));
-  description_ = new COneLineEdit(top);
+  description_ = new CSingleLineEdit(top);
   description_->setObjectName(QString("id%1").arg(kDescription));
   description_->setText("No name");
   connect(description_, &QLineEdit::editingFinished, this, &CKDV20Proppage1::DescriptionEdited);

@@ -8,13 +8,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/COneLineEdit.h"
+#include "app/CSingleLineEdit.h"
 #include "app/DialogButtons.h"
 #include "app/DialogUnits.h"
 #include "platform/IQuestions.h"
 
 CFlwErrDlg::CFlwErrDlg(int limit, QWidget* parent)
-    : QDialog(parent), limit_(limit), text_(new QLabel(this)), edit_(new COneLineEdit(this)) {
+    : QDialog(parent), limit_(limit), text_(new QLabel(this)), edit_(new CSingleLineEdit(this)) {
   setWindowTitle(QStringLiteral("MAX FOLLOWING ERROR = 0"));
   text_->setObjectName(QStringLiteral("text"));
   text_->setText(QStringLiteral("Enter a value between 1 and %1").arg(limit_));

@@ -11,7 +11,7 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 
-#include "app/COneLineEdit.h"
+#include "app/CSingleLineEdit.h"
 #include "app/COnlineEdit.h"
 #include "app/FileNames.h"
 #include "tuning/windows/CKDV20DolvimarSheet.h"
@@ -59,7 +59,7 @@ CKDV20DolvimarPage3::CKDV20DolvimarPage3(CKDV20DolvimarSheet& sheet)
   for (int row = 0; row < 4; ++row) {
     compare->addWidget(new QLabel(QString::fromLatin1(kRowNames[row]), this), row + 1, 0);
     for (int column = 0; column < 3; ++column) {
-      auto* field = dolvimar::Named(new COneLineEdit(this), kFieldIds[row][column]);
+      auto* field = dolvimar::Named(new CSingleLineEdit(this), kFieldIds[row][column]);
       field->setReadOnly(true);
       fields_[row][column] = field;
       compare->addWidget(field, row + 1, column + 1);

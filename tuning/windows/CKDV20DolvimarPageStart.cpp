@@ -10,7 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/COneLineEdit.h"
+#include "app/CSingleLineEdit.h"
 #include "app/FileNames.h"
 #include "libs/kaldren/kaldren.h"
 #include "platform/AtomicFileWriter.h"
@@ -80,8 +80,8 @@ std::string ScriptOf(const std::string& recipePath) {
 
 CKDV20DolvimarPageStart::CKDV20DolvimarPageStart(CKDV20DolvimarSheet& sheet)
     : sheet_(sheet),
-      projectField_(dolvimar::Named(new COneLineEdit(this, COneLineEdit::Letters::FileName), kProjectPath)),
-      recipeField_(dolvimar::Named(new COneLineEdit(this, COneLineEdit::Letters::FileName), kRecipeName)) {
+      projectField_(dolvimar::Named(new CSingleLineEdit(this, CSingleLineEdit::Letters::FileName), kProjectPath)),
+      recipeField_(dolvimar::Named(new CSingleLineEdit(this, CSingleLineEdit::Letters::FileName), kRecipeName)) {
   setWindowTitle(QStringLiteral("Varnelo Tuning - Step 1"));
   recipeField_->setReadOnly(true);
   auto* open = dolvimar::Named(new QPushButton(QStringLiteral("&..."), this), kOpen);

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/CFileDialog.h"
-#include "app/COneLineEdit.h"
+#include "app/CSingleLineEdit.h"
 #include "app/FileNames.h"
 #include "platform/Files.h"
 #include "tuning/windows/CKDV20NewRCPProjectSheet.h"
@@ -35,8 +35,8 @@ std::string ParentOf(std::string folder) {
 
 CKDV20NewRCPProjectPage0::CKDV20NewRCPProjectPage0(CKDV20NewRCPProjectSheet* sheet)
     : sheet_(sheet),
-      name_(new COneLineEdit(this, COneLineEdit::Letters::FileName)),
-      location_(new COneLineEdit(this, COneLineEdit::Letters::FileName)) {
+      name_(new CSingleLineEdit(this, CSingleLineEdit::Letters::FileName)),
+      location_(new CSingleLineEdit(this, CSingleLineEdit::Letters::FileName)) {
   setWindowTitle("New Varnelo Tune Project - Step 1");
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(dolvimar::MakeHeading(this, QStringLiteral("Select project-name and location")));

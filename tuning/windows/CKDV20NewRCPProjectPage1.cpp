@@ -7,14 +7,14 @@
 #include <QVBoxLayout>
 
 #include "app/CFileDialog.h"
-#include "app/COneLineEdit.h"
+#include "app/CSingleLineEdit.h"
 #include "app/FileNames.h"
 #include "platform/Files.h"
 #include "tuning/windows/CKDV20NewRCPProjectSheet.h"
 #include "tuning/windows/DolvimarLook.h"
 
 CKDV20NewRCPProjectPage1::CKDV20NewRCPProjectPage1(CKDV20NewRCPProjectSheet* sheet)
-    : sheet_(sheet), name_(new COneLineEdit(this, COneLineEdit::Letters::FileName)) {
+    : sheet_(sheet), name_(new CSingleLineEdit(this, CSingleLineEdit::Letters::FileName)) {
   setWindowTitle("New Varnelo Tune Project - Step 2");
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(dolvimar::MakeHeading(this, QStringLiteral("Type the name of a Varnelo or use the Browse button")));

@@ -13,7 +13,7 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
-#include "app/COneLineEdit.h"
+#include "app/CSingleLineEdit.h"
 #include "link/CControllerBus.h"
 #include "parameters/CParameter.h"
 #include "parameters/CParameters.h"
@@ -111,7 +111,7 @@ QWidget* CManualPIDPage::BuildGains() {
     gain.control->setMinimumWidth(260);
     connect(gain.control, &QAbstractSlider::actionTriggered, this, [this, &gain] { Moved(gain); });
     grid->addWidget(gain.control, row, 1);
-    gain.shown = new COneLineEdit(box);
+    gain.shown = new CSingleLineEdit(box);
     gain.shown->setObjectName(Id(gain.edit));
     gain.shown->setReadOnly(true);
     gain.shown->setMaximumWidth(70);

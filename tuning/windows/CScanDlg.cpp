@@ -18,7 +18,7 @@
 
 #include "app/CFileDialog.h"
 #include "app/CMainFrame.h"
-#include "app/COneLineEdit.h"
+#include "app/CSingleLineEdit.h"
 #include "app/FileNames.h"
 #include "app/COnlineEdit.h"
 #include "app/CRegistry.h"
@@ -240,7 +240,7 @@ QGroupBox* CScanDlg::BuildSettings() {
     ++row;
   }
   grid->addWidget(new QLabel(QStringLiteral("File Name")), 4, 0);
-  fileName_ = new COneLineEdit(nullptr, COneLineEdit::Letters::FileName);
+  fileName_ = new CSingleLineEdit(nullptr, CSingleLineEdit::Letters::FileName);
   fileName_->setObjectName(Id(1191));
   fileName_->setReadOnly(true);
   grid->addWidget(fileName_, 4, 1, 1, 5);

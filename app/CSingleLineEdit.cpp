@@ -1,4 +1,4 @@
-#include "app/COneLineEdit.h"
+#include "app/CSingleLineEdit.h"
 
 #include <QValidator>
 
@@ -14,7 +14,7 @@ qsizetype FirstLineBreak(const QString& text, qsizetype from = 0) {
 
 class OneLineValidator : public QValidator {
 public:
-  OneLineValidator(COneLineEdit::Letters letters, QObject* parent) : QValidator(parent), letters_(letters) {}
+  OneLineValidator(CSingleLineEdit::Letters letters, QObject* parent) : QValidator(parent), letters_(letters) {}
 
   State validate(QString& input, int& pos) const override {
     // The field holds no line break of its own, so those before the caret
@@ -45,22 +45,22 @@ public:
 private:
   bool Holds(QChar c) const {
     if (c.unicode() < 32) return false;
-    return letters_ == COneLineEdit::Letters::FileName || c.unicode() <= 0xFF;
+    return letters_ == CSingleLineEdit::Letters::FileName || c.unicode() <= 0xFF;
   }
 
-  COneLineEdit::Letters letters_;
+  CSingleLineEdit::Letters letters_;
 };
 
 }  // namespace
 
-COneLineEdit::COneLineEdit(QWidget* parent, Letters letters) : COneLineEdit(QString(), parent, letters) {}
+CSingleLineEdit::CSingleLineEdit(QWidget* parent, Letters letters) : CSingleLineEdit(QString(), parent, letters) {}
 
-COneLineEdit::COneLineEdit(const QString& text, QWidget* parent, Letters letters) : QLineEdit(parent) {
+CSingleLineEdit::CSingleLineEdit(const QString& text, QWidget* parent, Letters letters) : QLineEdit(parent) {
   KeepOneLine(*this, letters);
   setText(text);
 }
 
-void COneLineEdit::KeepOneLine(QLineEdit& edit, Letters letters) {
+void CSingleLineEdit::KeepOneLine(QLineEdit& edit, Letters letters) {
   edit.setValidator(new OneLineValidator(letters, &edit));
   // A user's edit that the validator trims is set as a whole, which Qt takes
   // for the program's and clears the modified flag the owners read.

@@ -7,15 +7,15 @@
 // at the caret, as the rest would become a line, a parameter or a command
 // nobody typed. A Latin-1 field also refuses the letters Latin-1 lacks, so
 // what it shows is what reaches the file or the controller.
-class COneLineEdit : public QLineEdit {
+class CSingleLineEdit : public QLineEdit {
   Q_OBJECT
 public:
   // Latin1: commands, names and texts kept as one byte a letter. FileName:
   // a name or path, which the file system keeps in any letter.
   enum class Letters { Latin1, FileName };
 
-  explicit COneLineEdit(QWidget* parent = nullptr, Letters letters = Letters::Latin1);
-  COneLineEdit(const QString& text, QWidget* parent, Letters letters = Letters::Latin1);
+  explicit CSingleLineEdit(QWidget* parent = nullptr, Letters letters = Letters::Latin1);
+  CSingleLineEdit(const QString& text, QWidget* parent, Letters letters = Letters::Latin1);
 
   // The same rule for a field QV does not make itself, such as a file dialog's.
   static void KeepOneLine(QLineEdit& edit, Letters letters);
