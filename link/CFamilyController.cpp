@@ -14,6 +14,18 @@ namespace {
 constexpr std::uint32_t kDefaultTimeoutMs = 200;
 constexpr std::uint32_t kProgramModeTimeoutMs = 2000;
 
+// The text splits "TUNE4" into TUNE and 4: a listed name that ends in
+// digits is looked for with its index first, and then holds no index.
+const CParameter* FindListed(const CParameters& list, const std::string& name, std::string& index) {
+  if (!index.empty()) {
+    if (const CParameter* p = list.Find(name + index)) {
+      index.clear();
+      return p;
+    }
+  }
+  return list.Find(name);
+}
+
 }  // namespace
 
 CFamilyController::CFamilyController(std::uint8_t address, bool checksumMode, CControllerBus* bus,
@@ -69,13 +81,15 @@ bool CFamilyController::PrepareCommand(ControllerCommand& command, CommandExpect
   expect = CommandExpectations{kDefaultTimeoutMs, RearmMs(), 0, 1, "", 0};
   ClearStatusRefresh();
   if (const CParameters* list = CommandList()) {
-    if (const CParameter* p = list->Find(command.command)) {
+    std::string index = command.index;
+    const CParameter* p = FindListed(*list, command.command, index);
+    if (p) {
       expect.awaitedText = linetext::Upper(p->GetReplyText());
       expect.replyLines = p->GetReplyLines();
       expect.deadlineMs = static_cast<std::uint32_t>(std::max(0, p->GetTimeout()));
       expect.delayMs = static_cast<std::uint32_t>(std::max(0, p->GetDelay()));
       // A whole register array answers until the deadline.
-      if (command.index.empty() && p->IsIndexed()) expect.replyLines = 0;
+      if (index.empty() && p->IsIndexed()) expect.replyLines = 0;
     }
   }
   if (command.command == "PROGRAM" && ProgramModeAllowed()) programMode_ = true;

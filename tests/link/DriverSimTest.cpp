@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "link/CController.h"
 #include "link/CTQx3xController.h"
@@ -68,6 +71,23 @@ TEST_F(DriverSimTest, Kdv2xResetIsFoundAgainAfterItsBoot) {
   ASSERT_TRUE(h.RunUntil([&] { return h.bus->IsScanning(); }, 5000));
   ASSERT_TRUE(h.RunUntil([&] { return !h.bus->IsScanning(); }, 30000));
   EXPECT_EQ(h.bus->GetModel(0), "KDV22");
+}
+
+// A real controller answers its step tests when they are over: here after
+// a second of its own time each.
+TEST_F(DriverSimTest, StepTestsAnsweredAfterASecondReachTheirRequester) {
+  sim::SimKdv2x kdv("KDV20P", 0);
+  kdv.Store().Set("STIME", std::nullopt, "5.0");  // 201 samples: 1005 ms
+  ScanFor(kdv);
+  for (const char* test : {"TUNE2", "TUNE3=201", "TUNE4"}) {
+    SCOPED_TRACE(test);
+    op.events.clear();
+    const std::uint64_t start = h.clock.TickMs();
+    ASSERT_TRUE(h.bus->SendCommand(0, test, &op));
+    ASSERT_TRUE(h.RunUntil([&] { return !op.events.empty() && !h.bus->IsBusy(); }, 60000));
+    EXPECT_GE(h.clock.TickMs() - start, 1000u);
+    EXPECT_EQ(op.events, std::vector<std::string>{"answer:OK\r|OK\r"});
+  }
 }
 
 TEST_F(DriverSimTest, TQx3xUploadInChecksumMode) {

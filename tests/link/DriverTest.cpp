@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <utility>
+#include <vector>
+
 #include "link/CKdv2xController.h"
 #include "link/CTQx3xController.h"
+#include "parameters/CParameter.h"
 #include "parameters/CParameters.h"
 #include "link/LineText.h"
 #include "platform/Files.h"
@@ -205,6 +212,60 @@ TEST_F(DriverTest, InProgramModeEveryLineWaitsTwoSeconds) {
   TimeToTimeout("EXIT");
   EXPECT_FALSE(p.InProgramMode());
   EXPECT_GT(TimeToTimeout("LIST"), 2100u) << "the command list's time-out again";
+}
+
+struct ListedFigureCase {
+  std::string family;
+  std::string model;
+  std::string text;    // as an operation sends it
+  std::string listed;  // the name whose figures it takes
+};
+
+// The shipped lists' commands whose names end in digits (TUNE2 and the
+// like), which the command text splits into a name and an index, and
+// register arrays, whose index is no part of their name.
+std::vector<ListedFigureCase> ListedFigureCases(CControllerBus& bus) {
+  std::vector<ListedFigureCase> cases;
+  for (const auto& [family, model] : {std::pair<std::string, std::string>{"KDV2xx", "KDV20P"}, {"TQN3x", "TQN31"}}) {
+    const std::unique_ptr<CParameters> list = bus.CreateCommandList(family, 0);
+    for (const CParameter* p = list->GetFirst(); p; p = list->GetNext(p)) {
+      const std::string& name = p->GetName();
+      if (!name.empty() && std::isdigit(static_cast<unsigned char>(name.back())))
+        cases.push_back({family, model, name, name});
+    }
+  }
+  for (const char* text : {"XA12", "CB22", "VPAR5", "MS1", "DATA5", "CHECKSUM1"})
+    cases.push_back({"KDV2xx", "KDV20P", text, std::string(text).substr(0, std::string(text).find_first_of("0123456789"))});
+  for (const char* text : {"CB22", "RX31", "MS2"})
+    cases.push_back({"TQN3x", "TQN31", text, std::string(text).substr(0, std::string(text).find_first_of("0123456789"))});
+  return cases;
+}
+
+// A silent controller shows the time-out a command was sent with.
+TEST_F(DriverTest, ACommandWaitsTheTimeOutItsListedNameGives) {
+  Sim().SetSilent(true);
+  auto& kdv = Add<CKdv2xController>(0, "KDV20P");
+  auto& tq = Add<CTQx3xController>(1, "TQN31");
+  const std::vector<ListedFigureCase> cases = ListedFigureCases(*h.bus);
+  ASSERT_GE(std::count_if(cases.begin(), cases.end(), [](const auto& c) { return c.text == c.listed; }), 3)
+      << "TUNE2, TUNE3 and TUNE4 at least";
+  for (const ListedFigureCase& c : cases) {
+    SCOPED_TRACE(c.family + " " + c.text);
+    const std::unique_ptr<CParameters> list = h.bus->CreateCommandList(c.family, 0);
+    const CParameter* listed = list->Find(c.listed);
+    ASSERT_NE(listed, nullptr);
+    const std::uint8_t address = c.family == "KDV2xx" ? kdv.GetAddress() : tq.GetAddress();
+    const std::size_t before = op.events.size();
+    const std::uint64_t start = h.clock.TickMs();
+    ASSERT_TRUE(h.bus->SendCommand(address, c.text, &op));
+    ASSERT_TRUE(h.RunUntil([&] { return op.events.size() > before && !h.bus->IsBusy(); }, 60000));
+    EXPECT_EQ(op.events.back().rfind("timeout:", 0), 0u) << op.events.back();
+    const std::uint64_t waited = h.clock.TickMs() - start;
+    EXPECT_GE(waited, static_cast<std::uint64_t>(listed->GetTimeout()));
+    EXPECT_LT(waited, static_cast<std::uint64_t>(listed->GetTimeout()) + 50);
+    // Its post-command delay passes before the next command goes.
+    h.RunFor(listed->GetDelay() + 5);
+  }
 }
 
 TEST_F(DriverTest, EndOfProgramReachesTheOperationThatStartedItOnce) {

@@ -1,5 +1,6 @@
 #include "tests/sim/SimKdv2x.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "tests/sim/SimScanMove.h"
@@ -34,8 +35,21 @@ SimKdv2x::SimKdv2x(const std::string& model, int address)
 }
 
 std::vector<std::string> SimKdv2x::Answer(const std::string& command) {
-  answerDelayMs_ = 0;
+  // A test's own answer for a step test still comes when the test is over.
+  answerDelayMs_ = StepTestMs(command);
   return SimFamilyController::Answer(command);
+}
+
+std::uint64_t SimKdv2x::StepTestMs(const std::string& command) {
+  const double sampleTime = std::strtod(Store().Value("STIME").c_str(), nullptr);
+  const auto samples = [sampleTime](long long n) {
+    if (n < 1 || n > 201 || !(sampleTime > 0.0)) return std::uint64_t{0};
+    return static_cast<std::uint64_t>(std::llround(static_cast<double>(n) * sampleTime));
+  };
+  if (command == "TUNE4") return currentStepMs_;
+  if (command == "TUNE2") return samples(kInitialisationSamples);
+  if (command.rfind("TUNE3=", 0) == 0) return samples(std::strtoll(command.c_str() + 6, nullptr, 10));
+  return 0;
 }
 
 void SimKdv2x::SetPlant(SimPlant::Motor motor) {
@@ -43,6 +57,18 @@ void SimKdv2x::SetPlant(SimPlant::Motor motor) {
   Handle("TTQ", [this](const SimCommand& c) { return TestTorque(c); });
   Handle("TUNE3", [this](const SimCommand& c) { return StepTest(c); });
   Handle("DATA", [this](const SimCommand& c) { return Data(c); });
+  Handle("TUNE4", [this](const SimCommand&) { return CurrentStepTest(); });
+}
+
+std::vector<std::string> SimKdv2x::CurrentStepTest() {
+  SimPlant::CurrentLoop loop;
+  loop.intDiv = Store().Value("CB", 2) == "1" ? 4 : 1;
+  loop.bandwidthCode = std::atoi(Store().Value("MAXFREQ").c_str()) + 1;
+  const int pairs = std::atoi(Store().Value("POL").c_str()) / 2;
+  const int counts = 4 * std::atoi(Store().Value("PR").c_str());
+  loop.encoderCounts = pairs > 0 ? counts / pairs : counts;
+  plant_->CurrentStepTest(loop);
+  return {kAck};
 }
 
 std::vector<std::string> SimKdv2x::TestTorque(const SimCommand& command) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "tests/sim/SimKdv2x.h"
 #include "tests/sim/SimSaid.h"
 #include "tests/support/TestClock.h"
@@ -40,6 +44,25 @@ TEST(SimPlant, OverflowsWhenTheVelocityReachedPassesTheLimit) {
   EXPECT_TRUE(plant.Overflows(511, 201, 2.0)) << "a longer test gets nearer the steady velocity";
 }
 
+// The current loop answers as the corrected model its library fits: the third current is
+// c (2.2 d + 3.44) U at IntDiv 1 (d = 8) and c (2 d + 3) U at IntDiv 4 (d = 2).
+TEST(SimPlant, TheCurrentStepFollowsTheCurrentLoopModelOfItsIntDiv) {
+  struct Case {
+    int intDiv;
+    double gain, step, third;
+  };
+  for (const Case c : {Case{1, 1.0, 2.0, 42.08}, Case{4, 2.0, 1.0, 14.0}}) {
+    SCOPED_TRACE(c.intDiv);
+    SimPlant::Motor motor;
+    motor.currentGain = c.gain;
+    motor.currentStep = c.step;
+    const std::vector<double> currents = SimPlant(motor).CurrentSamples(c.intDiv);
+    ASSERT_EQ(currents.size(), 4u);
+    EXPECT_DOUBLE_EQ(currents[0], c.gain * c.step);
+    EXPECT_NEAR(currents[2], c.third, 1e-9);
+  }
+}
+
 class SimPlantOnKdv2x : public ::testing::Test {
 protected:
   testing_support::TestClock clock;
@@ -63,6 +86,19 @@ TEST_F(SimPlantOnKdv2x, AStepTestAnswersTheSamplesAtTheHeldTorqueAndSampleTime) 
 
   Talk(kdv, {{"TTQ=100", "OK\r"}, {"STIME=1.0", "OK\r"}, {"TUNE3=201", "TUNE3=0\r"}});
   EXPECT_EQ(Said(kdv, "DATA"), Lines(100, plant.Samples(100, 200, 1.0)));
+}
+
+TEST_F(SimPlantOnKdv2x, TheCurrentStepTestMeasuresTheLoopAsTheControllerIsSetUp) {
+  kdv.SetPlant(kMotor);
+  Talk(kdv, {{"PR=1000", "OK\r"}, {"POL=4", "OK\r"}, {"MAXFREQ=2", "OK\r"}, {"CB2=1", "OK\r"}, {"TUNE4", "OK\r"}});
+  const std::vector<double> currents = SimPlant(kMotor).CurrentSamples(4);
+  std::string expected = "DATA1=2.00\rDATA2=3\rDATA3=2000\rDATA4=4\r";
+  for (std::size_t i = 0; i < currents.size(); ++i) {
+    char line[32];
+    std::snprintf(line, sizeof line, "DATA%zu=%.2f\r", i + 5, currents[i]);
+    expected += line;
+  }
+  EXPECT_EQ(Said(kdv, "DATA"), expected);
 }
 
 TEST_F(SimPlantOnKdv2x, TheTestsOwnAnswerStillComesFirst) {

@@ -10,6 +10,7 @@
 // --silent-from NAME: every controller answers nothing from the command NAME on.
 // --noise-first BYTES: every controller not at address 0 sends BYTES (a stray
 // line such as "x\r", or a lone "\r") before its first reply, as on a noisy line.
+// A KDV2x has a motor: its step tests take their time and measure it.
 #include <poll.h>
 #include <unistd.h>
 
@@ -30,7 +31,12 @@ std::unique_ptr<sim::SimController> Make(const std::string& given) {
   const std::size_t colon = given.find(':');
   const std::string model = given.substr(0, colon);
   const int address = colon == std::string::npos ? 0 : std::atoi(given.c_str() + colon + 1);
-  if (model.rfind("KDV", 0) == 0) return std::make_unique<sim::SimKdv2x>(model, address);
+  if (model.rfind("KDV", 0) == 0) {
+    // A motor on it, so that its tunings run as on a real one.
+    auto kdv = std::make_unique<sim::SimKdv2x>(model, address);
+    kdv->SetPlant(sim::SimPlant::Motor{});
+    return kdv;
+  }
   if (model.rfind("TQ", 0) == 0) return std::make_unique<sim::SimTQx3x>(model, address);
   return nullptr;
 }

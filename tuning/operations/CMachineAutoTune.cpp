@@ -1,6 +1,7 @@
 #include "tuning/operations/CMachineAutoTune.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -263,6 +264,7 @@ void CMachineAutoTune::TestResult(const std::string& answer) {
     return;
   }
   m_nDataIndex = 0;
+  m_came = CDataIndexes(1, static_cast<int>(m_afData[0]));
   SetWantsPartAnswers(true);
   Send("DATA", 13);
 }
@@ -272,16 +274,20 @@ bool CMachineAutoTune::OnPartAnswer(const std::string& line) {
     platform::ShowMessage("AutoTune ParmAnswer: " + line);
     return false;
   }
-  ++m_nDataIndex;
-  // More values than the array holds end the answer.
-  if (m_nDataIndex >= static_cast<int>(m_afData.size())) {
-    m_nState = 14;
-    return true;
-  }
+  // Each value goes where its own index says: a line without one is no value,
+  // and the answer is whole only when every index came.
+  std::size_t i = 0;
+  while (i < line.size() && std::isalpha(static_cast<unsigned char>(line[i]))) ++i;
+  if (i == line.size() || !std::isdigit(static_cast<unsigned char>(line[i]))) return false;
+  const long long n = std::strtoll(line.c_str() + i, nullptr, 10);
+  const auto expected = static_cast<long long>(m_afData[0]);
+  if (n < 1 || n > expected || n >= static_cast<long long>(m_afData.size())) return false;
+  m_nDataIndex = static_cast<int>(n);
   const auto v = static_cast<float>(NumberAfterEquals(line));
-  float& entry = m_afData[static_cast<std::size_t>(m_nDataIndex)];
+  float& entry = m_afData[static_cast<std::size_t>(n)];
   entry = entry == 0.0f ? v : (v + entry) / 2.0f;
-  if (static_cast<float>(m_nDataIndex) != m_afData[0]) return false;
+  m_came.Note(n);
+  if (!m_came.Complete()) return false;
   m_nState = 14;
   return true;
 }

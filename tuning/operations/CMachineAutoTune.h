@@ -5,6 +5,7 @@
 
 #include "machines/CMachine.h"
 #include "tuning/CFilter.h"
+#include "tuning/operations/CDataIndexes.h"
 
 class CParameters;
 class IAutoTuneDialogs;
@@ -83,6 +84,7 @@ private:
   std::uint8_t m_byTune3Half = 3;
   std::array<float, CFilter::kDataSize> m_afData{};
   int m_nDataIndex = 0;
+  CDataIndexes m_came{1, 6};
   CFilter m_filter;
   std::uint8_t m_byCoefIndex = 5;
   int m_nVfactor;

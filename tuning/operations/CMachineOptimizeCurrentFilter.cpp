@@ -19,6 +19,7 @@
 #include "platform/Files.h"
 #include "platform/IQuestions.h"
 #include "tuning/operations/AnswerNumbers.h"
+#include "tuning/operations/LibraryWarnings.h"
 
 namespace {
 
@@ -161,6 +162,7 @@ void CMachineOptimizeCurrentFilter::OnAnswer(const std::string& answer, const st
     case 6:
       SetWantsPartAnswers(true);
       m_nLastIndex = 0;
+      m_came.Clear();
       Send("DATA", 7);
       return;
     case 7: RunTune(); return;
@@ -248,6 +250,7 @@ bool CMachineOptimizeCurrentFilter::OnPartAnswer(const std::string& line) {
   m_nLastIndex = static_cast<std::uint8_t>(n - 1);
   if (n < 1 || n > static_cast<long long>(m_afData.size())) return true;
   m_afData[m_nLastIndex] = v;
+  m_came.Note(n);
   return false;
 }
 
@@ -256,7 +259,8 @@ void CMachineOptimizeCurrentFilter::RunTune() {
     OnTimeout("DATA");
     return;
   }
-  if (m_nLastIndex == 0) {
+  // Values that never came would be tuned as measured zeros.
+  if (m_nLastIndex == 0 || !m_came.Complete()) {
     platform::ShowMessage(Bus()->GetModel(GetAddress()) +
                           " firmware must be version 3.00 or greater\r\nAborting \"Current Filter Optimization\"");
     End();
@@ -284,9 +288,10 @@ bool CMachineOptimizeCurrentFilter::TuneInWorkFolder() {
     platform::ShowMessage("Could NOT copy recipe!");
     return false;
   }
+  library_warnings::Forget(platform::CurrentDirectory());
   const auto flags = static_cast<std::uint16_t>(m_windows.RunITune(m_nIntDiv) & 0xFFFF);
   if (flags != 0) {
-    platform::ShowMessage(ITuneResultText(flags));
+    platform::ShowMessage(library_warnings::WithReason(ITuneResultText(flags), platform::CurrentDirectory()));
     return false;
   }
   if (!ReadParams()) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "machines/CMachine.h"
+#include "tuning/operations/CDataIndexes.h"
 #include "tuning/operations/ICurrentFilterWindows.h"
 
 class CParameter;
@@ -59,6 +60,7 @@ private:
   int m_nState = 0;
   std::array<float, 8> m_afData{};
   std::uint8_t m_nLastIndex = 0;
+  CDataIndexes m_came{1, 8};
   int m_nBandwidthIndex;
   int m_nIntDiv;
   std::array<std::int32_t, 9> m_anParams{};

@@ -146,6 +146,7 @@ void CMachineReceptTuning::Step(const std::string& answer, const std::string& va
     case 62:
       SetWantsPartAnswers(true);
       m_nMessagesBeforeData = MessageCollector().size();
+      m_came.Clear();
       Send("DATA", 63);
       return;
     case 63: DataDone(); return;
@@ -514,12 +515,13 @@ bool CMachineReceptTuning::OnPartAnswer(const std::string& line) {
   float& entry = m_afMeasurement[static_cast<std::size_t>(n + kSampleOffset)];
   // In double, so that two large samples do not sum past the float.
   entry = m_nTestOfPair == 0 ? sample : static_cast<float>((static_cast<double>(entry) + sample) / 2.0);
+  m_came.Note(n);
   return false;
 }
 
 void CMachineReceptTuning::DataDone() {
-  // An error or a refused line in the answer: these samples are not measured.
-  if (MessageCollector().size() != m_nMessagesBeforeData) {
+  // An error, a refused line or a sample that never came: these samples are not measured.
+  if (MessageCollector().size() != m_nMessagesBeforeData || !m_came.Complete()) {
     OnTimeout("DATA");
     return;
   }

@@ -6,6 +6,7 @@
 
 #include "machines/CGuarded.h"
 #include "machines/CMachine.h"
+#include "tuning/operations/CDataIndexes.h"
 #include "tuning/operations/IDolvimarSheet.h"
 #include "tuning/operations/IDolvimarOperation.h"
 
@@ -94,6 +95,7 @@ private:
   int m_nPrevTorque = 0;
   std::array<float, kRecordSize> m_afMeasurement{};
   std::size_t m_nMessagesBeforeData = 0;
+  CDataIndexes m_came{2, 201};
   int m_nVfactor = 0;
   bool m_bFixedTorque = false;
   bool m_bSecondTorque = false;

@@ -18,6 +18,7 @@
 #include "platform/Files.h"
 #include "platform/IQuestions.h"
 #include "tuning/operations/IRecipeDesignPages.h"
+#include "tuning/operations/LibraryWarnings.h"
 
 namespace {
 
@@ -344,6 +345,7 @@ void CRecipeDesign::RunDesign() {
     platform::ShowMessage(kDesignCallFailed);
     return;
   }
+  library_warnings::Forget(programFolder_);
   for (int run = 0; run < 2; ++run) {
     char line[128];
     std::snprintf(line, sizeof line, "Exec_Recipe(%i,%i,%f,1,%i)\r\n", outLoopDiv, intDiv, prefilter, vfactor_);
@@ -351,7 +353,7 @@ void CRecipeDesign::RunDesign() {
     designFlags_ = library_.execRecipe(outLoopDiv, intDiv, static_cast<float>(prefilter), 1.0F, vfactor_) & 0xFFFF;
   }
   designRan_ = true;
-  if (designFlags_ == kExceptionFlag) platform::ShowMessage(kDesignCallFailed);
+  if (designFlags_ == kExceptionFlag) platform::ShowMessage(library_warnings::WithReason(kDesignCallFailed, programFolder_));
 }
 
 bool CRecipeDesign::ShowDesignFlags() {

@@ -474,14 +474,37 @@ TEST_F(AutoTuneOperationTest, ARefusedCommandEndsTheTuneInsteadOfWaiting) {
   o.Bus()->Unlock(0, &other);
 }
 
-TEST_F(AutoTuneOperationTest, AShortDataAnswerEndsTheTuneInsteadOfRepeating) {
-  kdv_->Reply("DATA", {"DATA1=1", "DATA2=8"});
+struct IncompleteDataCase {
+  const char* name;
+  std::vector<std::string> answer;
+};
+
+void PrintTo(const IncompleteDataCase& c, std::ostream* os) { *os << c.name; }
+
+class AutoTuneIncompleteDataTest : public AutoTuneOperationTest,
+                                   public ::testing::WithParamInterface<IncompleteDataCase> {};
+
+// Six lines are not six values: a value whose index never came is never
+// calculated with as a measured 0.
+TEST_P(AutoTuneIncompleteDataTest, EndsTheTuneInsteadOfCalculating) {
+  kdv_->Reply("DATA", GetParam().answer);
   record.onPrompt = nullptr;
   ASSERT_TRUE(Run(Make()));
   EXPECT_TRUE(Says("Timeout while tuning..."));
   EXPECT_EQ(Sent("DATA"), 1);
   EXPECT_EQ(record.kept.size(), 0u);
+  EXPECT_EQ(Sent("VFACTOR=256"), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AutoTuneIncompleteDataTest,
+    ::testing::Values(IncompleteDataCase{"short", {"DATA1=1", "DATA2=8"}},
+                      IncompleteDataCase{"no_index", std::vector<std::string>(6, "DATA=0")},
+                      IncompleteDataCase{"one_index_twice",
+                                         {"DATA1=1", "DATA2=8", "DATA3=28", "DATA4=49", "DATA4=70", "DATA6=88"}},
+                      IncompleteDataCase{"an_index_past_the_six",
+                                         {"DATA1=1", "DATA2=8", "DATA3=28", "DATA4=49", "DATA5=70", "DATA7=88"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AutoTuneOperationTest, NoControllerEndsSilentlyAfterTheDetection) {
   auto* op = new CMachineAutoTune(o.Bus(), 7, 4500, 9.0, 2.0, 800, 1, 0, 0, false, 256, parameters_.get(), false,

@@ -43,6 +43,7 @@ struct FilterRecord {
   std::string recipe;
   std::uint16_t flags = 0;
   bool writeParams = true;
+  std::string warnings;  // written as WARNERR.TXT when not empty
   std::vector<std::int32_t> words{0, 8192, 2048, 6144, 7, -3, 100, 12};
 };
 
@@ -79,6 +80,7 @@ public:
         for (int b = 0; b < 4; ++b) bytes += static_cast<char>((static_cast<std::uint32_t>(w) >> (8 * b)) & 0xFF);
       WriteAll("PARAMS.BIN", bytes);
     }
+    if (!r_.warnings.empty()) WriteAll("WARNERR.TXT", r_.warnings);
     return r_.flags;
   }
 

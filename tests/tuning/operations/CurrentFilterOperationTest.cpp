@@ -43,6 +43,10 @@ public:
   std::vector<std::string> events;
 };
 
+constexpr const char* kWarningsHeading =
+    "**************** WARNINGS / ERRORS *******************\r\n\r\nPROJECT: x\r\nDATE: 1-1-2026\r\n"
+    "TIME: 10:00:00\r\n";
+
 struct RecordingPage : ICurrentFilterPage {
   void OnOptimizeCurrentFilterDone() override { ++done; }
   int done = 0;
@@ -74,7 +78,8 @@ protected:
   }
   void Run(int bandwidth = 2, std::uint8_t pwm5kHz = 0) {
     (new CMachineOptimizeCurrentFilter(o.Bus(), 0, bandwidth, pwm5kHz, parameters_.get(), &parent, windows))->Start();
-    ASSERT_TRUE(o.RunUntilIdle());
+    // The step test may take up to its time-out.
+    ASSERT_TRUE(o.RunUntilIdle(40000));
   }
   std::vector<std::string> SentAfter(const std::string& first) const {
     const auto& wire = o.h.line.Received();
@@ -171,6 +176,7 @@ TEST_P(CurrentFilterFailureTest, EndsWithItsMessageSendingNothingAndTheParentHea
   Run();
   if (*c.message) {
     EXPECT_TRUE(Says(c.message)) << (o.h.questions.Texts().empty() ? "" : o.h.questions.Texts().back());
+    EXPECT_FALSE(Says("EARLIER RUN"));
   } else {
     EXPECT_TRUE(o.h.questions.Texts().empty());
   }
@@ -193,6 +199,23 @@ INSTANTIATE_TEST_SUITE_P(
                     "ITune results:\r\nWARNING: FILTER ZERO PLACED OUTSIDE UNITCIRCLE !\r\n"
                     "WARNING: FILTER POLE PLACED OUTSIDE UNITCIRCLE !",
                     true},
+        FailureCase{"refused_with_the_library_reason",
+                    [](CurrentFilterOperationTest& t) {
+                      t.record.flags = 0x020;
+                      t.record.warnings = std::string(kWarningsHeading) +
+                                          "ERROR:  ENCODER COUNTS PER ELECTRICAL PERIOD ARE 0\r\n";
+                    },
+                    "ITune results:\r\nERROR: Exception in KALDREN2.DLL! (32)\r\n\r\nWARNERR.TXT:\r\n"
+                    "ERROR:  ENCODER COUNTS PER ELECTRICAL PERIOD ARE 0",
+                    true},
+        // A warnings file of an earlier run says nothing of this one.
+        FailureCase{"refused_beside_an_old_warnings_file",
+                    [](CurrentFilterOperationTest& t) {
+                      t.record.flags = 0x020;
+                      WriteAll(t.root_ / "Kaldren2" / "WARNERR.TXT",
+                               std::string(kWarningsHeading) + "ERROR:  FROM AN EARLIER RUN\r\n");
+                    },
+                    "ITune results:\r\nERROR: Exception in KALDREN2.DLL! (32)", true},
         FailureCase{"no_params", [](CurrentFilterOperationTest& t) { t.record.writeParams = false; },
                     "Failed to open PARAMS.BIN", true},
         FailureCase{"unwritable_measurement",
@@ -226,25 +249,21 @@ TEST_F(CurrentFilterOperationTest, UnwritableProjectFilesAreNamedWithTheReason) 
   }
 }
 
-TEST_F(CurrentFilterOperationTest, ALineWithIndexNineEndsTheDataAtOnce) {
-  std::vector<std::string> lines = filtertest::kData;
-  lines.insert(lines.begin() + 2, "DATA9=0");
-  kdv_->Reply("DATA", lines);
-  Run();
-  EXPECT_EQ(record.measurement.substr(0, 17), "230.500000\r\n3\r\n0\r");
-  EXPECT_EQ(parent.events, (std::vector<std::string>{"answer"}));
-}
+constexpr const char* kFirmware =
+    "KDV20P firmware must be version 3.00 or greater\r\nAborting \"Current Filter Optimization\"";
 
 struct DataCase {
   const char* name;
   const char* line;  // after the first four values
-  const char* said;  // empty: the line ends the answer and the four values are tuned
+  const char* said;  // the line ends the answer before the last four values: the firmware message
 };
 
 void PrintTo(const DataCase& c, std::ostream* os) { *os << c.name; }
 
 class CurrentFilterDataTest : public CurrentFilterOperationTest, public ::testing::WithParamInterface<DataCase> {};
 
+// Values that never came are never tuned: the library is not called and no
+// measurement is written.
 TEST_P(CurrentFilterDataTest, AMalformedLineEndsTheAnswerOrIsAnErrorReply) {
   const DataCase& c = GetParam();
   std::vector<std::string> lines(filtertest::kData.begin(), filtertest::kData.begin() + 4);
@@ -252,14 +271,11 @@ TEST_P(CurrentFilterDataTest, AMalformedLineEndsTheAnswerOrIsAnErrorReply) {
   lines.insert(lines.end(), filtertest::kData.begin() + 4, filtertest::kData.end());
   kdv_->Reply("DATA", lines);
   Run();
-  if (!*c.said) {
-    EXPECT_EQ(record.measurement, "230.500000\r\n3\r\n4096\r\n1\r\n0.000000\r\n0.000000\r\n0.000000\r\n0.000000\r\n");
-    EXPECT_EQ(parent.events, (std::vector<std::string>{"answer"}));
-    return;
-  }
-  EXPECT_TRUE(Says(std::string("'DATA' resulted in the following:\r\nError: '") + c.said + "'"))
-      << (o.h.questions.Texts().empty() ? "" : o.h.questions.Texts().back());
+  const std::string said = c.said == kFirmware ? std::string(kFirmware)
+                                               : std::string("'DATA' resulted in the following:\r\nError: '") + c.said + "'";
+  EXPECT_TRUE(Says(said)) << (o.h.questions.Texts().empty() ? "" : o.h.questions.Texts().back());
   EXPECT_TRUE(record.iTuneCalls.empty());
+  EXPECT_FALSE(fs::exists(root_ / "Kaldren2" / "MEASDATA.TXT"));
   EXPECT_TRUE(SentAfter("DATA").empty());
   EXPECT_EQ(parent.events, (std::vector<std::string>{"abort"}));
   EXPECT_FALSE(record.windowAlive);
@@ -267,8 +283,10 @@ TEST_P(CurrentFilterDataTest, AMalformedLineEndsTheAnswerOrIsAnErrorReply) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CurrentFilterDataTest,
-    ::testing::Values(DataCase{"LowestIndex", "DATA-2147483648=1", ""},
-                      DataCase{"IndexZero", "DATA0=1", ""},
+    ::testing::Values(DataCase{"LowestIndex", "DATA-2147483648=1", kFirmware},
+                      DataCase{"IndexZero", "DATA0=1", kFirmware},
+                      DataCase{"IndexNine", "DATA9=0", kFirmware},
+                      DataCase{"NoIndex", "DATA=0", kFirmware},
                       DataCase{"IndexWrappingToOne", "DATA4294967297=5", "DATA4294967297=5"},
                       DataCase{"IndexPast64Bits", "DATA99999999999999999999=1", "DATA99999999999999999999=1"},
                       DataCase{"ValuePastFloat", "DATA5=1e39", "DATA5=1e39"},
@@ -361,8 +379,14 @@ TEST_P(RecipeTuningWithOptimisationTest, TheRecipeTuningRunsTheOptimisationAsIts
   tuning->Start();
   ASSERT_TRUE(o.RunUntil([&] { return sheetRecord.enabled; }, 5000));
   bool aborted = false;
+  // The torque tests' DATA answers every sample.
+  std::vector<std::string> samples{"DATA1=201"};
+  for (int n = 2; n <= 201; ++n) samples.push_back("DATA" + std::to_string(n) + "=" + std::to_string(n));
   o.afterTick = [&] {
-    if (!abortWhileChildRuns || aborted || o.h.line.Received().empty() || o.h.line.Received().back() != "TUNE4") return;
+    if (o.h.line.Received().empty()) return;
+    const std::string& last = o.h.line.Received().back();
+    if (last == "TUNE3=201") kdv_->Reply("DATA", samples);
+    if (!abortWhileChildRuns || aborted || last != "TUNE4") return;
     aborted = true;
     tuning->Abort();
   };

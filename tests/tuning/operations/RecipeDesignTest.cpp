@@ -500,6 +500,9 @@ TEST_F(RecipeDesignTest, FlagsOfTheLibraryAreShownAsTexts) {
       // 20000 x 4 exceeds what the dividers may multiply to.
       {"dividers too large", "", 1000.0F, 4, "Error: Division by Zero in ExecRecipe\r\n", false, true},
   };
+  // The library's own reason stands in its warnings file; the failed call says it.
+  const std::string failedCall =
+      "Error Calling Design Algorithm\r\n\r\nWARNERR.TXT:\r\nERROR:  OutLoopDiv * IntDiv = 80000 OUTSIDE 1 TO 65535";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     questions.Clear();
@@ -513,6 +516,7 @@ TEST_F(RecipeDesignTest, FlagsOfTheLibraryAreShownAsTexts) {
     EXPECT_EQ(design.ShowDesignFlags(), c.passes);
     EXPECT_EQ(pages.infoTexts.back(), c.text);
     EXPECT_EQ(questions.Saw("Error Calling Design Algorithm"), c.callFailed);
+    if (c.callFailed) EXPECT_EQ(questions.Texts(), std::vector<std::string>{failedCall});
   }
 }
 

@@ -41,10 +41,10 @@ struct RecordingStarter : ICurrentFilterStarter {
   int started = 0;
 };
 
-// The DATA answer of one test: the count, then samples base + n for n = 2..4 and 201.
+// The DATA answer of one test: the count, then samples base + n for n = 2..201.
 Lines DataAnswer(float base) {
   Lines lines{"DATA1=201"};
-  for (int n : {2, 3, 4, 201}) {
+  for (int n = 2; n <= 201; ++n) {
     char text[32];
     std::snprintf(text, sizeof text, "DATA%i=%.1f", n, static_cast<double>(base + static_cast<float>(n)));
     lines.push_back(text);
@@ -428,9 +428,52 @@ TEST_F(RecipeTuningOperationTest, TheRecordHoldsTheHeaderAndTheMeanOfAPair) {
   EXPECT_FLOAT_EQ(r[8], 17.0f);
   EXPECT_FLOAT_EQ(r[9], 18.0f);
   EXPECT_FLOAT_EQ(r[10], 19.0f);
-  EXPECT_FLOAT_EQ(r[11], 0.0f);
+  EXPECT_FLOAT_EQ(r[11], 20.0f);
   EXPECT_FLOAT_EQ(r[207], 216.0f);
 }
+
+struct MissingSampleCase {
+  const char* name;
+  std::function<Lines()> answer;
+};
+
+void PrintTo(const MissingSampleCase& c, std::ostream* os) { *os << c.name; }
+
+class RecipeTuningMissingSampleTest : public RecipeTuningOperationTest,
+                                      public ::testing::WithParamInterface<MissingSampleCase> {};
+
+// A sample that never came is never identified as a measured 0: the
+// identification ends as a command without an answer does, and no
+// measurement is kept.
+TEST_P(RecipeTuningMissingSampleTest, EndsTheIdentificationWithNothingMeasured) {
+  kdv_->Reply("DATA", GetParam().answer());
+  Start();
+  Identify(true, 50, false, 50, false, false);
+  ASSERT_TRUE(Idle());
+  EXPECT_TRUE(Says("Timeout during: DATA"));
+  EXPECT_EQ(Sent("DATA"), 1) << "no second test";
+  EXPECT_EQ(sheetRecord.Count("OnIdentificationDone"), 0);
+  EXPECT_EQ(sheetRecord.Count("SaveMeasurement"), 0);
+  EXPECT_TRUE(sheetRecord.measurement1.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecipeTuningMissingSampleTest,
+    ::testing::Values(MissingSampleCase{"no_value_lines", [] { return Lines{"DATA=0"}; }},
+                      MissingSampleCase{"only_the_count", [] { return Lines{"DATA1=201"}; }},
+                      MissingSampleCase{"sample_5_missing",
+                                        [] {
+                                          Lines lines = DataAnswer(0.0f);
+                                          std::erase(lines, "DATA5=5.0");
+                                          return lines;
+                                        }},
+                      MissingSampleCase{"the_last_missing",
+                                        [] {
+                                          Lines lines = DataAnswer(0.0f);
+                                          lines.pop_back();
+                                          return lines;
+                                        }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct DataLineCase {
   const char* name;
@@ -448,7 +491,13 @@ class RecipeTuningDataLineTest : public RecipeTuningOperationTest,
 // error reply: the identification ends there and nothing is measured.
 TEST_P(RecipeTuningDataLineTest, IsTakenOrEndsTheIdentificationAsAnErrorReply) {
   const DataLineCase& c = GetParam();
-  kdv_->Reply("DATA", {"DATA1=201", "DATA2=2.0", c.line});
+  // In the place of the sample of its index, when it has one.
+  Lines answer = DataAnswer(0.0f);
+  const std::string line = c.line;
+  const std::string head = line.substr(0, line.find('=') + 1);
+  std::erase_if(answer, [&](const std::string& sample) { return sample.rfind(head, 0) == 0; });
+  answer.push_back(line);
+  kdv_->Reply("DATA", answer);
   Start();
   Identify(true, 50, false, 50, false, false);
   ASSERT_TRUE(Idle());

@@ -31,6 +31,7 @@
 #include "tests/app/WhenItOpens.h"
 #include "tests/sim/SimKdv2x.h"
 #include "tuning/windows/CAutoTuneDialogs.h"
+#include "tuning/windows/CCurrentFilterWindows.h"
 #include "tuning/windows/CKDV20DolvimarPage2.h"
 #include "tuning/windows/CKDV20DolvimarPage3.h"
 #include "tuning/windows/CKDV20DolvimarPage4.h"
@@ -80,6 +81,8 @@ protected:
     fs::create_directories(Location());
     for (const char* file : {"KDV2x.QVC", "TQx3x.QVC", "RCPLIB/Standard.rcp", "RCPLIB/Standard.txt"})
       fs::copy_file(built + file, Program() + file);
+    // The shipped current-loop recipes, for the optimisation the identification runs first.
+    fs::copy(built + "Kaldren2", Program() + "Kaldren2");
     platform::SetProgramFolder(Program());
 
     for (const auto& [name, value] : std::vector<std::pair<const char*, const char*>>{
@@ -94,6 +97,9 @@ protected:
     h.frame->PumpTimer()->stop();
     ASSERT_TRUE(h.RunUntil([&] { return !h.frame->Bus()->IsScanning(); }, 8000));
     ASSERT_TRUE(h.frame->Bus()->HasController(0));
+    // The optimisation's window and the current-loop library, as the program has them.
+    filterWindows = std::make_unique<CCurrentFilterWindows>(h.frame.get());
+    InstallCurrentFilterWindows(filterWindows.get());
     prompts = std::make_unique<CAutoTuneDialogs>(h.frame.get());
     h.frame->SetRecipeTuningPrompts(prompts.get());
     h.frame->SetRecipeTuningSheetMaker([this](IDolvimarOperation& operation, CMainFrame& frame) {
@@ -104,6 +110,7 @@ protected:
   }
   void TearDown() override {
     h.frame.reset();
+    InstallCurrentFilterWindows(nullptr);
     platform::SetProgramFolder(QV_BUILD_PROGRAM_DIR);
   }
 
@@ -139,6 +146,7 @@ protected:
   sim::SimPlant::Motor motor{0.5, 20.0, 1.0e9};
   sim::SimKdv2x kdv{"KDV20P", 0};
   std::unique_ptr<CAutoTuneDialogs> prompts;
+  std::unique_ptr<CCurrentFilterWindows> filterWindows;
   QPointer<Sheet> sheet;
 };
 
@@ -176,7 +184,7 @@ TEST_F(RecipeTuningEndToEndTest, FromTheCommandThroughTheWizardToTheFilterSentAn
   EXPECT_EQ(sheet->GetIntDiv(), 1);
   EXPECT_EQ(sheet->GetTDIR(), 1);
   EXPECT_EQ(sheet->GetBandwidthIndex(), 3);
-  // At user access 2 the identification may go without the current filter.
+  // At user access 2 the torques may be chosen.
   Control<COnlineEdit>(*sheet, CKDV20DolvimarPage2::kUserAccess)->setText("2");
 
   std::size_t heard = kdv.Commands().size();
@@ -187,8 +195,9 @@ TEST_F(RecipeTuningEndToEndTest, FromTheCommandThroughTheWizardToTheFilterSentAn
     EXPECT_NE(std::find(since.begin(), since.end(), write), since.end()) << write;
   }
 
-  // Identify at 100 % and 39 %, the next-test prompt answered "Always".
-  Control<QCheckBox>(*sheet, CKDV20DolvimarPage3::kCurrentFilter)->setChecked(false);
+  // Identify at 100 % and 39 % after the current filter, the next-test prompt answered
+  // "Always". Every step test takes the controller's time: the current step a second.
+  Control<QCheckBox>(*sheet, CKDV20DolvimarPage3::kCurrentFilter)->setChecked(true);
   Control<QCheckBox>(*sheet, CKDV20DolvimarPage3::kTorque2Check)->setChecked(true);
   Control<COnlineEdit>(*sheet, CKDV20DolvimarPage3::kTorque1)->setText("100");
   Control<COnlineEdit>(*sheet, CKDV20DolvimarPage3::kTorque2)->setText("39");
@@ -196,12 +205,19 @@ TEST_F(RecipeTuningEndToEndTest, FromTheCommandThroughTheWizardToTheFilterSentAn
   apptest::ClickWhenShown("id1189");
   heard = kdv.Commands().size();
   ASSERT_NO_FATAL_FAILURE(Click(CKDV20DolvimarPage3::kIdentify));
-  EXPECT_TRUE(h.RunUntil([&] { return h.questions.Saw("System Succesfully Identified"); }, 120000));
+  EXPECT_TRUE(h.RunUntil([&] { return h.questions.Saw("System Succesfully Identified"); }, 120000))
+      << ::testing::PrintToString(h.questions.Texts()) << ::testing::PrintToString(CommandsSince(heard));
   ASSERT_TRUE(Settled());
   EXPECT_TRUE(fs::exists(Project() + "MEASDAT2.TXT"));
+  for (const std::string& said : h.questions.Texts()) {
+    EXPECT_EQ(said.find("Timeout"), std::string::npos) << said;
+    EXPECT_EQ(said.find("ITune"), std::string::npos) << said;
+  }
   const std::vector<std::string> identification = CommandsSince(heard);
-  for (const char* sent : {"STIME=0.05", "TTQ=1022", "TTQ=398"})
+  for (const char* sent : {"STIME=0.05", "TUNE4", "KPHASE=1", "CGAIN=1", "TTQ=1022", "TTQ=398"})
     EXPECT_NE(std::find(identification.begin(), identification.end(), sent), identification.end()) << sent;
+  // The optimised current filter is in the controller.
+  EXPECT_NE(kdv.Store().Value("VPAR", 29), "0.0");
 
   // The design on the library passes for the factor it settles on.
   ASSERT_NO_FATAL_FAILURE(Next());

@@ -110,13 +110,10 @@ protected:
     }
     r.kdv.Reply("PROGSTAT", {"PROGSTAT=0"});
     if (part == Part::kIdentificationWithCurrentFilter) {
-      // The recipe the current-filter library reads at the bandwidth of
-      // MAXFREQ=3, and the current step's measurement (the later DATA of the
-      // torque tests too: enough for their pass).
+      // The shipped recipe the current-filter library reads at the bandwidth of MAXFREQ=3;
+      // the motor answers the current step.
       fs::create_directories(r.Program() + "Kaldren2");
-      std::ofstream(r.Program() + "Kaldren2/RCPI1200.RCP") << "recipe";
-      r.kdv.Reply("TUNE4", {"OK"});
-      r.kdv.Reply("DATA", filtertest::kData);
+      fs::copy_file(built + "Kaldren2/RCPI1200.RCP", r.Program() + "Kaldren2/RCPI1200.RCP");
     }
     r.kdv.SetPlant(sim::SimPlant::Motor{0.5, 20.0, 1.0e9});
     r.h.line.Attach(r.kdv);
