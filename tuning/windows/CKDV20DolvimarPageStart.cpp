@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
 #include <QGridLayout>
@@ -17,6 +16,7 @@
 #include "platform/CurrentFolderGuard.h"
 #include "platform/Files.h"
 #include "platform/IQuestions.h"
+#include "platform/RegularFileReader.h"
 #include "tuning/windows/CKDV20DolvimarSheet.h"
 #include "tuning/windows/CKDV20NewRCPProjectPage0.h"
 #include "tuning/windows/DolvimarLook.h"
@@ -28,12 +28,10 @@ constexpr std::size_t kLineEnd = 2;
 
 // The recipe path a project file holds: its first read less the line end.
 bool ReadProjectFile(const std::string& path, std::string& recipePath) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file.is_open()) return false;
-  std::string bytes(kProjectFileRead, '\0');
-  file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  const auto read = static_cast<std::size_t>(file.gcount());
-  recipePath = read < kLineEnd ? std::string() : bytes.substr(0, read - kLineEnd);
+  platform::RegularFileReader file;
+  if (file.ReadHead(path, kProjectFileRead) != platform::RegularFileReader::Result::kRead) return false;
+  const std::string& bytes = file.Bytes();
+  recipePath = bytes.size() < kLineEnd ? std::string() : bytes.substr(0, bytes.size() - kLineEnd);
   return true;
 }
 
