@@ -59,6 +59,14 @@ inline const std::vector<OddFile>& OddFiles() {
   return cases;
 }
 
+// Those a file dialog returns: it goes into a folder rather than choose it.
+inline std::vector<OddFile> OddFilesADialogChooses() {
+  std::vector<OddFile> files;
+  for (const OddFile& odd : OddFiles())
+    if (std::string(odd.legend) != "folder") files.push_back(odd);
+  return files;
+}
+
 // A folder that every user may enter, for one case's odd file; gone with it.
 class OddFileFolder {
 public:

@@ -317,8 +317,9 @@ std::string CKDV20DolvimarSheet::GetProjectFileName() const { return dolvimar::N
 std::string CKDV20DolvimarSheet::GetRecipePath() const { return pageStart_->GetRecipePath(); }
 
 bool CKDV20DolvimarSheet::CheckProjectFile(const std::string& path) const {
-  if (platform::RegularFileReader().ReadHead(path, 0) == platform::RegularFileReader::Result::kRead) return true;
-  platform::ShowMessage("Failed to open Projectfile!");
+  platform::RegularFileReader file;
+  if (file.ReadHead(path, 0) == platform::RegularFileReader::Result::kRead) return true;
+  TellAboutFile("Failed to open Projectfile!\r\n\"" + path + "\"\r\n" + file.Reason());
   return false;
 }
 

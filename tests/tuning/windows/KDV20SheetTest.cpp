@@ -411,7 +411,6 @@ INSTANTIATE_TEST_SUITE_P(KDV20Sheet, KDV20SheetBadSetLine, ::testing::ValuesIn(t
 
 class KDV20SheetOddFile : public KDV20SheetTest, public ::testing::WithParamInterface<testing_support::OddFile> {};
 
-// The file dialog itself goes into a folder rather than choose it.
 TEST_P(KDV20SheetOddFile, OpenRefusesItByNameAndKeepsTheSheetAsItWas) {
   const testing_support::OddFile& odd = GetParam();
   Start(false);
@@ -434,12 +433,7 @@ TEST_P(KDV20SheetOddFile, OpenRefusesItByNameAndKeepsTheSheetAsItWas) {
   EXPECT_EQ(Text(*sheet->Parameters()), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(KDV20Sheet, KDV20SheetOddFile, ::testing::ValuesIn([] {
-                           std::vector<testing_support::OddFile> files;
-                           for (const auto& odd : testing_support::OddFiles())
-                             if (std::string(odd.legend) != "folder") files.push_back(odd);
-                           return files;
-                         }()),
+INSTANTIATE_TEST_SUITE_P(KDV20Sheet, KDV20SheetOddFile, ::testing::ValuesIn(testing_support::OddFilesADialogChooses()),
                          [](const auto& info) { return std::string(info.param.legend); });
 
 // A set file with values no controller takes, opened online and sent: each
