@@ -1,20 +1,22 @@
 #include "app/CMyFileOpen95Dlg.h"
 
-#include <fstream>
+#include <sstream>
 
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 
 #include "app/CSingleLineEdit.h"
 #include "app/FileNames.h"
+#include "platform/RegularFileReader.h"
 
 namespace {
 
 constexpr std::size_t kLineLength = 100;
 // "NAME=" before the set's name.
 constexpr std::size_t kNameOffset = 5;
+// Enough for two lines of any set file.
+constexpr std::size_t kHeadBytes = 65536;
 
 // One line without its line end, cut to its first kLineLength characters.
 bool ReadLine(std::istream& file, std::string& line) {
@@ -63,13 +65,13 @@ void CMyFileOpen95Dlg::accept() {
 // A file that cannot be read leaves the field as it was; one without a
 // second line has no description.
 void CMyFileOpen95Dlg::ShowDescriptionOf(const QString& path) {
-  if (!QFileInfo(path).isFile()) return;
-  std::ifstream file(PathBytes(path), std::ios::binary);
-  if (!file.is_open()) return;
+  // Never opened when it is no file: a pipe would hold the dialog.
+  platform::RegularFileReader file;
+  if (file.ReadHead(PathBytes(path), kHeadBytes) != platform::RegularFileReader::Result::kRead) return;
+  std::istringstream head(file.TakeBytes());
   std::string first;
   std::string second;
-  if (ReadLine(file, first)) ReadLine(file, second);
-  if (file.bad()) return;
+  if (ReadLine(head, first)) ReadLine(head, second);
   const std::string name = second.size() > kNameOffset ? second.substr(kNameOffset) : std::string();
   description_->setText(Latin1Text(name));
 }

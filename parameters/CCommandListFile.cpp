@@ -1,11 +1,11 @@
 #include "parameters/CCommandListFile.h"
 
-#include <fstream>
 #include <iterator>
 #include <vector>
 
 #include "parameters/CByteReader.h"
 #include "parameters/CParameters.h"
+#include "platform/RegularFileReader.h"
 #include "platform/Files.h"
 #include "platform/IQuestions.h"
 
@@ -13,16 +13,12 @@ namespace {
 
 bool ReadBytes(const std::string& path, std::vector<std::uint8_t>& bytes) {
   if (path.empty()) return false;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  file.seekg(0, std::ios::end);
-  std::streamoff size = file.tellg();
-  if (size < 0) return false;
-  if (static_cast<std::size_t>(size) > CCommandListFile::kMaxFileSize) size = CCommandListFile::kMaxFileSize + 1;
-  file.seekg(0, std::ios::beg);
-  bytes.resize(static_cast<std::size_t>(size));
-  file.read(reinterpret_cast<char*>(bytes.data()), size);
-  bytes.resize(static_cast<std::size_t>(file.gcount()));
+  platform::RegularFileReader file;
+  // One byte past the largest is enough to refuse it.
+  if (file.ReadHead(path, CCommandListFile::kMaxFileSize + 1) != platform::RegularFileReader::Result::kRead) {
+    return false;
+  }
+  bytes.assign(file.Bytes().begin(), file.Bytes().end());
   return true;
 }
 

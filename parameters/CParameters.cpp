@@ -312,14 +312,16 @@ void CParameters::ReadSetLine(const std::string& line) {
   CParameter* parameter = Find(name);
   if (!parameter && EqualsNoCase(name, "MANINIT") && EqualsNoCase(family_, kKdvFamily)) parameter = Find("IP");
   if (parameter) {
-    if (!TakeSetValue(*parameter, indexText, value)) platform::ShowMessage("Invalid Value in Parameter:\r\n" + line);
+    if (!TakeSetValue(*parameter, indexText, value)) {
+      platform::ShowMessage("Invalid Value in Parameter:\r\n" + parametertext::ShownLine(line));
+    }
     return;
   }
   if (!indexText.empty()) {
-    platform::ShowMessage("Unknown Register Command in Parameter:\r\n" + line);
+    platform::ShowMessage("Unknown Register Command in Parameter:\r\n" + parametertext::ShownLine(line));
   } else if (EqualsNoCase(name, "NAME")) {
     setName_ = value;
   } else if (!EqualsNoCase(name, "ADDR")) {
-    platform::ShowMessage("Unknown Command in Parameter:\r\n" + line);
+    platform::ShowMessage("Unknown Command in Parameter:\r\n" + parametertext::ShownLine(line));
   }
 }

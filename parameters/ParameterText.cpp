@@ -119,3 +119,33 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 }
 
 }  // namespace parametertext
+
+namespace parametertext {
+
+namespace {
+
+constexpr std::size_t kShownCharacters = 120;
+
+bool IsControl(unsigned char c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+
+}  // namespace
+
+std::string ShownLine(std::string_view line) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  std::size_t taken = 0;
+  for (; taken < line.size() && shown.size() < kShownCharacters; ++taken) {
+    const auto c = static_cast<unsigned char>(line[taken]);
+    if (!IsControl(c)) {
+      shown += static_cast<char>(c);
+      continue;
+    }
+    shown += "\\x";
+    shown += kHex[c >> 4];
+    shown += kHex[c & 0xF];
+  }
+  if (taken < line.size()) shown += "... (" + std::to_string(line.size()) + " characters)";
+  return shown;
+}
+
+}  // namespace parametertext

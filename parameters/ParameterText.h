@@ -38,4 +38,9 @@ std::string FormatDouble(double value);
 
 bool EqualsNoCase(std::string_view a, std::string_view b);
 
+// A line read from a file, as a message shows it: control bytes as \xHH
+// (a NUL would end the text, a CR or a form feed break the box), and a line
+// longer than a box holds cut, with its length said.
+std::string ShownLine(std::string_view line);
+
 }  // namespace parametertext

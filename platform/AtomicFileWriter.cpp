@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/CanonicalPath.h"
+#include "platform/RegularFileReader.h"
 
 namespace fs = std::filesystem;
 
@@ -18,22 +19,15 @@ namespace {
 
 std::error_code LastError() { return {errno, std::generic_category()}; }
 
+// A copy never waits on a pipe or reads a device.
 bool ReadWhole(const std::string& path, std::string& bytes, std::error_code& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = LastError();
+  RegularFileReader file;
+  if (file.Read(path) != RegularFileReader::Result::kRead) {
+    error = file.Error() ? file.Error() : std::make_error_code(std::errc::invalid_argument);
     return false;
   }
-  char block[65536];
-  ssize_t n = 0;
-  while ((n = ::read(fd, block, sizeof block)) != 0) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
-    bytes.append(block, static_cast<std::size_t>(n));
-  }
-  if (n < 0) error = LastError();
-  ::close(fd);
-  return n == 0;
+  bytes = file.TakeBytes();
+  return true;
 }
 
 // A short name of its own beside the target: any name the folder takes

@@ -1,22 +1,19 @@
 #include "setup/CSetTextFile.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "parameters/CParameters.h"
 #include "platform/AtomicFileWriter.h"
+#include "platform/RegularFileReader.h"
 
-CSetTextFile::Load CSetTextFile::Read(const std::string& path, CParameters& set) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file.is_open()) return Load::kCannotOpen;
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return Load::kCannotRead;
-  std::string text;
-  text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  if (file.bad() || text.find('\0') != std::string::npos) return Load::kCannotRead;
-  std::istringstream archive(text);
+CSetTextFile::Load CSetTextFile::Read(const std::string& path, CParameters& set, std::string* reason) {
+  platform::RegularFileReader file;
+  const platform::RegularFileReader::Result result = file.Read(path);
+  if (reason) *reason = file.Reason();
+  if (result == platform::RegularFileReader::Result::kCannotOpen) return Load::kCannotOpen;
+  if (result != platform::RegularFileReader::Result::kRead) return Load::kCannotRead;
+  // A line the reader cannot place is said and passed over; the rest is read.
+  std::istringstream archive(file.TakeBytes());
   set.ReadSetText(archive);
   return Load::kLoaded;
 }

@@ -10,8 +10,9 @@ class CSetTextFile {
 public:
   enum class Load { kLoaded, kCannotOpen, kCannotRead };
 
-  // A file that cannot be read whole, or is no text, leaves the set as it was.
-  static Load Read(const std::string& path, CParameters& set);
+  // A file that cannot be read whole, or is no regular file, leaves the set
+  // as it was; reason then says why, as a sentence.
+  static Load Read(const std::string& path, CParameters& set, std::string* reason = nullptr);
   // The old file stays untouched when the new one cannot be written whole.
   static bool Write(const std::string& path, const CParameters& set, bool shortForm);
   static bool Write(const std::string& path, const CParameters& set, bool shortForm, std::error_code& error);

@@ -4,11 +4,10 @@
 #include <cmath>
 #include <cstring>
 #include <type_traits>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "platform/AtomicFileWriter.h"
+#include "platform/RegularFileReader.h"
 
 namespace {
 
@@ -114,10 +113,13 @@ bool CProfileFile::Write(const std::string& path, const ProfileBlock& block, std
   return platform::AtomicFileWriter::Write(path, w.Bytes(), error);
 }
 
-CProfileFile::ReadResult CProfileFile::Read(const std::string& path, ProfileBlock& shown) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return ReadResult::CannotOpen;
-  const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+CProfileFile::ReadResult CProfileFile::Read(const std::string& path, ProfileBlock& shown, std::string* reason) {
+  platform::RegularFileReader file;
+  const platform::RegularFileReader::Result result = file.Read(path, kFileBytes);
+  if (reason) *reason = file.Reason();
+  if (result == platform::RegularFileReader::Result::kTooLarge) return ReadResult::WrongLength;
+  if (result != platform::RegularFileReader::Result::kRead) return ReadResult::CannotOpen;
+  const std::vector<unsigned char> bytes(file.Bytes().begin(), file.Bytes().end());
   // A file of the wrong length must leave the capture on screen whole.
   if (bytes.size() != kFileBytes) return ReadResult::WrongLength;
   ProfileBlock block;

@@ -23,6 +23,7 @@ public:
   static bool Write(const std::string& path, const ProfileBlock& block);
   static bool Write(const std::string& path, const ProfileBlock& block, std::error_code& error);
   // The block changes only when the result is Ok. A time (a NaN aside) or
-  // a plotted sample beyond kLargestShown is out of range.
-  static ReadResult Read(const std::string& path, ProfileBlock& block);
+  // a plotted sample beyond kLargestShown is out of range. reason says,
+  // as a sentence, why a file could not be opened.
+  static ReadResult Read(const std::string& path, ProfileBlock& block, std::string* reason = nullptr);
 };

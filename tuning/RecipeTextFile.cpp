@@ -1,14 +1,16 @@
 #include "tuning/RecipeTextFile.h"
 
-#include <fstream>
+#include <sstream>
 
 #include "platform/AtomicFileWriter.h"
+#include "platform/RegularFileReader.h"
 
 namespace recipe_text {
 
 std::optional<std::string> ReadLines(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
+  platform::RegularFileReader file;
+  if (file.Read(path) != platform::RegularFileReader::Result::kRead) return std::nullopt;
+  std::istringstream in(file.TakeBytes());
   std::string text;
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -1,6 +1,7 @@
 #include "document/windows/CDocumentManager.h"
 
 #include <algorithm>
+#include <exception>
 #include <optional>
 
 #include <QFileInfo>
@@ -152,14 +153,27 @@ bool CDocumentManager::OpenDocument(const QString& path) {
   }
   CQVChildFrame* window = CreateWindow();
   window->Document()->SetTitle(QFileInfo(canonical).fileName());
-  if (!window->Document()->OnOpenDocument(canonical)) {
+  if (!OpenInto(*window->Document(), path)) {
     delete window;
+    // Picked again, it would fail again.
+    frame_->RecentFiles().Remove(canonical);
+    frame_->RecentFilesChanged();
     return false;
   }
   frame_->RecentFiles().Add(canonical);
   frame_->RecentFilesChanged();
   Show(window);
   return true;
+}
+
+// Whatever goes wrong in reading is said; the documents already open stay as they are.
+bool CDocumentManager::OpenInto(CQVDoc& document, const QString& path) {
+  try {
+    return document.OnOpenDocument(path);
+  } catch (const std::exception& error) {
+    TellAboutFile("Cannot open the document \"" + PathBytes(path) + "\".\r\n" + error.what());
+    return false;
+  }
 }
 
 bool CDocumentManager::CloseAllDocuments() {

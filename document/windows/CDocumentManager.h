@@ -51,6 +51,7 @@ private:
   // The window holding the file at a canonical path, other than except.
   CQVChildFrame* WindowOf(const QString& canonical, const CQVChildFrame* except = nullptr) const;
   void Show(CQVChildFrame* window);
+  bool OpenInto(CQVDoc& document, const QString& path);
   // The geometry of the newest window shown neither minimised nor maximised.
   std::optional<QRect> LastPlaced() const;
   void Place(QMdiSubWindow* window, const std::optional<QRect>& last) const;

@@ -1,9 +1,6 @@
 #include "document/windows/CQVDoc.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include <QDir>
@@ -37,6 +34,7 @@
 #include "parameters/CParameters.h"
 #include "platform/AtomicFileWriter.h"
 #include "platform/IQuestions.h"
+#include "platform/RegularFileReader.h"
 
 namespace {
 
@@ -61,17 +59,6 @@ CQVDoc::PathAsker& SavePathAsker() {
 
 void Tell(const std::string& text, platform::Icon icon = platform::Icon::None) {
   platform::ShowMessage(text, "Velantro32", icon);
-}
-
-bool ReadFile(std::ifstream& in, std::string& bytes) {
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
-bool LargerThanAnyDocument(const std::string& path) {
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(path, error);
-  return !error && size > CQvdFile::kLargestDocument;
 }
 
 QString AskSavePath(QWidget* parent, const QString& proposed) {
@@ -181,12 +168,17 @@ void CQVDoc::SetUpAsNew() {
 }
 
 bool CQVDoc::OnOpenDocument(const QString& path) {
+  // Named as the user gave it, not as a link it went through.
   const std::string file = PathBytes(path);
   const std::string cannotOpen = "Cannot open the document \"" + file + "\".";
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    TellAboutFile(cannotOpen);
-    return false;
+  platform::RegularFileReader reader;
+  // Checked before it is read into memory.
+  switch (reader.Read(file, CQvdFile::kLargestDocument)) {
+    case platform::RegularFileReader::Result::kRead: break;
+    case platform::RegularFileReader::Result::kTooLarge:
+      TellAboutFile(cannotOpen + "\r\nIt is larger than any document can be (128 MB).");
+      return false;
+    default: TellAboutFile(cannotOpen + "\r\n" + reader.Reason()); return false;
   }
   const QString name = QFileInfo(path).fileName();
   const int point = name.lastIndexOf('.');
@@ -196,21 +188,12 @@ bool CQVDoc::OnOpenDocument(const QString& path) {
     TellAboutFile(PathBytes(name) + " is of an unsupported file type\r\nVelantro only supports TXT and QVD files...");
     return false;
   }
-  // Checked before it is read into memory.
-  if (LargerThanAnyDocument(file)) {
-    TellAboutFile(cannotOpen + "\r\nIt is larger than any document can be (128 MB).");
-    return false;
-  }
-  std::string bytes;
-  if (!ReadFile(in, bytes)) {
-    TellAboutFile(cannotOpen);
-    return false;
-  }
+  const std::string bytes = reader.TakeBytes();
   if (!ReadDocument(bytes)) {
     if (!ImportText(bytes)) return false;
     TakeCurrentFamily();
   }
-  pathName_ = path;
+  pathName_ = CanonicalPath(path);
   SetModifiedFlag(false);
   if (!view_->IsBinaryProgram()) ParseIntoView();
   return true;

@@ -236,11 +236,15 @@ void CKDV20Dlg::PagesDone() {
 void CKDV20Dlg::GoOffline() {
   mode_ = Mode::kOffline;
   setWindowTitle(QString::fromLatin1(kCaption) + QString::fromLatin1(kOffline));
-  switch (CSetTextFile::Read(AppFolder() + kLastSetup, *set_)) {
+  const std::string lastSetup = AppFolder() + kLastSetup;
+  std::string reason;
+  switch (CSetTextFile::Read(lastSetup, *set_, &reason)) {
     case CSetTextFile::Load::kCannotOpen:
       platform::ShowMessage("Error loading last KDV20 setup!\r\nUsing Defaults");
       break;
-    case CSetTextFile::Load::kCannotRead: platform::ShowMessage("Error loading setup"); break;
+    case CSetTextFile::Load::kCannotRead:
+      TellAboutFile("Error loading setup\r\n\"" + lastSetup + "\"\r\n" + reason);
+      break;
     case CSetTextFile::Load::kLoaded: break;
   }
 }
@@ -336,12 +340,12 @@ void CKDV20Dlg::OnOpen() {
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   const QString path = dialog.selectedFiles().first();
   RememberSetupFolder(path);
-  switch (CSetTextFile::Read(PathBytes(path), *set_)) {
-    case CSetTextFile::Load::kCannotOpen:
-      platform::ShowMessage("Error: The file could not be opened! Check if another program uses the file.");
-      return;
-    case CSetTextFile::Load::kCannotRead: platform::ShowMessage("Error loading setup"); return;
-    case CSetTextFile::Load::kLoaded: break;
+  std::string reason;
+  if (CSetTextFile::Read(PathBytes(path), *set_, &reason) != CSetTextFile::Load::kLoaded) {
+    // The file as the user picked it, and why: a folder or a pipe is not "in use".
+    TellAboutFile("Error: The file could not be opened! Check if another program uses the file.\r\n\"" +
+                  PathBytes(path) + "\"\r\n" + reason);
+    return;
   }
   if (mode_ == Mode::kDocument) SetModified(true);
   PagesDone();

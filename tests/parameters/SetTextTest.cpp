@@ -6,6 +6,7 @@
 #include "parameters/CParameters.h"
 #include "parameters/CSortedList.h"
 #include "tests/parameters/CommandListBytes.h"
+#include "tests/support/BadSetLines.h"
 #include "tests/support/ScriptedQuestions.h"
 
 using namespace commandlist_bytes;
@@ -130,6 +131,25 @@ TEST(SetText, LinesThatCannotBePlaced) {
   EXPECT_EQ(set->Find("MODE")->GetList()->GetSelectedText(), "") << "a missing key is added";
   EXPECT_EQ(set->Find("KP")->GetDouble(), 0.0);
 }
+
+// A line that cannot be placed is said in a form a box can show, and the
+// lines around it are read.
+class BadSetLineRead : public ::testing::TestWithParam<testing_support::BadSetLine> {};
+
+TEST_P(BadSetLineRead, IsSaidReadablyAndTheRestIsRead) {
+  for (const char* family : {"KDV2xx", "TQN3x"}) {
+    SCOPED_TRACE(family);
+    testing_support::ScriptedQuestions questions;
+    auto set = FamilySet(family);
+    Read(*set, testing_support::SetTextAround("[X]", "A=9", GetParam(), "KP=2.5"));
+    EXPECT_EQ(questions.Texts(), std::vector<std::string>{kUnknown + GetParam().shown});
+    EXPECT_EQ(set->Find("A")->GetInt(), 9);
+    EXPECT_EQ(set->Find("KP")->GetDouble(), 2.5);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(SetText, BadSetLineRead, ::testing::ValuesIn(testing_support::BadSetLines()),
+                         [](const auto& info) { return std::string(info.param.legend); });
 
 // A value no controller takes (not finite, or past its type) would go on the
 // wire as "inf", "nan" or a number held to 32 bits: it is reported and the

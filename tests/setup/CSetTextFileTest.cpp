@@ -13,6 +13,9 @@
 #include "platform/Files.h"
 #include "setup/CSetTextFile.h"
 #include "tests/link/LinkTestKit.h"
+#include "tests/support/BadSetLines.h"
+#include "tests/support/OddFiles.h"
+#include "tests/support/ScriptedQuestions.h"
 
 namespace {
 
@@ -88,15 +91,45 @@ INSTANTIATE_TEST_SUITE_P(
                          fs::create_directory(f + "/sub.set");
                          return f + "/sub.set";
                        },
-                       CSetTextFile::Load::kCannotRead},
-        UnreadableCase{"NotText",
-                       [](const std::string& f) {
-                         std::ofstream(f + "/bin.set", std::ios::binary)
-                             << std::string("[KDV20]\r\nPE=5\r\n\0\x01\x02", 19);
-                         return f + "/bin.set";
-                       },
                        CSetTextFile::Load::kCannotRead}),
     [](const auto& info) { return std::string(info.param.legend); });
+
+class OddSetFile : public CSetTextFileTest, public ::testing::WithParamInterface<testing_support::OddFile> {};
+
+TEST_P(OddSetFile, IsRefusedUnreadWithItsReason) {
+  const testing_support::OddFile& odd = GetParam();
+  testing_support::OddFileFolder place(odd.legend);
+  const fs::path path = place / "odd.set";
+  odd.make(path);
+  const testing_support::PipeWatchdog watchdog(path);
+  Vary();
+  const std::string before = Text(*set);
+  std::string reason;
+  CSetTextFile::Load result = CSetTextFile::Load::kLoaded;
+  testing_support::AsCaseUser(odd, [&] { result = CSetTextFile::Read(path.string(), *set, &reason); });
+  EXPECT_FALSE(watchdog.HadToUnblock()) << "the read waited on the pipe";
+  EXPECT_NE(result, CSetTextFile::Load::kLoaded);
+  EXPECT_EQ(reason, odd.reason);
+  EXPECT_EQ(Text(*set), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(CSetTextFile, OddSetFile, ::testing::ValuesIn(testing_support::OddFiles()),
+                         [](const auto& info) { return std::string(info.param.legend); });
+
+class BadLineInASetFile : public CSetTextFileTest,
+                          public ::testing::WithParamInterface<testing_support::BadSetLine> {};
+
+TEST_P(BadLineInASetFile, IsSaidAndTheRestIsRead) {
+  testing_support::ScriptedQuestions questions;
+  Write(Path("bad.set"), testing_support::SetTextAround("[KDV20]", "PE=9", GetParam(), "KP=2.5"));
+  EXPECT_EQ(CSetTextFile::Read(Path("bad.set"), *set), CSetTextFile::Load::kLoaded);
+  EXPECT_EQ(questions.Texts(), std::vector<std::string>{testing_support::kUnknownCommand + GetParam().shown});
+  EXPECT_EQ(set->Find("PE")->GetInt(), 9);
+  EXPECT_EQ(set->Find("KP")->GetDouble(), 2.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(CSetTextFile, BadLineInASetFile, ::testing::ValuesIn(testing_support::BadSetLines()),
+                         [](const auto& info) { return std::string(info.param.legend); });
 
 TEST_F(CSetTextFileTest, AWriteIntoAMissingFolderFails) {
   EXPECT_FALSE(CSetTextFile::Write(Path("nofolder/a.set"), *set, false));

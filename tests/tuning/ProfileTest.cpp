@@ -5,9 +5,12 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <tuple>
 
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/OddFiles.h"
 #include "tuning/CProfileFile.h"
+#include "tuning/RecipeTextFile.h"
 #include "tuning/ProfileBlock.h"
 
 namespace {
@@ -203,5 +206,55 @@ TEST_F(ProfileFileTest, AWriteThatFailsKeepsTheSavedCapture) {
   ASSERT_EQ(CProfileFile::Read(path, back), CProfileFile::ReadResult::Ok);
   EXPECT_EQ(back.m_anGraph1[2], 3);
 }
+
+}  // namespace
+
+namespace {
+
+// The window's profile files and the recipe editor's texts, whichever odd
+// file a user picks: nothing read, nothing held, and the reason said.
+struct UserFileReader {
+  const char* legend;
+  std::function<bool(const std::string& path, std::string& reason)> read;  // true: read
+};
+
+class OddTuningFile : public ::testing::TestWithParam<std::tuple<testing_support::OddFile, UserFileReader>> {};
+
+TEST_P(OddTuningFile, IsRefusedUnread) {
+  const testing_support::OddFile& odd = std::get<0>(GetParam());
+  testing_support::OddFileFolder place(std::string(odd.legend) + "_" + std::get<1>(GetParam()).legend);
+  const std::filesystem::path path = place / "odd.dat";
+  odd.make(path);
+  const testing_support::PipeWatchdog watchdog(path);
+  std::string reason;
+  bool read = true;
+  testing_support::AsCaseUser(odd, [&] { read = std::get<1>(GetParam()).read(path.string(), reason); });
+  EXPECT_FALSE(watchdog.HadToUnblock()) << "the read waited on the pipe";
+  EXPECT_FALSE(read);
+  if (!reason.empty()) {
+    EXPECT_EQ(reason, odd.reason);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TuningFiles, OddTuningFile,
+    ::testing::Combine(::testing::ValuesIn(testing_support::OddFiles()),
+                       ::testing::Values(UserFileReader{"profile",
+                                                        [](const std::string& path, std::string& reason) {
+                                                          ProfileBlock shown;
+                                                          shown.m_nSampleCount = 2;
+                                                          const bool ok = CProfileFile::Read(path, shown, &reason) ==
+                                                                          CProfileFile::ReadResult::Ok;
+                                                          EXPECT_EQ(shown.m_nSampleCount, 2);
+                                                          if (reason.empty()) reason = "no reason given";
+                                                          return ok;
+                                                        }},
+                                         UserFileReader{"recipe_text",
+                                                        [](const std::string& path, std::string&) {
+                                                          return recipe_text::ReadLines(path).has_value();
+                                                        }})),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).legend) + "_" + std::get<1>(info.param).legend;
+    });
 
 }  // namespace

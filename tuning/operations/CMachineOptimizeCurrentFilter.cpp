@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <system_error>
 
 #include "link/CControllerBus.h"
 #include "parameters/CParameter.h"
 #include "parameters/CParameters.h"
+#include "platform/RegularFileReader.h"
 #include "platform/AtomicFileWriter.h"
 #include "platform/CurrentFolderGuard.h"
 #include "platform/Files.h"
@@ -317,11 +317,11 @@ bool CMachineOptimizeCurrentFilter::WriteProjectFiles() {
 bool CMachineOptimizeCurrentFilter::ReadParams() {
   const std::string path = platform::FindNoCase(platform::CurrentDirectory(), "PARAMS.BIN");
   if (path.empty()) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
+  platform::RegularFileReader in;
   std::array<unsigned char, 36> bytes{};
-  in.read(reinterpret_cast<char*>(bytes.data()), bytes.size());
-  const std::size_t got = static_cast<std::size_t>(in.gcount());
+  if (in.ReadHead(path, bytes.size()) != platform::RegularFileReader::Result::kRead) return false;
+  const std::size_t got = in.Bytes().size();
+  std::copy(in.Bytes().begin(), in.Bytes().end(), bytes.begin());
   m_anParams.fill(0);
   for (std::size_t w = 0; w < m_anParams.size() && (w + 1) * 4 <= got; ++w) {
     std::uint32_t u = 0;

@@ -7,12 +7,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "platform/RegularFileReader.h"
 #include "platform/AtomicFileWriter.h"
 #include "platform/CurrentFolderGuard.h"
 #include "platform/Files.h"
@@ -239,8 +239,11 @@ bool CRecipeDesign::ReadMeasurementText(const std::string& text) {
 }
 
 bool CRecipeDesign::LoadMeasurement() {
-  std::ifstream in(ProjectFile("MEASDAT2.TXT"), std::ios::binary);
-  if (in && ReadMeasurementText(std::string(std::istreambuf_iterator<char>(in), {}))) return true;
+  platform::RegularFileReader in;
+  if (in.Read(ProjectFile("MEASDAT2.TXT")) == platform::RegularFileReader::Result::kRead &&
+      ReadMeasurementText(in.Bytes())) {
+    return true;
+  }
   ResetMeasuredValues();
   return false;
 }
@@ -410,14 +413,14 @@ void CRecipeDesign::ComputeVfactor() {
 }
 
 bool CRecipeDesign::ReadParamsFile() {
-  std::ifstream in(ProjectFile("params.bin"), std::ios::binary);
-  if (!in) {
+  platform::RegularFileReader in;
+  if (in.ReadHead(ProjectFile("params.bin"), kParamsBytes) != platform::RegularFileReader::Result::kRead) {
     platform::ShowMessage("Could not open params.bin file");
     return false;
   }
   std::array<unsigned char, kParamsBytes> bytes{};
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (static_cast<std::size_t>(in.gcount()) < bytes.size()) {
+  std::copy(in.Bytes().begin(), in.Bytes().end(), bytes.begin());
+  if (in.Bytes().size() < bytes.size()) {
     platform::ShowMessage("Could not read params.bin file: it holds fewer than 128 bytes");
     return false;
   }

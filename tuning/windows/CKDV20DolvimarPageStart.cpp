@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
 #include <QGridLayout>
@@ -17,6 +16,7 @@
 #include "platform/CurrentFolderGuard.h"
 #include "platform/Files.h"
 #include "platform/IQuestions.h"
+#include "platform/RegularFileReader.h"
 #include "tuning/windows/CKDV20DolvimarSheet.h"
 #include "tuning/windows/CKDV20NewRCPProjectPage0.h"
 #include "tuning/windows/DolvimarLook.h"
@@ -27,13 +27,14 @@ constexpr std::size_t kProjectFileRead = 100;
 constexpr std::size_t kLineEnd = 2;
 
 // The recipe path a project file holds: its first read less the line end.
-bool ReadProjectFile(const std::string& path, std::string& recipePath) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file.is_open()) return false;
-  std::string bytes(kProjectFileRead, '\0');
-  file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  const auto read = static_cast<std::size_t>(file.gcount());
-  recipePath = read < kLineEnd ? std::string() : bytes.substr(0, read - kLineEnd);
+// reason says why a file was not read.
+bool ReadProjectFile(const std::string& path, std::string& recipePath, std::string* reason = nullptr) {
+  platform::RegularFileReader file;
+  const platform::RegularFileReader::Result result = file.ReadHead(path, kProjectFileRead);
+  if (reason) *reason = file.Reason();
+  if (result != platform::RegularFileReader::Result::kRead) return false;
+  const std::string& bytes = file.Bytes();
+  recipePath = bytes.size() < kLineEnd ? std::string() : bytes.substr(0, bytes.size() - kLineEnd);
   return true;
 }
 
@@ -53,7 +54,13 @@ void CopyIntoProject(const std::string& from, const std::string& folder, const c
   const std::string to = folder + name;
   std::error_code error;
   if (platform::AtomicFileWriter::Copy(from, to, error)) return;
-  if (!platform::FileExists(from) || !platform::FolderExists(folder)) return;
+  std::error_code ignored;
+  if (!std::filesystem::exists(from, ignored) || !platform::FolderExists(folder)) return;
+  platform::RegularFileReader source;
+  if (source.ReadHead(from, 0) != platform::RegularFileReader::Result::kRead) {
+    TellAboutFile("Failed to read \"" + from + "\"\r\n" + source.Reason());
+    return;
+  }
   TellAboutFile("Failed to write \"" + to + "\"\r\n" + error.message());
 }
 
@@ -161,7 +168,8 @@ void CKDV20DolvimarPageStart::OnOpenProject() {
                                             false);
   if (!chosen) return;
   projectPath_ = *chosen;
-  if (ReadProjectFile(projectPath_, recipePath_)) {
+  std::string reason;
+  if (ReadProjectFile(projectPath_, recipePath_, &reason)) {
     recipeName_ = dolvimar::NameOf(recipePath_);
     try {
       WritePointerFile(dolvimar::FolderOf(projectPath_));
@@ -169,7 +177,7 @@ void CKDV20DolvimarPageStart::OnOpenProject() {
       platform::ShowMessage("ERROR:\r\nError building Project.");
     }
   } else {
-    platform::ShowMessage("Invalid project file!");
+    TellAboutFile("Invalid project file!\r\n\"" + projectPath_ + "\"\r\n" + reason);
   }
   Show();
   UpdateWizardButtons();

@@ -1,6 +1,5 @@
 #include "tuning/windows/CKDV20DolvimarSheet.h"
 
-#include <fstream>
 #include <memory>
 
 #include <utility>
@@ -18,6 +17,7 @@
 #include "app/FileNames.h"
 #include "link/CControllerBus.h"
 #include "platform/IQuestions.h"
+#include "platform/RegularFileReader.h"
 #include "tuning/windows/CKDV20DolvimarPage2.h"
 #include "tuning/windows/CKDV20DolvimarPage3.h"
 #include "tuning/windows/CKDV20DolvimarPage4.h"
@@ -317,8 +317,9 @@ std::string CKDV20DolvimarSheet::GetProjectFileName() const { return dolvimar::N
 std::string CKDV20DolvimarSheet::GetRecipePath() const { return pageStart_->GetRecipePath(); }
 
 bool CKDV20DolvimarSheet::CheckProjectFile(const std::string& path) const {
-  if (std::ifstream(path, std::ios::binary).is_open()) return true;
-  platform::ShowMessage("Failed to open Projectfile!");
+  platform::RegularFileReader file;
+  if (file.ReadHead(path, 0) == platform::RegularFileReader::Result::kRead) return true;
+  TellAboutFile("Failed to open Projectfile!\r\n\"" + path + "\"\r\n" + file.Reason());
   return false;
 }
 

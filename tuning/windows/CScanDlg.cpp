@@ -585,9 +585,10 @@ bool CScanDlg::WriteProfileFile(bool automatic) {
 void CScanDlg::ReadProfileFile(bool automatic) {
   const std::string path = automatic ? LastProfilePath() : AskPath(false);
   if (path.empty()) return;
-  switch (CProfileFile::Read(path, block_)) {
+  std::string reason;
+  switch (CProfileFile::Read(path, block_, &reason)) {
     case CProfileFile::ReadResult::CannotOpen:
-      if (!automatic) TellAboutFile("Cannot open file " + path + ".", platform::Icon::Warning);
+      if (!automatic) TellAboutFile("Cannot open file " + path + ".\r\n" + reason, platform::Icon::Warning);
       return;
     case CProfileFile::ReadResult::WrongLength: platform::ShowMessage(CProfileFile::kWrongLength); return;
     case CProfileFile::ReadResult::OutOfRange: platform::ShowMessage(CProfileFile::kOutOfRange); return;

@@ -24,9 +24,11 @@
 
 #include "app/CDocumentBar.h"
 #include "document/CQvdFile.h"
+#include "parameters/CParameter.h"
 #include "parameters/CParameters.h"
 #include "tests/document/windows/DocumentHarness.h"
 #include "tests/app/WhenItOpens.h"
+#include "tests/support/BadSetLines.h"
 
 namespace {
 
@@ -136,6 +138,37 @@ TEST_F(ProgramDocumentTest, TextFilesAreImportedAndOtherFilesRefused) {
     EXPECT_NE(d.h.questions.Texts().back().find(r.message), std::string::npos) << d.h.questions.Texts().back();
   }
 }
+
+class DocumentBadSetLine : public ProgramDocumentTest,
+                           public ::testing::WithParamInterface<testing_support::BadSetLine> {};
+
+// The set a document carries, of either family: a line it cannot place is
+// said and the rest of the set loads, and so does the program.
+TEST_P(DocumentBadSetLine, IsSaidAndTheRestOfTheSetLoads) {
+  struct Family {
+    int code;
+    const char* section;
+    const char* first;
+    const char* last;
+  };
+  for (const Family& f : {Family{5, "[KDV20]", "PE=9", "KP=2.5"}, Family{4, "[TQN3x]", "VM=1234", "AC=5678"}}) {
+    SCOPED_TRACE(f.section);
+    const std::string name = std::string("set") + std::to_string(f.code) + ".qvd";
+    const std::string setText = testing_support::SetTextAround(f.section, f.first, GetParam(), f.last);
+    DocumentHarness::Write(d.Path(name.c_str()), Document("MA 1\r\n", 0, f.code, setText));
+    d.h.questions.Clear();
+    ASSERT_TRUE(d.documents->OpenDocument(d.Path(name.c_str())));
+    EXPECT_EQ(d.h.questions.Texts(), std::vector<std::string>{testing_support::kUnknownCommand + GetParam().shown});
+    EXPECT_EQ(d.View()->EditorText(), "MA 1\r\n");
+    ASSERT_NE(d.Doc()->Parameters(), nullptr);
+    // Each is a name of two letters, "=", and the value as the set shows it.
+    for (const std::string line : {f.first, f.last})
+      EXPECT_EQ(d.Doc()->Parameters()->Find(line.substr(0, 2))->GetText(), line.substr(3)) << line;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramDocument, DocumentBadSetLine, ::testing::ValuesIn(testing_support::BadSetLines()),
+                         [](const auto& info) { return std::string(info.param.legend); });
 
 TEST_F(ProgramDocumentTest, ClosingAModifiedDocumentAsksAndCancelKeepsIt) {
   d.h.questions.Expect("parameterset of this document is set to default", Answer::Ok);

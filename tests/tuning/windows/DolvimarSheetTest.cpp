@@ -8,6 +8,7 @@
 #include "tests/tuning/windows/DolvimarWizardKit.h"
 #include "tests/app/WhenItOpens.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/OddFiles.h"
 #include "tuning/windows/CKDV20DolvimarPage2.h"
 #include "tuning/windows/CKDV20DolvimarPage3.h"
 #include "tuning/windows/CKDV20DolvimarPage4.h"
@@ -189,6 +190,33 @@ TEST_F(DolvimarSheetTest, AProjectFileThatCannotBeReadKeepsTheStartPage) {
   EXPECT_EQ(design->Count("ReadRecipeSettings"), 0);
   EXPECT_FALSE(fs::exists(App() + "/projname.txt"));
 }
+
+class OddProjectFile : public DolvimarSheetTest, public ::testing::WithParamInterface<testing_support::OddFile> {};
+
+// Chosen by the project's open, or kept and taken on Next: refused by name, never waited on.
+TEST_P(OddProjectFile, IsRefusedByNameAndKeepsTheStartPage) {
+  const testing_support::OddFile& odd = GetParam();
+  Open();
+  testing_support::OddFileFolder place(odd.legend);
+  const std::string path = (place / "odd.pro").string();
+  odd.make(path);
+  const testing_support::PipeWatchdog watchdog(path);
+  questions.Clear();
+  ChooseFile(path);
+  testing_support::AsCaseUser(odd, [&] {
+    Click(Start::kOpen);
+    Click(Sheet::kNextButton);
+  });
+  EXPECT_FALSE(watchdog.HadToUnblock()) << "the open waited on the pipe";
+  const std::string named = "\r\n\"" + path + "\"\r\n" + odd.reason;
+  EXPECT_EQ(questions.Texts(),
+            (std::vector<std::string>{"Invalid project file!" + named, "Failed to open Projectfile!" + named}));
+  EXPECT_EQ(sheet->CurrentStep(), 0);
+  EXPECT_EQ(design->Count("ReadRecipeSettings"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(DolvimarSheet, OddProjectFile, ::testing::ValuesIn(testing_support::OddFilesADialogChooses()),
+                         [](const auto& info) { return std::string(info.param.legend); });
 
 TEST_F(DolvimarSheetTest, AProjectFileOfOneByteOrNoneHoldsNoRecipe) {
   Open();

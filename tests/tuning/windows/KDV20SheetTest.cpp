@@ -27,6 +27,8 @@
 #include "tests/app/FrameHarness.h"
 #include "tests/app/WhenItOpens.h"
 #include "tests/sim/SimKdv2x.h"
+#include "tests/support/BadSetLines.h"
+#include "tests/support/OddFiles.h"
 #include "tuning/windows/KDV20TuningPages.h"
 
 namespace {
@@ -386,19 +388,53 @@ TEST_P(SaveAndOpen, RoundTripEveryValueByteForByte) {
 INSTANTIATE_TEST_SUITE_P(KDV20Sheet, SaveAndOpen, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "ShortFormWithShift" : "FullForm"; });
 
-TEST_F(KDV20SheetTest, OpenOfATextItCannotReadKeepsTheSheetAsItWas) {
+class KDV20SheetBadSetLine : public KDV20SheetTest,
+                             public ::testing::WithParamInterface<testing_support::BadSetLine> {};
+
+// Each line the sheet cannot place is said; the lines around it load.
+TEST_P(KDV20SheetBadSetLine, OpenSaysTheLineAndLoadsTheRest) {
+  Start(false);
+  h.questions.Expect("", Answer::Ok);
+  CKDV20Dlg* sheet = Open();
+  ASSERT_NE(sheet, nullptr);
+  h.questions.Clear();
+  WriteFile(Path("bad.set"), testing_support::SetTextAround("[KDV20]", "PE=9", GetParam(), "KP=2.5"));
+  ChooseFile(Path("bad.set"));
+  Click(*sheet, CKDV20Dlg::kOpen);
+  EXPECT_EQ(h.questions.Texts(), std::vector<std::string>{testing_support::kUnknownCommand + GetParam().shown});
+  EXPECT_EQ(sheet->Parameters()->Find("PE")->GetInt(), 9);
+  EXPECT_EQ(sheet->Parameters()->Find("KP")->GetDouble(), 2.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(KDV20Sheet, KDV20SheetBadSetLine, ::testing::ValuesIn(testing_support::BadSetLines()),
+                         [](const auto& info) { return std::string(info.param.legend); });
+
+class KDV20SheetOddFile : public KDV20SheetTest, public ::testing::WithParamInterface<testing_support::OddFile> {};
+
+TEST_P(KDV20SheetOddFile, OpenRefusesItByNameAndKeepsTheSheetAsItWas) {
+  const testing_support::OddFile& odd = GetParam();
   Start(false);
   h.questions.Expect("", Answer::Ok);
   CKDV20Dlg* sheet = Open();
   ASSERT_NE(sheet, nullptr);
   Vary(*sheet->Parameters(), 4);
   const std::string before = Text(*sheet->Parameters());
-  WriteFile(Path("broken.set"), std::string("[KDV20]\r\nPE=99\r\n\0\0\x7f", 20));
-  ChooseFile(Path("broken.set"));
-  Click(*sheet, CKDV20Dlg::kOpen);
-  EXPECT_TRUE(h.questions.Saw("Error loading setup"));
+  testing_support::OddFileFolder place(odd.legend);
+  const fs::path path = place / "odd.set";
+  odd.make(path);
+  const testing_support::PipeWatchdog watchdog(path);
+  h.questions.Clear();
+  ChooseFile(path.string());
+  testing_support::AsCaseUser(odd, [&] { Click(*sheet, CKDV20Dlg::kOpen); });
+  EXPECT_FALSE(watchdog.HadToUnblock()) << "the open waited on the pipe";
+  const std::string said = "Error: The file could not be opened! Check if another program uses the file.\r\n\"" +
+                           path.string() + "\"\r\n" + odd.reason;
+  EXPECT_EQ(h.questions.Texts(), std::vector<std::string>{said});
   EXPECT_EQ(Text(*sheet->Parameters()), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(KDV20Sheet, KDV20SheetOddFile, ::testing::ValuesIn(testing_support::OddFilesADialogChooses()),
+                         [](const auto& info) { return std::string(info.param.legend); });
 
 // A set file with values no controller takes, opened online and sent: each
 // such line is reported, the set keeps its values, and the wire never carries
