@@ -923,6 +923,8 @@ void CMainFrame::CloseFrame() {
 
 void CMainFrame::Exit() {
   if (documents_ && documents_->HasActiveDocument() && !documents_->AbortTransfers()) return;
+  // The close that follows finds the frame closing and would keep what the last start loaded.
+  if (!closing_) RecordWindowStates();
   CloseFrame();
 }
 
