@@ -138,6 +138,8 @@ CMainFrame::CMainFrame(const std::string& appFolder, bool messageBoxes) : settin
   pumpTimer_->setSingleShot(true);
   pumpTimer_->setTimerType(Qt::PreciseTimer);
   connect(pumpTimer_, &QTimer::timeout, this, &CMainFrame::PumpStep);
+  if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+    connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &CMainFrame::WatchLineInStep);
   ArmPump();
   UpdateCommands();
   UpdatePanes();
@@ -479,6 +481,13 @@ void CMainFrame::WakePump() {
   if (portNotifier_) portNotifier_->setEnabled(false);
   resting_ = false;
   if (!pumpTimer_->isActive()) pumpTimer_->start(0);
+}
+
+void CMainFrame::WatchLineInStep() {
+  // A box that a step opened runs a loop of its own, in which no step runs and
+  // nothing is read; a line that goes away meanwhile is said all the same.
+  // The loop waits here after each event, the animation's among them.
+  if (inPumpStep_ && !destroying_) bus_->CheckLine();
 }
 
 bool CMainFrame::MainWindowExists() { return !destroying_; }
@@ -924,6 +933,8 @@ void CMainFrame::CloseFrame() {
 
 void CMainFrame::Exit() {
   if (documents_ && documents_->HasActiveDocument() && !documents_->AbortTransfers()) return;
+  // The close that follows finds the frame closing and would keep what the last start loaded.
+  if (!closing_) RecordWindowStates();
   CloseFrame();
 }
 

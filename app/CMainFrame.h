@@ -194,6 +194,7 @@ private:
   void ArmPump();
   void Rest();
   void OnPortReadable();
+  void WatchLineInStep();
   void OnAnimationTick();
 
   CFrameSettings settings_;

@@ -72,6 +72,8 @@ void CControllerBus::PollPort() {
   if (port_) port_->Poll();
 }
 
+bool CControllerBus::CheckLine() { return port_ && port_->CheckLine(); }
+
 bool CControllerBus::GetPortSettings(std::uint8_t& port, int& baud, std::uint8_t& parity, std::uint8_t& stopBits,
                                      std::uint8_t& dataBits) const {
   if (!port_ || !port_->IsOpen()) return false;

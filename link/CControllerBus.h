@@ -32,6 +32,8 @@ public:
 
   // Port
   void PollPort();
+  // Says a line lost meanwhile, without reading it.
+  bool CheckLine();
   bool GetPortSettings(std::uint8_t& port, int& baud, std::uint8_t& parity, std::uint8_t& stopBits,
                        std::uint8_t& dataBits) const;
   bool ChangePortSettings(std::uint8_t port, int baud, std::uint8_t parity, std::uint8_t stopBits,

@@ -293,7 +293,9 @@ void CPortScan::End() {
   deadline_.reset();
   bus_.ShowStatusText("");
   bus_.UpdateStatus();
-  bus_.LogPortFree("Scan(Success)");
+  // Ending without an open port found nothing and cannot say it did.
+  const CSerialPort* port = bus_.Port();
+  bus_.LogPortFree(port && port->IsOpen() ? "Scan(Success)" : "Scan(Failed): no port open");
   bus_.SetIdle();
   // One node at a time, so that forgetting an operation still reaches the nodes not yet replayed.
   while (!saved_.empty()) {

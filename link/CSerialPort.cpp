@@ -83,6 +83,8 @@ void CSerialPort::FillKeepValues(int& baud, std::uint8_t& parity, std::uint8_t& 
 
 bool CSerialPort::Open(std::uint8_t port, int baud, std::uint8_t parity, std::uint8_t stopBits,
                        std::uint8_t dataBits) {
+  // A re-scan or a settings change may be the first to meet a line that went away.
+  CheckLine();
   ClearReceiveBuffer();
   FillKeepValues(baud, parity, stopBits, dataBits);
   const std::uint8_t number = port == 0 ? portNumber_ : port;
@@ -177,6 +179,12 @@ void CSerialPort::LoseLine() {
   // The device's path is the file system's bytes, not a controller's Latin-1.
   platform::Questions().AskAboutFile("The serial line " + path_ + " was lost.", "Velantro32", platform::Buttons::Ok,
                                      platform::Icon::None);
+}
+
+bool CSerialPort::CheckLine() {
+  if (!device_.Lost()) return false;
+  LoseLine();
+  return true;
 }
 
 void CSerialPort::Poll() {

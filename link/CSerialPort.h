@@ -30,6 +30,9 @@ public:
   // The device path and the system's reason when the last open failed there.
   const std::string& OpenFailure() const { return openFailure_; }
   void Close();
+  // Closes and names a line whose device went away; true when it had. Asks
+  // the device only, so it may run while no traffic moves (a box is open).
+  bool CheckLine();
 
   void Send(const std::string& text, const std::string& endSign, int binaryCount);
   void Poll();

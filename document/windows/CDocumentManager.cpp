@@ -19,6 +19,7 @@
 #include "document/windows/CQVChildFrame.h"
 #include "document/windows/CQVDoc.h"
 #include "document/windows/CQVView.h"
+#include "document/windows/NewWindowPlace.h"
 
 namespace {
 
@@ -35,15 +36,6 @@ QString AskOpenPath(QWidget* parent, const QString& folder) {
   dialog.setFileMode(QFileDialog::ExistingFile);
   if (dialog.exec() != QDialog::Accepted) return QString();
   return dialog.selectedFiles().value(0);
-}
-
-// Where a new document window goes in area, as a multiple-document frame
-// places it: down and right of the last one by step, back at the top left
-// when it would not fit; never larger than the area.
-QRect Cascaded(const QRect& area, const QSize& wanted, const std::optional<QRect>& last, int step) {
-  const QSize size = wanted.boundedTo(area.size());
-  const QRect next(last ? last->topLeft() + QPoint(step, step) : area.topLeft(), size);
-  return area.contains(next) ? next : QRect(area.topLeft(), size);
 }
 
 // A title bar and a frame: the caption of the last window stays in sight.
@@ -110,7 +102,15 @@ void CDocumentManager::Place(QMdiSubWindow* window, const std::optional<QRect>& 
     window->resize(wanted);
     return;
   }
-  window->setGeometry(Cascaded(QRect(QPoint(0, 0), area), wanted, last, CascadeStep(*window)));
+  const int step = CascadeStep(*window);
+  std::vector<QRect> titleBars;
+  for (const QMdiSubWindow* other : mdi->subWindowList()) {
+    if (other == window || other->isHidden() || other->isMaximized()) continue;
+    const QRect at = other->geometry();
+    // A minimised window is its title bar.
+    titleBars.push_back(other->isMinimized() ? at : QRect(at.topLeft(), QSize(at.width(), step)));
+  }
+  window->setGeometry(NewWindowPlace(QRect(QPoint(0, 0), area), wanted, last, step, titleBars));
 }
 
 void CDocumentManager::Show(CQVChildFrame* window) {

@@ -1,6 +1,8 @@
 #include "document/windows/CQVChildFrame.h"
 
 #include <QCloseEvent>
+#include <QMdiArea>
+#include <QMouseEvent>
 
 #include "app/CMainFrame.h"
 #include "app/ProgramIcons.h"
@@ -13,6 +15,7 @@ CQVChildFrame::CQVChildFrame(CMainFrame* frame) : document_(std::make_unique<CQV
   setWindowIcon(DocumentIcon());
   view_ = new CQVView(document_.get(), this);
   setWidget(view_);
+  view_->viewport()->installEventFilter(this);
   document_->Attach(view_, this);
 }
 
@@ -35,4 +38,20 @@ void CQVChildFrame::closeEvent(QCloseEvent* event) {
   }
   document_->OnCloseDocument();
   QMdiSubWindow::closeEvent(event);
+}
+
+void CQVChildFrame::ComeForward() {
+  QMdiArea* area = mdiArea();
+  if (area && area->activeSubWindow() != this) area->setActiveSubWindow(this);
+  raise();
+}
+
+void CQVChildFrame::mousePressEvent(QMouseEvent* event) {
+  ComeForward();
+  QMdiSubWindow::mousePressEvent(event);
+}
+
+bool CQVChildFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonPress && watched == view_->viewport()) ComeForward();
+  return QMdiSubWindow::eventFilter(watched, event);
 }

@@ -20,8 +20,16 @@ public:
 
 protected:
   void closeEvent(QCloseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  // A click on its title bar, a button of it or its text makes it the active
+  // document, in front: the area activates a window only as it takes the
+  // focus, which a frame the window system has not yet activated gets later,
+  // and then gives the window it had active, while the keys stay here.
+  void ComeForward();
+
   std::unique_ptr<CQVDoc> document_;
   CQVView* view_;
 };

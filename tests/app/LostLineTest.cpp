@@ -35,10 +35,12 @@ struct ReopenCase {
 void PrintTo(const ReopenCase& c, std::ostream* out) { *out << c.legend; }
 
 // COM1 is a fixed name for the line, as an adapter's device path that comes back when it is
-// plugged in again; the pseudo-terminal behind it changes.
-class LostLineTest : public ::testing::TestWithParam<ReopenCase> {
+// plugged in again; the pseudo-terminal behind it changes. So a pseudo-terminal that another
+// program opens under the lost one's number is never taken for it either.
+template <typename Case>
+class NamedLineTest : public ::testing::TestWithParam<Case> {
 protected:
-  LostLineTest() : device_((dir_.path() + "/ttyUSB0").toStdString()) {
+  NamedLineTest() : device_((dir_.path() + "/ttyUSB0").toStdString()) {
     PointDeviceAtLine();
     ::setenv("QV_COM1", device_.c_str(), 1);
   }
@@ -51,6 +53,12 @@ protected:
     return static_cast<int>(std::count(texts.begin(), texts.end(), text));
   }
   CControllerBus& Bus() { return *h.frame->Bus(); }
+  void StartWithTheController() {
+    h.line.Attach(kdv);
+    h.MakeFrame();
+    ASSERT_TRUE(h.RunUntil([&] { return !Bus().IsScanning(); }, 8000));
+    ASSERT_TRUE(Bus().HasController(5));
+  }
 
   FrameHarness h;
   sim::SimKdv2x kdv{"KDV20P", 5};
@@ -58,11 +66,10 @@ protected:
   std::string device_;
 };
 
+using LostLineTest = NamedLineTest<ReopenCase>;
+
 TEST_P(LostLineTest, TheLostLineIsClosedNamedOnceLetsItsCommandRunOutRestsAndOpensAgainWhenBack) {
-  h.line.Attach(kdv);
-  h.MakeFrame();
-  ASSERT_TRUE(h.RunUntil([&] { return !Bus().IsScanning(); }, 8000));
-  ASSERT_TRUE(Bus().HasController(5));
+  ASSERT_NO_FATAL_FAILURE(StartWithTheController());
 
   linktest::RecordingRequester asker;
   kdv.SetSilent(true);
@@ -110,6 +117,56 @@ INSTANTIATE_TEST_SUITE_P(
                                    });
                                    frame.Command(kComPort)->trigger();
                                  }}),
+    [](const auto& info) { return std::string(info.param.legend); });
+
+// The line goes, and with it the name COM1 leads to.
+void Unplug(apptest::FrameHarness& h) {
+  h.line.Hangup();
+  std::filesystem::remove(std::getenv("QV_COM1"));
+}
+
+struct ScanLossCase {
+  const char* legend;
+  // From a found controller: the line goes and a scan meets it.
+  std::function<void(apptest::FrameHarness&)> loseAndScan;
+};
+void PrintTo(const ScanLossCase& c, std::ostream* out) { *out << c.legend; }
+
+using ScanMeetsLostLineTest = NamedLineTest<ScanLossCase>;
+
+// A scan that meets a line that went away says so once, and does not end as a success:
+// every port it then tries fails to open.
+TEST_P(ScanMeetsLostLineTest, SaysTheLossOnceAndEndsWithoutSuccess) {
+  ASSERT_NO_FATAL_FAILURE(StartWithTheController());
+  const std::string lost = "The serial line " + device_ + " was lost.";
+  h.log.Clear();
+
+  GetParam().loseAndScan(h);
+  ASSERT_TRUE(h.RunUntil([&] { return !Bus().IsScanning() && !Bus().IsRescanPending(); }, 20000));
+  EXPECT_EQ(Said(lost), 1);
+  EXPECT_FALSE(Bus().Port()->IsOpen());
+  const std::string log = h.log.Read();
+  EXPECT_EQ(log.find("Scan(Success)"), std::string::npos) << log;
+  EXPECT_NE(log.find("Scan(Failed)"), std::string::npos) << log;
+  h.RunFor(500);
+  EXPECT_EQ(Said(lost), 1) << "still once";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CControllerBus, ScanMeetsLostLineTest,
+    ::testing::Values(ScanLossCase{"LostBeforeTheRescanOpensThePort",
+                                   [](apptest::FrameHarness& h) {
+                                     // No step reads the line between: the scan's own open meets it.
+                                     Unplug(h);
+                                     h.frame->Bus()->RequestRescan(false, true);
+                                   }},
+                      ScanLossCase{"LostDuringTheScan",
+                                   [](apptest::FrameHarness& h) {
+                                     h.frame->Bus()->RequestRescan(false, true);
+                                     ASSERT_TRUE(h.RunUntil([&] { return h.frame->Bus()->IsScanning(); }, 100));
+                                     h.RunFor(5);
+                                     Unplug(h);
+                                   }}),
     [](const auto& info) { return std::string(info.param.legend); });
 
 }  // namespace

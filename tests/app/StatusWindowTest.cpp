@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <ostream>
+#include <string>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -225,6 +229,61 @@ TEST_F(StatusWindowFrameTest, TheCommandTogglesTheWindowAndTheCloseRecordsIt) {
   h.frame->close();
   EXPECT_TRUE(h.frame->Settings().IsStatusWindowShown());
 }
+
+struct LeftCase {
+  const char* legend;
+  std::function<void(CMainFrame&)> leave;  // from the window shown
+  bool shown;
+  int exitBy;  // a command, or 0: the frame's own close
+};
+void PrintTo(const LeftCase& c, std::ostream* out) { *out << c.legend; }
+
+constexpr int kExit = 57665;
+
+class StatusWindowLeftTest : public StatusWindowFrameTest, public ::testing::WithParamInterface<LeftCase> {};
+
+// What the window was when QV ended is what the next start shows, whichever way it ended.
+TEST_P(StatusWindowLeftTest, TheNextStartShowsTheWindowAsTheExitLeftIt) {
+  const LeftCase& c = GetParam();
+  apptest::FrameHarness::Missing(1);
+  h.MakeFrame();
+  h.frame->ShowAtStart();
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  ASSERT_TRUE(Window()->isVisible()) << "shown at a first start";
+  c.leave(*h.frame);
+  ASSERT_EQ(Window()->isVisible(), c.shown);
+  if (c.exitBy) {
+    h.frame->Command(c.exitBy)->trigger();
+  } else {
+    h.frame->close();
+  }
+  EXPECT_EQ(h.frame->Settings().IsStatusWindowShown(), c.shown ? 1 : 0);
+  h.frame.reset();
+
+  h.MakeFrame();
+  EXPECT_EQ(h.frame->Settings().IsStatusWindowShown(), c.shown ? 1 : 0) << "as stored";
+  h.frame->ShowAtStart();
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  EXPECT_EQ(Window()->isVisible(), c.shown);
+}
+
+const auto kByCommand = [](CMainFrame& frame) { frame.Command(kControllerStatus)->trigger(); };
+const auto kByEscape = [](CMainFrame& frame) {
+  QTest::keyClick(frame.StatusWindow()->CommandLine(), Qt::Key_Escape);
+};
+const auto kByClose = [](CMainFrame& frame) { frame.StatusWindow()->close(); };
+const auto kKept = [](CMainFrame&) {};
+
+INSTANTIATE_TEST_SUITE_P(
+    CMainFrame, StatusWindowLeftTest,
+    ::testing::Values(LeftCase{"HiddenByTheCommandThenFileExit", kByCommand, false, kExit},
+                      LeftCase{"HiddenByEscapeThenFileExit", kByEscape, false, kExit},
+                      LeftCase{"ClosedThenFileExit", kByClose, false, kExit},
+                      LeftCase{"ShownThenFileExit", kKept, true, kExit},
+                      LeftCase{"HiddenByTheCommandThenTheFrameClosed", kByCommand, false, 0},
+                      LeftCase{"ClosedThenTheFrameClosed", kByClose, false, 0},
+                      LeftCase{"ShownThenTheFrameClosed", kKept, true, 0}),
+    [](const auto& info) { return std::string(info.param.legend); });
 
 TEST_F(StatusWindowFrameTest, TheTitleAndTheTerminalFollowTheCurrentAddress) {
   apptest::FrameHarness::Missing(1);

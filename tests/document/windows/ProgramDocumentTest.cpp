@@ -5,6 +5,9 @@
 #include <sstream>
 
 #include <QApplication>
+#include <QMdiSubWindow>
+#include <QStyleOptionTitleBar>
+#include <QStyle>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QClipboard>
@@ -450,8 +453,22 @@ void PrintTo(const FrameSize& size, std::ostream* out) { *out << size.legend; }
 
 class NewDocumentWindows : public ProgramDocumentTest, public ::testing::WithParamInterface<FrameSize> {};
 
-// Each one opens down and right of the last, back at the top left when it
-// would not fit, and always wholly inside the work area.
+// The title bars of the other document windows that a place covers.
+int TitleBarsCovered(const QRect& place, const QMdiArea& area, const QWidget* except) {
+  int covered = 0;
+  for (const QMdiSubWindow* other : area.subWindowList()) {
+    if (other == except) continue;
+    QStyleOptionTitleBar option;
+    option.initFrom(other);
+    const int height = other->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, other);
+    if (place.intersects(QRect(other->geometry().topLeft(), QSize(other->width(), height)))) ++covered;
+  }
+  return covered;
+}
+
+// Each one opens wholly inside the work area, the first at the top left, the next
+// down and right of it; crowded, a window covers no more of the others' title
+// bars than one of its size back at the top left would.
 TEST_P(NewDocumentWindows, CascadeInsideTheWorkArea) {
   constexpr int kFileNew = 57600;
   d.h.frame->resize(GetParam().width, GetParam().height);
@@ -460,9 +477,7 @@ TEST_P(NewDocumentWindows, CascadeInsideTheWorkArea) {
   QWidget* viewport = d.h.frame->MdiArea()->viewport();
   const QRect area(QPoint(0, 0), viewport->size());
   ASSERT_FALSE(area.isEmpty());
-  QRect last;
-  int step = 0;
-  int wraps = 0;
+  QRect first;
   for (int i = 0; i < 12; ++i) {
     d.Command(kFileNew);
     QApplication::processEvents();
@@ -472,25 +487,20 @@ TEST_P(NewDocumentWindows, CascadeInsideTheWorkArea) {
                                        << "x" << area.height();
     if (i == 0) {
       EXPECT_EQ(placed.topLeft(), area.topLeft());
-    } else if (placed.topLeft() == area.topLeft()) {
-      ++wraps;
-      // A window as large as the area has no room to move in.
-      if (step != 0) {
-        EXPECT_FALSE(area.contains(last.translated(step, step))) << "document " << i << " went back with room left";
-      }
-    } else {
-      const QPoint offset = placed.topLeft() - last.topLeft();
-      EXPECT_GT(offset.x(), 0) << i;
-      EXPECT_EQ(offset.x(), offset.y()) << i;
-      if (step != 0) {
-        EXPECT_EQ(offset.x(), step) << i;
-      }
-      step = offset.x();
+      first = placed;
+      continue;
     }
-    last = placed;
+    const QMdiArea& mdi = *d.h.frame->MdiArea();
+    EXPECT_LE(TitleBarsCovered(placed, mdi, d.Window()),
+              TitleBarsCovered(QRect(area.topLeft(), placed.size()), mdi, d.Window()))
+        << "document " << i;
+    if (i == 1) {
+      const QPoint offset = placed.topLeft() - first.topLeft();
+      EXPECT_GT(offset.x(), 0);
+      EXPECT_EQ(offset.x(), offset.y());
+    }
   }
   EXPECT_EQ(d.documents->Windows().size(), 12U);
-  EXPECT_GT(wraps, 0) << "twelve windows do not fit in a small frame";
 }
 
 INSTANTIATE_TEST_SUITE_P(ProgramDocument, NewDocumentWindows,
