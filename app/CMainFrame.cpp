@@ -922,6 +922,8 @@ void CMainFrame::CloseFrame() {
 }
 
 void CMainFrame::Exit() {
+  // Set first: a close that waits for a program store goes on as this exit.
+  closing_ = true;
   if (documents_ && documents_->HasActiveDocument() && !documents_->AbortTransfers()) return;
   CloseFrame();
 }

@@ -162,17 +162,24 @@ bool CDocumentManager::OpenDocument(const QString& path) {
   return true;
 }
 
+// A close can open a document (the listing a stopped compare offers): it is asked too.
 bool CDocumentManager::CloseAllDocuments() {
-  for (CQVChildFrame* window : Windows())
-    if (!window->close()) return false;
-  return true;
+  std::vector<CQVChildFrame*> asked;
+  for (;;) {
+    const std::vector<CQVChildFrame*> open = Windows();
+    const auto next = std::ranges::find_if(
+        open, [&asked](CQVChildFrame* window) { return std::ranges::find(asked, window) == asked.end(); });
+    if (next == open.end()) return true;
+    asked.push_back(*next);
+    if (!(*next)->close()) return false;
+  }
 }
 
 bool CDocumentManager::AbortTransfers() {
   CQVChildFrame* window = Active();
   if (!window) return true;
-  if (!window->Document()->StopSendToClose()) return false;
-  window->Document()->AbortTransfers();
+  if (!window->Document()->AskToStopTransfers()) return false;
+  window->Document()->StopTransfers();
   return true;
 }
 
