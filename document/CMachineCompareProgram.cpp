@@ -5,6 +5,7 @@
 #include "document/CParseProgram.h"
 #include "document/IProgramDocument.h"
 #include "document/IProgramView.h"
+#include "document/ProgramText.h"
 #include "link/CControllerBus.h"
 #include "machines/MachineText.h"
 #include "platform/IQuestions.h"
@@ -15,7 +16,7 @@ CMachineCompareProgram::CMachineCompareProgram(CControllerBus* bus, std::uint8_t
 void CMachineCompareProgram::Start() {
   IProgramView* view = document_->View();
   if (view->IsBinaryProgram()) {
-    state_ = 9;
+    state_ = kGetBinary;
     GoOn();
     return;
   }
@@ -24,7 +25,7 @@ void CMachineCompareProgram::Start() {
   view->SetLineMap(parsed.GetLineList());
   const std::string family = Bus()->GetFamily(GetAddress());
   tqx3x_ = machinetext::EqualsNoCase(family, "TQN3x") || machinetext::EqualsNoCase(family, "TQW35x");
-  state_ = tqx3x_ ? 2 : 0;
+  state_ = tqx3x_ ? kSendDocument : kGetFormer;
   GoOn();
 }
 
@@ -32,51 +33,114 @@ void CMachineCompareProgram::StartGet() { new CMachineGetProgram(Bus(), GetAddre
 
 void CMachineCompareProgram::StartSend(const std::string& program) {
   auto* send = new CMachineSendProgram(Bus(), GetAddress(), program, this);
+  send_ = send;
   send->Start();
+}
+
+ProgramChange CMachineCompareProgram::ProgramChangeNow() const {
+  const CMachineSendProgram* send = send_.get();
+  return send ? send->ProgramChangeNow() : ProgramChange::kNone;
+}
+
+ControllerHolds CMachineCompareProgram::HoldsIfStoppedNow() const {
+  if (stoppedWith_) return *stoppedWith_;
+  if (const CMachineSendProgram* send = send_.get()) return Through(send->HoldsIfStoppedNow());
+  switch (state_) {
+    case kAwaitReadBack:
+    case kSendFormerBack:
+    case kAwaitCompareAnswer:
+      // Between the sends, and a TQx3x after its one.
+      return ControllerHolds::kDocumentProgram;
+    default:
+      return ControllerHolds::kFormerProgram;
+  }
+}
+
+ControllerHolds CMachineCompareProgram::Through(ControllerHolds sendLeaves) const {
+  if (state_ != kAwaitFormerSentBack) return sendLeaves;
+  // The second send writes the former program over the document's.
+  switch (sendLeaves) {
+    case ControllerHolds::kFormerProgram:
+      return ControllerHolds::kDocumentProgram;
+    case ControllerHolds::kPartOfDocumentProgram:
+      return ControllerHolds::kPartOfFormerProgram;
+    case ControllerHolds::kDocumentProgram:
+    case ControllerHolds::kPartOfFormerProgram:
+      break;
+  }
+  return ControllerHolds::kFormerProgram;
+}
+
+const std::string* CMachineCompareProgram::FormerProgramAtRisk() const {
+  if (tqx3x_ || firstListing_.empty()) return nullptr;
+  return HoldsIfStoppedNow() == ControllerHolds::kFormerProgram ? nullptr : &firstListing_;
+}
+
+void CMachineCompareProgram::NoteStop() {
+  if (!stoppedWith_) stoppedWith_ = HoldsIfStoppedNow();
+}
+
+void CMachineCompareProgram::OnAbort() {
+  // Before the send it aborts moves on.
+  NoteStop();
+  aborted_ = true;
+}
+
+void CMachineCompareProgram::OnTimeout(const std::string&) {
+  // A send that failed tells this while it still stands.
+  NoteStop();
+  End();
 }
 
 void CMachineCompareProgram::OnAnswer(const std::string& answer, const std::string&) {
   if (aborted_) {
-    platform::ShowMessage("Compare Aborted...");
+    // A close has said what the controller holds.
+    if (document_) platform::ShowMessage("Compare Aborted...");
     End();
     return;
   }
   switch (state_) {
-    case 0:
-    case 3:
-    case 9:
-      ++state_;
+    case kGetFormer:
+      state_ = kAwaitFormer;
       StartGet();
       return;
-    case 1:
+    case kAwaitDocumentSent:
+      state_ = kAwaitReadBack;
+      StartGet();
+      return;
+    case kGetBinary:
+      state_ = kAwaitBinary;
+      StartGet();
+      return;
+    case kAwaitFormer:
       firstListing_ = answer;
-      state_ = 2;
+      state_ = kSendDocument;
       GoOn();
       return;
-    case 2:
-      state_ = tqx3x_ ? 7 : 3;
+    case kSendDocument:
+      state_ = tqx3x_ ? kAwaitTQx3xSent : kAwaitDocumentSent;
       StartSend(program_);
       return;
-    case 4:
+    case kAwaitReadBack:
       program_ = answer;
-      state_ = 5;
+      state_ = kSendFormerBack;
       GoOn();
       return;
-    case 5: {
-      state_ = 6;
+    case kSendFormerBack: {
+      state_ = kAwaitFormerSentBack;
       // Puts the controller's former program back.
       CParseProgram parsed(firstListing_);
       StartSend(parsed.GetProgram());
       return;
     }
-    case 6:
+    case kAwaitFormerSentBack:
       document_->ShowCompareResult(firstListing_, program_);
       Delete();
       return;
-    case 7:
+    case kAwaitTQx3xSent:
       AskCompare();
       return;
-    case 8:
+    case kAwaitCompareAnswer:
       CompareAnswered(answer);
       return;
     default:
@@ -86,29 +150,20 @@ void CMachineCompareProgram::OnAnswer(const std::string& answer, const std::stri
 }
 
 void CMachineCompareProgram::End() {
-  // Between the two sends a KDV2x holds the document's program, and only this
-  // operation still has the one it held before. A first send that failed
-  // without an abort never reached program mode.
-  const bool documentProgramIn = (state_ == 3 && aborted_) || (state_ >= 4 && state_ <= 6);
-  const bool formerProgramLost = !tqx3x_ && documentProgramIn && !firstListing_.empty();
-  if (formerProgramLost) OfferFormerProgram();
+  // Only this operation may still have the program the controller held before;
+  // a closed document has offered it already.
+  if (document_ && FormerProgramAtRisk()) OfferFormerProgram(HoldsIfStoppedNow());
   Delete();
 }
 
-void CMachineCompareProgram::OfferFormerProgram() {
-  const std::string lost = "The controller now holds the Velantro 32 program; its former program was not sent back.";
-  if (!document_) {
-    platform::ShowMessage(lost, "Velantro32", platform::Icon::Warning);
-    return;
-  }
+void CMachineCompareProgram::OfferFormerProgram(ControllerHolds holds) {
   const platform::Answer answer = platform::Questions().Ask(
-      lost + "\r\nOpen the controller's former program in a new document?", "Velantro32", platform::Buttons::YesNo,
-      platform::Icon::Warning);
+      programtext::FormerProgramOffer(holds), "Velantro32", platform::Buttons::YesNo, platform::Icon::Warning);
   if (answer == platform::Answer::Yes) document_->OpenControllerListing(firstListing_);
 }
 
 void CMachineCompareProgram::AskCompare() {
-  state_ = 8;
+  state_ = kAwaitCompareAnswer;
   if (Bus()->SendCommand(GetAddress(), "COMP", this)) return;
   Delete();
 }

@@ -22,8 +22,8 @@ namespace {
 
 constexpr int kHalts = 5;
 constexpr unsigned kByteGapMs = 51;
-constexpr int kSizeAddress = 32768;
-constexpr int kProgramAddress = 32800;
+constexpr int kSizeMemory = 32768;
+constexpr int kProgramMemory = 32800;
 constexpr std::size_t kMaxBinaryBytes = 65535;
 
 std::unique_ptr<CParameters> CopyOfDocumentSet(IProgramView* view) {
@@ -73,12 +73,52 @@ void CMachineSendProgram::Start() {
   progress_ = TransferWindows().OpenProgress(this);
   if (Binary()) progress_->DisableAbort(true);
   if (!set_) progress_->DisableParameters();
-  state_ = 0;
+  state_ = kDetect;
   haltCount_ = 0;
   currentLine_.clear();
   lineCount_ = CountCarriageReturns(remaining_);
   auto* guard = new CMachineDetectController(Bus(), GetAddress(), static_cast<CMachine*>(this), true);
   guard->Start();
+}
+
+void CMachineSendProgram::Delete() {
+  IProgramDocument* closing = ClosingDocument();
+  delete this;
+  if (closing) closing->GoOnClosing();
+}
+
+IProgramDocument* CMachineSendProgram::ClosingDocument() const {
+  IProgramDocument* document = view_ ? view_->Document() : nullptr;
+  return document && document->CloseWaits() ? document : nullptr;
+}
+
+ProgramChange CMachineSendProgram::ProgramChangeNow() const {
+  if (stopRequested_) return ProgramChange::kNone;
+  switch (state_) {
+    case kLines:
+    case kSizeBytes:
+    case kSizeSum:
+    case kProgramAddress:
+    case kProgramAddressSet:
+    case kProgramCount:
+    case kProgramCountSet:
+    case kProgramDownload:
+    case kProgramBytes:
+      return ProgramChange::kGoingIn;
+    case kProgramSum:
+    case kStore:
+    case kStored:
+      return ProgramChange::kStoring;
+    default:
+      return ProgramChange::kNone;
+  }
+}
+
+ControllerHolds CMachineSendProgram::HoldsIfStoppedNow() const {
+  if (programWhole_) return ControllerHolds::kDocumentProgram;
+  // A stop there still lets the size's two bytes out.
+  if (programTouched_ || state_ == kSizeBytes) return ControllerHolds::kPartOfDocumentProgram;
+  return ControllerHolds::kFormerProgram;
 }
 
 void CMachineSendProgram::Fail(const std::string& message) {
@@ -91,9 +131,9 @@ void CMachineSendProgram::SendOrGoOn(bool accepted) {
 }
 
 void CMachineSendProgram::OnAnswer(const std::string& answer, const std::string& value) {
-  if (state_ <= 6 || state_ == 44) {
+  if (state_ <= kLeaveProgramMode || state_ == kAbortedLine) {
     ProgramStep(answer, value);
-  } else if (state_ <= 28) {
+  } else if (state_ <= kUnsupported) {
     BinaryStep(answer, value);
   } else {
     FollowUpStep(answer);
@@ -103,35 +143,35 @@ void CMachineSendProgram::OnAnswer(const std::string& answer, const std::string&
 // Guards and program mode.
 void CMachineSendProgram::ProgramStep(const std::string& answer, const std::string& value) {
   switch (state_) {
-    case 0:
-      state_ = 1;
+    case kDetect:
+      state_ = kProgramState;
       if (Bus()->QueryProgramStatus(GetAddress(), this)) return;
       SetStopped(true);
       Fail("No controller found at address");
       return;
-    case 1:
+    case kProgramState:
       AskProgramState(answer);
       return;
-    case 2:
+    case kHalting:
       if (++haltCount_ < kHalts) {
         SendHalt();
         return;
       }
       NotRunning();
       return;
-    case 3:
+    case kReadMode:
       LeavePassive(answer, value);
       return;
-    case 4:
+    case kLock:
       LockAndEnter();
       return;
-    case 5:
+    case kLines:
       SendNextLine();
       return;
-    case 6:
+    case kLeaveProgramMode:
       LeaveProgramMode();
       return;
-    case 44:
+    case kAbortedLine:
       PartialSendEnds();
       return;
     default:
@@ -148,7 +188,7 @@ void CMachineSendProgram::AskProgramState(const std::string& answer) {
     OnFailed();
     return;
   }
-  state_ = 2;
+  state_ = kHalting;
   SendHalt();
 }
 
@@ -158,11 +198,11 @@ void CMachineSendProgram::SendHalt() {
 }
 
 void CMachineSendProgram::NotRunning() {
-  state_ = 3;
+  state_ = kReadMode;
   if (Bus()->QueryMode(GetAddress(), this)) return;
   // The TQx3x families have no mode.
   previousMode_ = 0;
-  state_ = 4;
+  state_ = kLock;
   GoOn();
 }
 
@@ -174,7 +214,7 @@ void CMachineSendProgram::LeavePassive(const std::string& answer, const std::str
     return;
   }
   previousMode_ = static_cast<std::uint8_t>(*mode);
-  state_ = 4;
+  state_ = kLock;
   if (previousMode_ == 0) {
     GoOn();
     return;
@@ -189,13 +229,17 @@ void CMachineSendProgram::LockAndEnter() {
     return;
   }
   if (Binary()) {
-    state_ = 7;
+    state_ = kBinaryStart;
     GoOn();
     return;
   }
-  state_ = 5;
+  state_ = kLines;
   linesSent_ = 0;
-  if (Bus()->EnterProgramMode(GetAddress(), this)) return;
+  if (Bus()->EnterProgramMode(GetAddress(), this)) {
+    // Program mode clears the controller's program.
+    programTouched_ = true;
+    return;
+  }
   Bus()->Unlock(GetAddress(), this);
   ParametersOnly();
 }
@@ -217,8 +261,8 @@ void CMachineSendProgram::SendNextLine() {
   if (lineCount_ != 0 && progress_) progress_->SetProgramProgress(linesSent_ * 100 / lineCount_);
   const std::size_t end = remaining_.find("\r\n");
   if (end == std::string::npos) {
-    state_ = 6;
-    GoOn();
+    programWhole_ = true;
+    GoOnIn(kLeaveProgramMode);
     return;
   }
   currentLine_ = remaining_.substr(0, end);
@@ -232,14 +276,14 @@ void CMachineSendProgram::SendNextLine() {
 }
 
 void CMachineSendProgram::LeaveProgramMode() {
-  state_ = 29;
+  state_ = kChooseParameters;
   const bool accepted = Bus()->ExitProgramMode(GetAddress(), this);
   Bus()->Unlock(GetAddress(), this);
   SendOrGoOn(accepted);
 }
 
 void CMachineSendProgram::PartialSendEnds() {
-  state_ = 43;
+  state_ = kEnd;
   const bool accepted = Bus()->ExitProgramMode(GetAddress(), this);
   Bus()->Unlock(GetAddress(), this);
   if (view_) {
@@ -253,7 +297,7 @@ void CMachineSendProgram::PartialSendEnds() {
 }
 
 // The binary download.
-void CMachineSendProgram::SendNumber(int next, const std::string& command) {
+void CMachineSendProgram::SendNumber(State next, const std::string& command) {
   state_ = next;
   if (Bus()->SendCommand(GetAddress(), command, this)) return;
   Fail("Error sending " + command);
@@ -261,78 +305,86 @@ void CMachineSendProgram::SendNumber(int next, const std::string& command) {
 
 void CMachineSendProgram::BinaryStep(const std::string& answer, const std::string& value) {
   switch (state_) {
-    case 7:
+    case kBinaryStart:
       // The count goes as two bytes; a longer program would be stored cut short.
       if (binary_.size() > kMaxBinaryBytes) {
         Fail("Program size " + std::to_string(binary_.size()) + " exceeds " + std::to_string(kMaxBinaryBytes) +
              " bytes");
         return;
       }
-      SendNumber(8, "BAUD");
+      SendNumber(kReadBaud, "BAUD");
       return;
-    case 8:
+    case kReadBaud:
       if (!programtext::IsBaudCode(value)) {
         RefuseAnswer(answer, "BAUD");
         return;
       }
       AskBaud(value);
       return;
-    case 10:
-    case 12:
-    case 14:
-    case 19:
-    case 21:
-      ++state_;
-      GoOn();
+    case kSetBaud:
+      GoOnIn(kSizeAddress);
       return;
-    case 11:
-      SendNumber(12, "RX31=" + std::to_string(kSizeAddress));
+    case kSizeAddressSet:
+      GoOnIn(kSizeCount);
       return;
-    case 13:
-      SendNumber(14, "RX32=2");
+    case kSizeCountSet:
+      GoOnIn(kSizeDownload);
       return;
-    case 15:
-      StartSingleByteMode(16);
+    case kProgramAddressSet:
+      GoOnIn(kProgramCount);
       return;
-    case 22:
+    case kProgramCountSet:
+      GoOnIn(kProgramDownload);
+      return;
+    case kSizeAddress:
+      SendNumber(kSizeAddressSet, "RX31=" + std::to_string(kSizeMemory));
+      return;
+    case kSizeCount:
+      SendNumber(kSizeCountSet, "RX32=2");
+      return;
+    case kSizeDownload:
+      StartSingleByteMode(kSizeBytes);
+      return;
+    case kProgramDownload:
       checksum_ = 0;
       bytesSent_ = 0;
       // Without bytes the driver stays out of single-byte mode and the sum comes at once.
-      StartSingleByteMode(binary_.empty() ? 24 : 23);
+      StartSingleByteMode(binary_.empty() ? kProgramSum : kProgramBytes);
       return;
-    case 16:
+    case kSizeBytes:
       QueueCount();
       return;
-    case 17:
+    case kSizeSum:
       CheckCountSum(answer);
       return;
-    case 18:
-      SendNumber(19, "RX31=" + std::to_string(kProgramAddress));
+    case kProgramAddress:
+      SendNumber(kProgramAddressSet, "RX31=" + std::to_string(kProgramMemory));
       return;
-    case 20:
-      SendNumber(21, "RX32=" + std::to_string(binary_.size()));
+    case kProgramCount:
+      SendNumber(kProgramCountSet, "RX32=" + std::to_string(binary_.size()));
       return;
-    case 23:
+    case kProgramBytes:
       QueueProgram();
       return;
-    case 24:
+    case kProgramSum:
       CheckProgramSum(answer);
       return;
-    case 25:
-      state_ = 26;
+    case kStore:
+      state_ = kStored;
       if (Bus()->Reset(GetAddress(), this)) return;
       GoOn();
       return;
-    case 26:
+    case kStored:
       platform::ShowMessage("Program sent and saved in EEPROM");
-      if (!set_) {
+      // A close that waited for the store goes on; the follow-ups were the document's.
+      if (!set_ || ClosingDocument()) {
         Delete();
         return;
       }
-      state_ = 29;
+      state_ = kChooseParameters;
       GoOn();
       return;
-    case 28:
+    case kUnsupported:
       Delete();
       return;
     default:
@@ -347,16 +399,16 @@ void CMachineSendProgram::AskBaud(const std::string& value) {
     return;
   }
   if (code > 0) {
-    SendNumber(10, "BAUD=" + std::to_string(code));
+    SendNumber(kSetBaud, "BAUD=" + std::to_string(code));
     return;
   }
-  state_ = 11;
+  state_ = kSizeAddress;
   GoOn();
 }
 
-void CMachineSendProgram::StartSingleByteMode(int next) {
+void CMachineSendProgram::StartSingleByteMode(State next) {
   state_ = next;
-  tickWait_ = next != 24;
+  tickWait_ = next != kProgramSum;
   if (Bus()->SendCommand(GetAddress(), "CB22=10", this)) return;
   tickWait_ = false;
   Fail("Error sending CB22=10");
@@ -365,7 +417,9 @@ void CMachineSendProgram::StartSingleByteMode(int next) {
 void CMachineSendProgram::QueueCount() {
   if (!Bus()->IsBinaryMode()) return;
   tickWait_ = false;
-  state_ = 17;
+  // The driver takes the two bytes before anything else; a stop waits for them.
+  state_ = stopRequested_ ? kEnd : kSizeSum;
+  programTouched_ = true;
   const auto length = static_cast<std::uint32_t>(binary_.size());
   const auto high = static_cast<std::uint8_t>((length >> 8) & 0xFF);
   const auto low = static_cast<std::uint8_t>(length & 0xFF);
@@ -379,14 +433,14 @@ void CMachineSendProgram::QueueCount() {
 void CMachineSendProgram::CheckCountSum(const std::string& answer) {
   if (machinetext::EqualsNoCase(answer, "Y\r")) {
     platform::ShowMessage("Controller firmware does not support binary program transfer!\r\n");
-    state_ = 28;
+    state_ = kUnsupported;
     if (Bus()->SendCommand(GetAddress(), "", this)) return;
     Delete();
     return;
   }
   const std::string digits = programtext::SumDigits(answer, "chs=");
   if (programtext::SumMatches(digits, checksum_)) {
-    state_ = 18;
+    state_ = kProgramAddress;
     GoOn();
     return;
   }
@@ -401,19 +455,25 @@ void CMachineSendProgram::QueueProgram() {
     platform::Clock().SleepMs(kByteGapMs);
     Bus()->PumpOneMessage();
     if (!Bus()->MainWindowExists()) return;
+    // A close stopped it: the bytes sent stay, the driver leaves single-byte mode as the operation ends.
+    if (stopRequested_) {
+      End();
+      return;
+    }
     const std::uint8_t byte = binary_[bytesSent_];
     Bus()->QueueByte(GetAddress(), static_cast<char>(byte), this);
     checksum_ += byte;
     ++bytesSent_;
     if (progress_) progress_->SetProgramProgress(static_cast<int>(bytesSent_ * 100 / length));
   }
-  state_ = 24;
+  state_ = kProgramSum;
 }
 
 void CMachineSendProgram::CheckProgramSum(const std::string& answer) {
-  state_ = 25;
+  state_ = kStore;
   const std::string digits = programtext::SumDigits(answer, "chs=");
   if (programtext::SumMatches(digits, checksum_)) {
+    programWhole_ = true;
     GoOn();
     return;
   }
@@ -423,56 +483,56 @@ void CMachineSendProgram::CheckProgramSum(const std::string& answer) {
 // The follow-up options.
 void CMachineSendProgram::FollowUpStep(const std::string& answer) {
   switch (state_) {
-    case 29:
+    case kChooseParameters:
       ChooseParameters();
       return;
-    case 30:
+    case kStartParameters:
       StartParameters();
       return;
-    case 31:
+    case kParameters:
       RestoreMode();
       return;
-    case 32:
-      state_ = 33;
+    case kQueryAutoStart:
+      state_ = kChooseActions;
       SendOrGoOn(Bus()->QueryAutoStart(GetAddress(), this));
       return;
-    case 33:
+    case kChooseActions:
       ChooseActions(answer);
       return;
-    case 34:
-      state_ = 35;
+    case kAutoStart:
+      state_ = kSaveSetup;
       if (autoStartWanted_ == autoStartReported_) {
         GoOn();
         return;
       }
       SendOrGoOn(Bus()->SetAutoStart(GetAddress(), autoStartWanted_ ? 1 : 0, this));
       return;
-    case 35:
-      state_ = 36;
+    case kSaveSetup:
+      state_ = kSaveProgram;
       SendOrGoOn(save_ && Bus()->SaveSetup(GetAddress(), this));
       return;
-    case 36:
-      state_ = 37;
+    case kSaveProgram:
+      state_ = kSaveRegisters;
       SendOrGoOn(save_ && Bus()->SaveProgram(GetAddress(), this));
       return;
-    case 37:
-      state_ = 38;
+    case kSaveRegisters:
+      state_ = kReset;
       SendOrGoOn(save_ && Bus()->SaveRegisters(GetAddress(), this));
       return;
-    case 38:
-      state_ = 39;
+    case kReset:
+      state_ = kOnlineEditor;
       SendOrGoOn(reset_ && Bus()->Reset(GetAddress(), this));
       return;
-    case 39:
+    case kOnlineEditor:
       if (onlineEditor_) TransferWindows().ToggleOnlineEditor();
-      state_ = 40;
+      state_ = kRun;
       GoOn();
       return;
-    case 40:
-    case 41:
+    case kRun:
+    case kRunRetry:
       Run();
       return;
-    case 43:
+    case kEnd:
       End();
       return;
     default:
@@ -494,7 +554,7 @@ void CMachineSendProgram::ChooseParameters() {
     return;
   }
   if (!set_) {
-    state_ = 31;
+    state_ = kParameters;
     GoOn();
     return;
   }
@@ -502,7 +562,7 @@ void CMachineSendProgram::ChooseParameters() {
     sendSetup_ = options_.IsSet(ProgramFlowOptions::kSendSetup);
     sendXRegisters_ = options_.IsSet(ProgramFlowOptions::kSendXRegisters);
     sendUserRegisters_ = options_.IsSet(ProgramFlowOptions::kSendUserRegisters);
-    state_ = 30;
+    state_ = kStartParameters;
     GoOn();
     return;
   }
@@ -512,22 +572,22 @@ void CMachineSendProgram::ChooseParameters() {
   const ITransferWindows::TransferChoiceSetup setup = programtext::ChoiceSetup(available, true, highest);
   ITransferWindows::TransferChoice choice;
   if (!TransferWindows().AskTransferChoice(setup, choice)) {
-    state_ = 43;
+    state_ = kEnd;
     GoOn();
     return;
   }
   sendSetup_ = choice.setup;
   sendUserRegisters_ = choice.userRegisters;
   sendXRegisters_ = choice.xRegisters;
-  state_ = 30;
+  state_ = kStartParameters;
   GoOn();
 }
 
 void CMachineSendProgram::StartParameters() {
-  state_ = 31;
+  state_ = kParameters;
   if (progress_) progress_->DisableAbort(false);
   if (!sendSetup_ && !sendXRegisters_ && !sendUserRegisters_) {
-    if (Binary()) state_ = 43;
+    if (Binary()) state_ = kEnd;
     GoOn();
     return;
   }
@@ -557,12 +617,12 @@ void CMachineSendProgram::RestoreMode() {
     if (progress_) progress_->SetParameterProgress(100);
     SetAddress(set_->GetAddress());
   }
-  state_ = options_.DialogsOn() ? 32 : 33;
+  state_ = options_.DialogsOn() ? kQueryAutoStart : kChooseActions;
   SendOrGoOn(previousMode_ != 0 && Bus()->SetMode(GetAddress(), previousMode_, this));
 }
 
 void CMachineSendProgram::ChooseActions(const std::string& answer) {
-  state_ = 34;
+  state_ = kAutoStart;
   if (!options_.DialogsOn()) {
     save_ = options_.IsSet(ProgramFlowOptions::kSaveProgram);
     run_ = options_.IsSet(ProgramFlowOptions::kRunNow);
@@ -592,8 +652,8 @@ void CMachineSendProgram::TakeAction(Action action) {
 }
 
 void CMachineSendProgram::Run() {
-  if (state_ == 40) {
-    state_ = 43;
+  if (state_ == kRun) {
+    state_ = kEnd;
     // After a reset with power-up start the program runs by itself.
     if (!run_ || (reset_ && autoStartWanted_)) {
       GoOn();
@@ -602,11 +662,11 @@ void CMachineSendProgram::Run() {
   }
   if (Bus()->Go(GetAddress(), this)) {
     tickWait_ = false;
-    state_ = 43;
+    state_ = kEnd;
     return;
   }
   // Refused while the bus finds the controller again after its reset.
-  state_ = 41;
+  state_ = kRunRetry;
   tickWait_ = true;
 }
 
@@ -630,18 +690,18 @@ void CMachineSendProgram::OnTimeout(const std::string& command) {
   } else {
     collector = "No response when sending program...\r\nCommand: \"" + command + "\"";
   }
-  if (state_ == 5) {
+  if (state_ == kLines) {
     // No line went out when the program-mode command itself got no answer.
     if (view_ && linesSent_ > 0) view_->HighlightControllerLine(linesSent_ - 1, true);
     if (parent_) parent_->Abort();
-    state_ = 43;
+    state_ = kEnd;
     const bool accepted = Bus()->ExitProgramMode(GetAddress(), this);
     Bus()->Unlock(GetAddress(), this);
     machinetext::ShowCollected(collector);
     SendOrGoOn(accepted);
     return;
   }
-  if (state_ == 28 || state_ == 0) {
+  if (state_ == kUnsupported || state_ == kDetect) {
     Delete();
     return;
   }
@@ -650,14 +710,28 @@ void CMachineSendProgram::OnTimeout(const std::string& command) {
 }
 
 void CMachineSendProgram::OnAbort() {
-  // A second abort must not skip leaving program mode.
-  if (state_ == 44) return;
-  if (state_ == 5) {
-    state_ = 44;
-    return;
+  switch (state_) {
+    case kAbortedLine:
+      // A second abort must not skip leaving program mode.
+      return;
+    case kLines:
+      state_ = kAbortedLine;
+      return;
+    case kSizeBytes:
+    case kProgramBytes:
+      // The driver sends these bytes raw; the step that sends them stops.
+      stopRequested_ = true;
+      return;
+    case kProgramSum:
+    case kStore:
+    case kStored:
+      // The controller checks and stores a whole program: that runs to its end.
+      return;
+    default:
+      break;
   }
-  if (state_ == 31) {
-    state_ = 43;
+  if (state_ == kParameters) {
+    state_ = kEnd;
     // An aborted parameter write ends without a report: nothing would wake this operation.
     if (parameterOperation_) parameterOperation_->Abort();
     parameterOperation_ = nullptr;
@@ -668,5 +742,5 @@ void CMachineSendProgram::OnAbort() {
     SetStopped(true);
     parent_->Abort();
   }
-  state_ = 43;
+  state_ = kEnd;
 }

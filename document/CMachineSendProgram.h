@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "document/IProgramWriter.h"
 #include "document/ITransferWindows.h"
 #include "document/ProgramFlowOptions.h"
 #include "machines/CMachine.h"
@@ -11,6 +12,7 @@
 
 class CMachineSendParameters;
 class CParameters;
+class IProgramDocument;
 class IProgramView;
 class ISendProgramProgress;
 
@@ -19,7 +21,7 @@ class ISendProgramProgress;
 // then carries out the follow-up options (parameters, power-up start, save,
 // reset, online editor, run). The sub-operation form sends text for a
 // parent operation and reports to it.
-class CMachineSendProgram : public CMachine, public CParmAnswer {
+class CMachineSendProgram : public CMachine, public CParmAnswer, public IProgramWriter {
 public:
   // program: command lines, each ended by CR LF.
   CMachineSendProgram(CControllerBus* bus, std::uint8_t address, std::string program, IProgramView* view,
@@ -37,9 +39,8 @@ public:
   void OnTick() override;
   // The document closes: its view is not touched again.
   void DetachDocument() { view_ = nullptr; }
-  // Between entering program mode and leaving it with the last line or byte
-  // sent: stopped now, the controller keeps only part of the program.
-  bool WritesProgram() const { return state_ >= 5 && state_ <= 28; }
+  ProgramChange ProgramChangeNow() const override;
+  ControllerHolds HoldsIfStoppedNow() const override;
 
   void OnDone() override { GoOn(); }
   void OnProgress(unsigned done) override;
@@ -49,8 +50,61 @@ public:
 private:
   using Action = ITransferWindows::ProgramSentAction;
 
+  // The steps; an answer, a time-out or a tick runs the step of the state it finds.
+  enum State {
+    kDetect = 0,
+    kProgramState = 1,
+    kHalting = 2,
+    kReadMode = 3,
+    kLock = 4,
+    kLines = 5,
+    kLeaveProgramMode = 6,
+    kBinaryStart = 7,
+    kReadBaud = 8,
+    kSetBaud = 10,
+    kSizeAddress = 11,
+    kSizeAddressSet = 12,
+    kSizeCount = 13,
+    kSizeCountSet = 14,
+    kSizeDownload = 15,
+    kSizeBytes = 16,
+    kSizeSum = 17,
+    kProgramAddress = 18,
+    kProgramAddressSet = 19,
+    kProgramCount = 20,
+    kProgramCountSet = 21,
+    kProgramDownload = 22,
+    kProgramBytes = 23,
+    kProgramSum = 24,
+    kStore = 25,
+    kStored = 26,
+    kUnsupported = 28,
+    kChooseParameters = 29,
+    kStartParameters = 30,
+    kParameters = 31,
+    kQueryAutoStart = 32,
+    kChooseActions = 33,
+    kAutoStart = 34,
+    kSaveSetup = 35,
+    kSaveProgram = 36,
+    kSaveRegisters = 37,
+    kReset = 38,
+    kOnlineEditor = 39,
+    kRun = 40,
+    kRunRetry = 41,
+    kEnd = 43,
+    kAbortedLine = 44,
+  };
+
   void GoOn() { OnAnswer("", ""); }
-  void Delete() { delete this; }
+  void GoOnIn(State next) {
+    state_ = next;
+    GoOn();
+  }
+  // Ends the operation; a close of its document that waited for it goes on.
+  void Delete();
+  // The document whose close waits for this send, or null.
+  IProgramDocument* ClosingDocument() const;
   // Waits for the answer in state next; a refused command goes on at once.
   void SendOrGoOn(bool accepted);
   void Fail(const std::string& message);
@@ -66,8 +120,8 @@ private:
   void LeaveProgramMode();
 
   void AskBaud(const std::string& value);
-  void SendNumber(int next, const std::string& command);
-  void StartSingleByteMode(int next);
+  void SendNumber(State next, const std::string& command);
+  void StartSingleByteMode(State next);
   void QueueCount();
   void CheckCountSum(const std::string& answer);
   void QueueProgram();
@@ -91,7 +145,7 @@ private:
   CMachineSendParameters* parameterOperation_ = nullptr;
   std::unique_ptr<CParameters> set_;
   IProgramView* view_ = nullptr;
-  int state_ = 0;
+  State state_ = kDetect;
   std::uint8_t previousMode_ = 0;
   int haltCount_ = 0;
   std::string remaining_;
@@ -116,4 +170,12 @@ private:
   std::vector<std::uint8_t> binary_;
   std::uint32_t checksum_ = 0;
   std::uint32_t bytesSent_ = 0;
+  // A stop asked for while the driver sends raw bytes waits for them to be out.
+  bool stopRequested_ = false;
+  // Some of the program is in the controller; all of it, checked.
+  bool programTouched_ = false;
+  bool programWhole_ = false;
 };
+
+// Held through its operation's life, not its answer interface's.
+inline const CLifetime& LifetimeOf(const CMachineSendProgram* send) { return send->Lifetime(); }

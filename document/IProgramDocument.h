@@ -19,4 +19,8 @@ public:
   virtual void OnTransferEnded() = 0;
   // A controller's listing to keep in a new document of its own.
   virtual void OpenControllerListing(const std::string& listing) = 0;
+  // A close waits while the controller stores the program the document sent.
+  virtual bool CloseWaits() const = 0;
+  // The send it waited for has ended: the close goes on.
+  virtual void GoOnClosing() = 0;
 };

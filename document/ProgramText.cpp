@@ -47,6 +47,25 @@ ITransferWindows::TransferChoiceSetup ChoiceSetup(const std::array<std::uint8_t,
   return setup;
 }
 
+std::string StoppedTransferText(ControllerHolds holds) {
+  const std::string stopped = "Program transfer stopped!\r\nThe controller now holds ";
+  switch (holds) {
+    case ControllerHolds::kPartOfDocumentProgram:
+      return stopped + "an incomplete program.";
+    case ControllerHolds::kDocumentProgram:
+      return stopped + "the whole Velantro 32 program.";
+    case ControllerHolds::kPartOfFormerProgram:
+      return stopped + "part of its former program.";
+    case ControllerHolds::kFormerProgram:
+      break;
+  }
+  return "";
+}
+
+std::string FormerProgramOffer(ControllerHolds holds) {
+  return StoppedTransferText(holds) + "\r\nOpen the controller's former program in a new document?";
+}
+
 std::string WithLineFeeds(const std::string& text) {
   std::string out;
   out.reserve(text.size() + text.size() / 8);

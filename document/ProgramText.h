@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "document/IProgramWriter.h"
 #include "document/ITransferWindows.h"
 
 // Questions and answer texts the program transfers share.
@@ -25,6 +26,11 @@ bool IsBaudCode(const std::string& value);
 // registers, user registers, setup).
 ITransferWindows::TransferChoiceSetup ChoiceSetup(const std::array<std::uint8_t, 3>& available, bool sending,
                                                   int highestUserRegister);
+// What a stopped transfer says the controller holds; empty when it keeps its own program.
+std::string StoppedTransferText(ControllerHolds holds);
+// The question that offers a stopped compare's listing of the controller's former program.
+std::string FormerProgramOffer(ControllerHolds holds);
+
 // Every CR becomes CR LF.
 std::string WithLineFeeds(const std::string& text);
 

@@ -66,6 +66,12 @@ bool CTQx3xController::QueueCommand(const std::string& command, CRequester* owne
   return true;
 }
 
+void CTQx3xController::ForgetMachine(CRequester* machine) {
+  // A download whose operation has gone sends no more bytes: commands go out whole again.
+  if (singleByteMode_ && machine && Requester() == machine) EndSingleByteMode();
+  CFamilyController::ForgetMachine(machine);
+}
+
 void CTQx3xController::EndSingleByteMode() {
   singleByteMode_ = false;
   if (Bus()) Bus()->SetBinaryMode(false);

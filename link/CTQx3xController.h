@@ -15,6 +15,7 @@ public:
                    const std::string& model);
 
   void OnReceiveProgress(int bytesRemaining) override;
+  void ForgetMachine(CRequester* machine) override;
   bool IsTimedOut(std::uint64_t now) override;
   bool Go(CRequester* requester) override { return QueueCommand("GO", requester, "", ""); }
   bool Reset(CRequester* requester) override { return QueueCommand("RESET", requester, "", ""); }

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
 
@@ -176,17 +177,26 @@ bool CDocumentManager::OpenInto(CQVDoc& document, const QString& path) {
   }
 }
 
+// A close can open a document (the listing a stopped compare offers): it is asked too.
 bool CDocumentManager::CloseAllDocuments() {
-  for (CQVChildFrame* window : Windows())
-    if (!window->close()) return false;
-  return true;
+  // Guarded, so that a new window where a closed one stood is still asked.
+  std::vector<QPointer<CQVChildFrame>> asked;
+  for (;;) {
+    const std::vector<CQVChildFrame*> open = Windows();
+    const auto next = std::ranges::find_if(open, [&asked](CQVChildFrame* window) {
+      return std::ranges::none_of(asked, [window](const QPointer<CQVChildFrame>& a) { return a.data() == window; });
+    });
+    if (next == open.end()) return true;
+    asked.push_back(*next);
+    if (!(*next)->close()) return false;
+  }
 }
 
 bool CDocumentManager::AbortTransfers() {
   CQVChildFrame* window = Active();
   if (!window) return true;
-  if (!window->Document()->StopSendToClose()) return false;
-  window->Document()->AbortTransfers();
+  if (!window->Document()->AskToStopTransfers()) return false;
+  window->Document()->StopTransfers();
   return true;
 }
 

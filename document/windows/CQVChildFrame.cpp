@@ -27,7 +27,7 @@ CQVChildFrame::~CQVChildFrame() {
 }
 
 void CQVChildFrame::closeEvent(QCloseEvent* event) {
-  if (!document_->StopSendToClose()) {
+  if (!document_->AskToStopTransfers()) {
     event->ignore();
     return;
   }

@@ -1,6 +1,7 @@
 #include "document/windows/CQVDoc.h"
 
 #include <algorithm>
+#include <optional>
 #include <sstream>
 
 #include <QDir>
@@ -467,34 +468,81 @@ bool CQVDoc::TakeCloseNow() { return std::exchange(closeNow_, false); }
 
 void CQVDoc::OnCloseDocument() {
   if (view_) view_->StopTrace();
-  AbortTransfers();
+  StopTransfers();
 }
 
-void CQVDoc::Track(CMachine* transfer, std::function<void()> detach, std::function<bool()> writesProgram) {
+void CQVDoc::Track(CMachine* transfer, std::function<void()> detach, const IProgramWriter* writer) {
   std::erase_if(transfers_, [](const Transfer& t) { return !t.machine; });
-  transfers_.push_back({transfer, std::move(detach), std::move(writesProgram)});
+  transfers_.push_back({transfer, std::move(detach), writer});
 }
 
-bool CQVDoc::WritesProgram() const {
-  return std::ranges::any_of(transfers_,
-                             [](const Transfer& t) { return t.machine && t.writesProgram && t.writesProgram(); });
+ProgramChange CQVDoc::ProgramChangeNow() const {
+  ProgramChange now = ProgramChange::kNone;
+  for (const Transfer& t : transfers_) {
+    if (!t.machine || !t.writer) continue;
+    const ProgramChange change = t.writer->ProgramChangeNow();
+    if (change == ProgramChange::kStoring) return change;
+    if (change == ProgramChange::kGoingIn) now = change;
+  }
+  return now;
 }
 
-// Stopped halfway, a send leaves the controller with only the lines it got.
-bool CQVDoc::StopSendToClose() {
-  if (!WritesProgram()) return true;
-  const platform::Answer answer = platform::Questions().AskWithDefault(
-      "A program is being sent to the controller!\r\nDo you wish to stop the transfer?", "Velantro32",
-      platform::Buttons::YesNo, platform::Icon::Warning, platform::Answer::No);
-  if (answer != platform::Answer::Yes) {
-    frame_->SetClosing(false);
+// Stopped halfway, a send leaves the controller with only the lines it got;
+// a store cut short would leave it with none, so the close waits for it.
+bool CQVDoc::AskToStopTransfers() {
+  if (closeWaits_) return false;
+  const ProgramChange change = ProgramChangeNow();
+  if (change == ProgramChange::kNone) return true;
+  if (change == ProgramChange::kGoingIn) {
+    const platform::Answer answer = platform::Questions().AskWithDefault(
+        "A program is being sent to the controller!\r\nDo you wish to stop the transfer?", "Velantro32",
+        platform::Buttons::YesNo, platform::Icon::Warning, platform::Answer::No);
+    if (answer != platform::Answer::Yes) {
+      frame_->SetClosing(false);
+      return false;
+    }
+  }
+  // The send may have moved on to the store while the question was up.
+  if (ProgramChangeNow() == ProgramChange::kStoring) {
+    closeWaits_ = true;
     return false;
   }
-  // The send may have ended while the question was up.
-  if (!WritesProgram()) return true;
-  AbortTransfers();
-  Tell("Program transfer stopped!\r\nThe controller now holds an incomplete program.", platform::Icon::Warning);
+  StopTransfers();
   return true;
+}
+
+void CQVDoc::StopTransfers() {
+  struct Left {
+    ControllerHolds holds;
+    std::optional<std::string> former;
+  };
+  std::vector<Left> left;
+  for (const Transfer& t : transfers_) {
+    if (!t.machine || !t.writer) continue;
+    const std::string* former = t.writer->FormerProgramAtRisk();
+    left.push_back({t.writer->HoldsIfStoppedNow(), former ? std::optional<std::string>(*former) : std::nullopt});
+  }
+  AbortTransfers();
+  for (const Left& l : left) {
+    if (l.former) {
+      const platform::Answer open = platform::Questions().Ask(programtext::FormerProgramOffer(l.holds), "Velantro32",
+                                                              platform::Buttons::YesNo, platform::Icon::Warning);
+      if (open == platform::Answer::Yes) OpenControllerListing(*l.former);
+      continue;
+    }
+    const std::string text = programtext::StoppedTransferText(l.holds);
+    if (!text.empty()) Tell(text, platform::Icon::Warning);
+  }
+}
+
+void CQVDoc::GoOnClosing() {
+  if (!closeWaits_) return;
+  closeWaits_ = false;
+  if (frame_->IsClosing()) {
+    frame_->CloseFrame();
+    return;
+  }
+  if (window_) window_->close();
 }
 
 bool CQVDoc::HasTransfers() const {
@@ -708,7 +756,7 @@ void CQVDoc::Send() {
     view_->SetLineMap(parsed.GetLineList());
     send = new CMachineSendProgram(bus, current, program, view_, frame_->GetProgramFlowOptions());
   }
-  Track(send, [send] { send->DetachDocument(); }, [send] { return send->WritesProgram(); });
+  Track(send, [send] { send->DetachDocument(); }, send);
   send->Start();
 }
 
@@ -738,7 +786,7 @@ void CQVDoc::Compare() {
   const std::uint8_t current = CMainFrame::GetCurrentAddress();
   if (!CheckControllerFamily(current)) return;
   auto* compare = new CMachineCompareProgram(frame_->Bus(), current, this);
-  Track(compare, [compare] { compare->DetachDocument(); });
+  Track(compare, [compare] { compare->DetachDocument(); }, compare);
   compare->Start();
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/IDocumentManager.h"
 #include "document/IProgramDocument.h"
+#include "document/IProgramWriter.h"
 #include "machines/CGuarded.h"
 #include "machines/CParmAnswer.h"
 
@@ -76,10 +77,14 @@ public:
   void OnCommand(int id);
   IDocumentManager::CommandState QueryCommand(int id);
   bool HasTransfers() const;
+  // Silently: the document goes and nothing reports to it again.
   void AbortTransfers();
-  // A close while this document's program goes to the controller asks first;
-  // false: the send goes on and the document stays open.
-  bool StopSendToClose();
+  // A close while this document's program goes to the controller asks first,
+  // and waits while the controller stores it; false: the close stops here.
+  bool AskToStopTransfers();
+  // Stops them and says which program each leaves in the controller,
+  // offering a former program that only a stopped compare still has.
+  void StopTransfers();
 
   // IProgramDocument
   IProgramView* View() override;
@@ -87,6 +92,8 @@ public:
   void ShowCompareResult(const std::string& controllerProgram, const std::string& documentProgram) override;
   void OnTransferEnded() override {}
   void OpenControllerListing(const std::string& listing) override;
+  bool CloseWaits() const override { return closeWaits_; }
+  void GoOnClosing() override;
 
   // CParmAnswer: the retrieval of a save.
   void OnDone() override;
@@ -125,8 +132,8 @@ private:
   QString PathToSave(bool askPath);
   CModelessProgressDlg* OpenProgress(const char* message);
   void ReportFamilyMismatch();
-  void Track(CMachine* transfer, std::function<void()> detach, std::function<bool()> writesProgram = {});
-  bool WritesProgram() const;
+  void Track(CMachine* transfer, std::function<void()> detach, const IProgramWriter* writer = nullptr);
+  ProgramChange ProgramChangeNow() const;
   void Send();
   void WriteBackup();
   void GetProgram();
@@ -152,10 +159,12 @@ private:
   bool closePending_ = false;
   bool closeNow_ = false;
   bool inSaveModified_ = false;
+  // A close waits for the controller to store a program: its send goes on with it.
+  bool closeWaits_ = false;
   struct Transfer {
     CGuarded<CMachine> machine;
     std::function<void()> detach;
-    std::function<bool()> writesProgram;
+    const IProgramWriter* writer;  // while machine lives
   };
   std::vector<Transfer> transfers_;
   ListingOpener listingOpener_;

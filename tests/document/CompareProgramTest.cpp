@@ -138,8 +138,9 @@ TEST_F(CompareProgramTest, AbortingTheSendStepEndsTheCompareOnce) {
   EXPECT_EQ(Sent("LIST"), 1);
   // The controller lost its program to the half-sent one; the compare still holds it.
   EXPECT_EQ(LastMessage(),
-            "The controller now holds the Velantro 32 program; its former program was not sent back.\r\n"
+            "Program transfer stopped!\r\nThe controller now holds an incomplete program.\r\n"
             "Open the controller's former program in a new document?");
+  EXPECT_EQ(kdv.Program(), (std::vector<std::string>{"MA=100"})) << "one line of the document's went in";
   EXPECT_EQ(view.document.openedListings, (std::vector<std::string>{"JP0\r\n"}));
 }
 

@@ -109,6 +109,8 @@ public:
   }
   void OnTransferEnded() override { ++transfersEnded; }
   void OpenControllerListing(const std::string& listing) override { openedListings.push_back(listing); }
+  bool CloseWaits() const override { return closeWaits; }
+  void GoOnClosing() override { ++closesGoneOn; }
 
   struct Compared {
     std::string controllerProgram;
@@ -119,6 +121,8 @@ public:
   std::vector<Compared> compared;
   int transfersEnded = 0;
   std::vector<std::string> openedListings;
+  bool closeWaits = false;
+  int closesGoneOn = 0;
 };
 
 class RecordingView : public IProgramView {

@@ -400,6 +400,24 @@ TEST_F(DriverTest, TQx3xSingleByteDownload) {
   EXPECT_EQ(tq.QueuedCount(), 1u) << "queued again, behind the download";
 }
 
+// A download stopped by its operation sends no more bytes: later commands must not go out as bytes.
+TEST_F(DriverTest, TQx3xDownloadWhoseOperationGoesLeavesSingleByteMode) {
+  auto& sim = Sim();
+  sim.Reply("RX32=", {"OK"});
+  sim.Reply("CB22=10", {});
+  auto& tq = Add<CTQx3xController>(0, "TQN31");
+  ASSERT_TRUE(Send("RX32=3"));
+  ASSERT_TRUE(h.bus->SendCommand(0, "CB22=10", &op));
+  ASSERT_TRUE(h.bus->QueueByte(0, 'a', &op));
+  h.bus->ForgetMachine(&other);
+  EXPECT_TRUE(tq.InSingleByteMode()) << "another operation's end leaves the download alone";
+  h.bus->ForgetMachine(&op);
+  EXPECT_FALSE(tq.InSingleByteMode());
+  EXPECT_FALSE(h.bus->IsBinaryMode());
+  EXPECT_TRUE(h.bus->QueueByte(0, 'b', &other));
+  EXPECT_EQ(tq.QueuedCount(), 1u) << "queued as a command";
+}
+
 TEST_F(DriverTest, TQx3xDownloadWaitsForItsAnswerOnlyAsLongAsBytesFlow) {
   auto& sim = Sim();
   sim.Reply("RX32=", {"OK"});

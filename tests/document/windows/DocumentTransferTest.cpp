@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,6 +16,7 @@
 #include "app/CDocumentBar.h"
 #include "document/CQvdFile.h"
 #include "document/ProgramFlowOptions.h"
+#include "link/CTQx3xController.h"
 #include "tests/document/windows/DocumentHarness.h"
 #include "tests/app/WhenItOpens.h"
 #include "tests/sim/SimKdv2x.h"
@@ -278,18 +280,91 @@ TEST_F(DocumentTransferTest, TheDocumentBarRunsHaltsResetsAndTraces) {
   EXPECT_EQ(Received("RESET"), 1);
 }
 
-// Every way of closing a document while its program is being sent asks first,
-// No the default: No lets the whole program arrive, Yes stops it and says what
-// the controller is left with.
+// Every way of closing a document while a transfer changes the controller's
+// program. While lines or bytes go in the close asks first, No the default: No
+// lets the transfer run to its end and keeps the document (and QV) open, Yes
+// stops it. While the controller stores a whole program the close waits for
+// the store. Every stop says which program the controller is left with, and a
+// compare that stops with the controller's former program in QV alone offers
+// it in a new document before the close goes on.
 enum class CloseBy { FileClose, CloseBox, QVClose, Exit };
 
-struct CloseWhileSending {
-  CloseBy by;
-  bool stop;
+enum class During {
+  TextSendLines,
+  SendWithParametersParameters,
+  CompareFirstSend,
+  CompareBetweenSends,
+  CompareSecondSend,
+  BinaryBeforeTheBytes,
+  BinarySizeIn,
+  BinaryProgramBytes,
+  BinaryStoring,
 };
 
-class ClosingWhileAProgramIsSent : public DocumentTransferTest, public ::testing::WithParamInterface<CloseWhileSending> {
+// What the simulated controller holds.
+enum class Holds { Former, PartOfDocument, Document, PartOfFormer };
+
+struct Phase {
+  During during;
+  const char* name;
+  bool asks;
+  Holds stopped;      // after the close went on
+  Holds ranToItsEnd;  // after No
+  const char* says;    // after the close went on; "" for nothing
+  bool offersFormer;
+};
+
+const char* const kIncomplete = "Program transfer stopped!\r\nThe controller now holds an incomplete program.";
+const char* const kWhole = "Program transfer stopped!\r\nThe controller now holds the whole Velantro 32 program.";
+const char* const kPartOfFormer = "Program transfer stopped!\r\nThe controller now holds part of its former program.";
+const char* const kStored = "Program sent and saved in EEPROM";
+
+const Phase kPhases[] = {
+    {During::TextSendLines, "TextSendLines", true, Holds::PartOfDocument, Holds::Document, kIncomplete, false},
+    {During::SendWithParametersParameters, "SendWithParametersParameters", false, Holds::Document, Holds::Document,
+     kWhole, false},
+    {During::CompareFirstSend, "CompareFirstSend", true, Holds::PartOfDocument, Holds::Former, kIncomplete, true},
+    {During::CompareBetweenSends, "CompareBetweenSends", false, Holds::Document, Holds::Former, kWhole, true},
+    {During::CompareSecondSend, "CompareSecondSend", true, Holds::PartOfFormer, Holds::Former, kPartOfFormer, true},
+    {During::BinaryBeforeTheBytes, "BinaryBeforeTheBytes", false, Holds::Former, Holds::Document, "", false},
+    {During::BinarySizeIn, "BinarySizeIn", true, Holds::PartOfDocument, Holds::Document, kIncomplete, false},
+    {During::BinaryProgramBytes, "BinaryProgramBytes", true, Holds::PartOfDocument, Holds::Document, kIncomplete,
+     false},
+    {During::BinaryStoring, "BinaryStoring", false, Holds::Document, Holds::Document, kStored, false},
+};
+
+struct CloseDuring {
+  Phase phase;
+  CloseBy by;
+  bool stop;  // the answer, when the close asks
+};
+
+bool Binary(During during) { return during >= During::BinaryBeforeTheBytes; }
+bool Compare(During during) { return during >= During::CompareFirstSend && during <= During::CompareSecondSend; }
+
+std::vector<std::string> NumberedLines(const char* command, int count) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < count; ++i) lines.push_back(command + std::to_string(i));
+  return lines;
+}
+
+std::vector<std::uint8_t> Bytes(int count, int step) {
+  std::vector<std::uint8_t> bytes;
+  for (int i = 0; i < count; ++i) bytes.push_back(static_cast<std::uint8_t>(i * step + 1));
+  return bytes;
+}
+
+bool ProperPrefix(const std::vector<std::string>& part, const std::vector<std::string>& whole) {
+  return part.size() < whole.size() && std::equal(part.begin(), part.end(), whole.begin());
+}
+
+class ClosingWhileAProgramChanges : public DocumentTransferTest, public ::testing::WithParamInterface<CloseDuring> {
 protected:
+  const std::vector<std::string> former = NumberedLines("MA=", 40);
+  const std::vector<std::string> document = NumberedLines("MR=", 40);
+  const std::vector<std::uint8_t> formerImage = Bytes(150, 3);
+  const std::vector<std::uint8_t> documentImage = Bytes(200, 7);
+
   void Close(CloseBy by) {
     switch (by) {
       case CloseBy::FileClose:
@@ -306,59 +381,217 @@ protected:
         return;
     }
   }
+  std::string Text(const std::vector<std::string>& lines) const {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+  }
+  bool Heard(const std::string& line) const { return Received(line) > 0; }
+  // Starts the transfer; true once it is where the row closes.
+  bool StartAndReach(During during, const sim::SimKdv2x& kdv);
+  void ExpectHolds(Holds holds, const sim::SimKdv2x& kdv, const sim::SimTQx3x& tq) const;
 };
 
-TEST_P(ClosingWhileAProgramIsSent, AsksFirstAndNoLetsTheWholeProgramArrive) {
-  const CloseWhileSending c = GetParam();
+bool ClosingWhileAProgramChanges::StartAndReach(During during, const sim::SimKdv2x& kdv) {
+  if (Binary(during)) {
+    Open("image.qvd", BinaryRecord(documentImage), 4);
+    Click(1003);
+    switch (during) {
+      case During::BinaryBeforeTheBytes:
+        return d.h.RunUntil([&] { return Heard("RX31=32768"); }, 20000);
+      case During::BinarySizeIn:
+        return d.h.RunUntil([&] { return Heard("RX31=32800"); }, 20000);
+      case During::BinaryStoring:
+        return d.h.RunUntil([&] { return Heard("RESET"); }, 60000);
+      default:
+        return true;
+    }
+  }
+  if (during == During::SendWithParametersParameters) {
+    ProgramFlowOptions options;
+    options.values[ProgramFlowOptions::kDialogs] = 0;
+    options.values[ProgramFlowOptions::kSendSetup] = 1;
+    d.h.frame->SetProgramFlowOptions(options);
+  }
+  Open("long.qvd", Text(document), 5);
+  Click(Compare(during) ? 32903 : 1003);
+  const auto sending = [&] { return kdv.InProgramMode() && kdv.Program().size() > 3; };
+  switch (during) {
+    case During::SendWithParametersParameters: {
+      // Some parameters are in after the program.
+      std::optional<std::size_t> exitAt;
+      return d.h.RunUntil(
+          [&] {
+            const std::size_t heard = d.h.line.Received().size();
+            if (!exitAt && Heard("EXIT")) exitAt = heard;
+            return exitAt && heard > *exitAt + 3;
+          },
+          60000);
+    }
+    case During::CompareBetweenSends:
+      return d.h.RunUntil([&] { return Received("LIST") == 2; }, 60000);
+    case During::CompareSecondSend:
+      return d.h.RunUntil([&] { return Received("LIST") == 2 && sending(); }, 60000);
+    default:
+      return d.h.RunUntil(sending, 60000);
+  }
+}
+
+void ClosingWhileAProgramChanges::ExpectHolds(Holds holds, const sim::SimKdv2x& kdv, const sim::SimTQx3x& tq) const {
+  if (Binary(GetParam().phase.during)) {
+    const std::vector<std::uint8_t> image = tq.ProgramImage();
+    switch (holds) {
+      case Holds::Former:
+        EXPECT_EQ(image, formerImage);
+        return;
+      case Holds::Document:
+        EXPECT_EQ(image, documentImage);
+        return;
+      default:
+        EXPECT_EQ(image.size(), documentImage.size()) << "the new size is in";
+        EXPECT_NE(image, documentImage);
+        return;
+    }
+  }
+  switch (holds) {
+    case Holds::Former:
+      EXPECT_EQ(kdv.Program(), former);
+      return;
+    case Holds::Document:
+      EXPECT_EQ(kdv.Program(), document);
+      return;
+    case Holds::PartOfDocument:
+      EXPECT_TRUE(ProperPrefix(kdv.Program(), document)) << ::testing::PrintToString(kdv.Program());
+      return;
+    case Holds::PartOfFormer:
+      EXPECT_TRUE(ProperPrefix(kdv.Program(), former)) << ::testing::PrintToString(kdv.Program());
+      return;
+  }
+}
+
+TEST_P(ClosingWhileAProgramChanges, AsksWhileItGoesInAndSaysWhatTheControllerHolds) {
+  const CloseDuring c = GetParam();
+  const Phase& p = c.phase;
   sim::SimKdv2x kdv("KDV20P", 0);
-  kdv.SetLate(20);
-  d.h.line.Attach(kdv);
+  sim::SimTQx3x tq("TQN31", 0);
+  kdv.SetProgram(former);
+  tq.SetProgramImage(formerImage);
+  if (Binary(p.during)) {
+    tq.SetLate(20);
+    d.h.line.Attach(tq);
+  } else {
+    kdv.SetLate(20);
+    d.h.line.Attach(kdv);
+  }
   Start();
   ModalAnswerer answers;
-  std::vector<std::string> lines;
-  std::string program;
-  for (int i = 0; i < 40; ++i) {
-    lines.push_back("MR=" + std::to_string(i));
-    program += lines.back() + "\r\n";
-  }
-  Open("long.qvd", program, 5);
-  Click(1003);
-  ASSERT_TRUE(d.h.RunUntil([&] { return kdv.InProgramMode() && kdv.Program().size() > 3; }, 20000));
-
   const std::string question = "A program is being sent to the controller!\r\nDo you wish to stop the transfer?";
-  if (c.stop) {
-    d.h.questions.Expect(question, Answer::Yes);
-  } else {
-    d.h.questions.ExpectEnter(question);
+  const bool closes = !p.asks || c.stop;
+  if (Binary(p.during)) d.h.questions.Expect("OK to set it to 8 databits?", Answer::Yes);
+  if (p.asks && c.stop) d.h.questions.Expect(question, Answer::Yes);
+  if (p.asks && !c.stop) d.h.questions.ExpectEnter(question);
+  const bool quits = c.by == CloseBy::QVClose || c.by == CloseBy::Exit;
+  if (closes && p.offersFormer) {
+    d.h.questions.Expect("Open the controller's former program in a new document?", Answer::Yes);
+    // The close of QV asks for the new document too: its listing is kept in a file.
+    d.savePath = d.Path("former.qvd");
+    if (quits) {
+      d.h.questions.Expect("Save changes to Program1?", Answer::Yes);
+      apptest::ClickWhenShown("id1141");  // "&Keep Setup"
+    }
   }
-  Close(c.by);
+
+  bool closed = false;
+  int gaps = 0;
+  if (p.during == During::BinaryProgramBytes) {
+    // The bytes go out inside one step; the close comes in a message it lets through.
+    d.h.clock.OnSleep([&](unsigned ms) {
+      if (ms != 51 || closed || ++gaps < 60) return;
+      closed = true;
+      Close(c.by);
+    });
+  }
+  ASSERT_TRUE(StartAndReach(p.during, kdv)) << "the transfer reached the phase";
+  if (p.during == During::BinaryProgramBytes) {
+    ASSERT_TRUE(d.h.RunUntil([&] { return closed; }, 60000));
+    d.h.clock.OnSleep(nullptr);
+  } else {
+    Close(c.by);
+  }
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_EQ(d.h.questions.DefaultOf(question), Answer::No);
-  ASSERT_TRUE(d.RunUntilIdle());
+  if (p.asks) {
+    EXPECT_EQ(d.h.questions.DefaultOf(question), Answer::No);
+  }
+  EXPECT_EQ(d.h.questions.Saw(question), p.asks) << "asks only while lines or bytes go in";
+  // A close that waited goes on inside a step: its window goes after it.
+  ASSERT_TRUE(d.h.RunUntil(
+      [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return d.Idle();
+      },
+      90000));
+  d.h.RunFor(500);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(kdv.InProgramMode()) << "program mode is left";
-  EXPECT_EQ(d.h.questions.Saw("The controller now holds an incomplete program."), c.stop);
-  if (c.stop) {
-    EXPECT_TRUE(d.documents->Windows().empty());
-    EXPECT_LT(kdv.Program().size(), lines.size());
+  // After a reset the controller is being found again.
+  if (const auto* driver = dynamic_cast<const CTQx3xController*>(d.h.frame->Bus()->FindController(0))) {
+    EXPECT_FALSE(driver->InSingleByteMode()) << "later commands go out whole";
+  }
+  // A download stopped amid its bytes leaves the controller waiting for the rest.
+  EXPECT_EQ(tq.RawBytesWanted() > 0, p.during == During::BinaryProgramBytes && closes);
+
+  if (!closes) {
+    ExpectHolds(p.ranToItsEnd, kdv, tq);
+    EXPECT_FALSE(d.h.questions.Saw("Program transfer stopped!"));
+    ASSERT_EQ(d.documents->Windows().size(), 1u) << "the document stays open";
+    EXPECT_FALSE(d.h.frame->IsClosing()) << "QV goes on running";
+    EXPECT_EQ(std::count(d.h.questions.Texts().begin(), d.h.questions.Texts().end(), question), 1) << "asked once";
     return;
   }
-  EXPECT_EQ(kdv.Program(), lines) << "the send went on to its end";
-  ASSERT_EQ(d.documents->Windows().size(), 1u) << "the document stays open";
-  EXPECT_FALSE(d.h.frame->IsClosing()) << "QV goes on running";
-  EXPECT_EQ(std::count(d.h.questions.Texts().begin(), d.h.questions.Texts().end(), question), 1) << "asked once";
+  ExpectHolds(p.stopped, kdv, tq);
+  EXPECT_EQ(d.h.questions.Saw(kStored), p.during == During::BinaryStoring) << "the store runs to its end";
+  const std::string says = p.says;
+  EXPECT_EQ(d.h.questions.Saw("Program transfer stopped!"), says.rfind("Program transfer stopped!", 0) == 0)
+      << "nothing calls a whole program incomplete";
+  if (!says.empty()) {
+    EXPECT_TRUE(d.h.questions.Saw(says)) << ::testing::PrintToString(d.h.questions.Texts());
+  }
+  EXPECT_EQ(d.h.frame->IsClosing(), quits);
+  if (!p.offersFormer) {
+    EXPECT_TRUE(d.documents->Windows().empty());
+    return;
+  }
+  // The former program is not lost with the document.
+  if (quits) {
+    EXPECT_TRUE(d.documents->Windows().empty());
+    EXPECT_NE(DocumentHarness::Read(d.savePath).find("MA=39"), std::string::npos);
+    return;
+  }
+  ASSERT_EQ(d.documents->Windows().size(), 1u);
+  EXPECT_NE(d.View()->EditorText().find("MA=39"), std::string::npos);
+  EXPECT_TRUE(d.Doc()->IsModified());
 }
 
-const CloseWhileSending kCloses[] = {
-    {CloseBy::FileClose, false}, {CloseBy::FileClose, true}, {CloseBy::CloseBox, false}, {CloseBy::CloseBox, true},
-    {CloseBy::QVClose, false},   {CloseBy::QVClose, true},   {CloseBy::Exit, false},     {CloseBy::Exit, true},
-};
+std::vector<CloseDuring> Closes() {
+  std::vector<CloseDuring> rows;
+  for (const Phase& phase : kPhases)
+    for (const CloseBy by : {CloseBy::FileClose, CloseBy::CloseBox, CloseBy::QVClose, CloseBy::Exit})
+      for (const bool stop : {true, false}) {
+        if (!phase.asks && !stop) continue;
+        rows.push_back({phase, by, stop});
+      }
+  return rows;
+}
 
-std::string CloseName(const ::testing::TestParamInfo<CloseWhileSending>& info) {
+void PrintTo(const CloseDuring& c, std::ostream* os) { *os << c.phase.name; }
+
+std::string CloseName(const ::testing::TestParamInfo<CloseDuring>& info) {
   const char* names[] = {"FileClose", "CloseBox", "QVClose", "Exit"};
-  return std::string(names[static_cast<int>(info.param.by)]) + (info.param.stop ? "Yes" : "No");
+  const CloseDuring& c = info.param;
+  return std::string(c.phase.name) + "_" + names[static_cast<int>(c.by)] + (c.phase.asks ? (c.stop ? "Yes" : "No") : "");
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryClose, ClosingWhileAProgramIsSent, ::testing::ValuesIn(kCloses), CloseName);
+INSTANTIATE_TEST_SUITE_P(EveryClose, ClosingWhileAProgramChanges, ::testing::ValuesIn(Closes()), CloseName);
 
 // Once the last line is in and program mode is left, the follow-up steps
 // (here the saves) leave a whole program behind: a close asks nothing.
