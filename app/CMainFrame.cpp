@@ -932,11 +932,11 @@ void CMainFrame::CloseFrame() {
 }
 
 void CMainFrame::Exit() {
+  // The close that follows finds the frame closing and would keep what the last start loaded.
+  if (!closing_) RecordWindowStates();
   // Set first: a close that waits for a program store goes on as this exit.
   closing_ = true;
   if (documents_ && documents_->HasActiveDocument() && !documents_->AbortTransfers()) return;
-  // The close that follows finds the frame closing and would keep what the last start loaded.
-  if (!closing_) RecordWindowStates();
   CloseFrame();
 }
 
