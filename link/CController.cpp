@@ -1,5 +1,6 @@
 #include "link/CController.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -28,6 +29,33 @@ bool IsNumberedReply(const std::string& line, char& letter, int& code) {
   for (std::size_t i = 1; i < colon && std::isdigit(static_cast<unsigned char>(line[i])); ++i)
     code = code * 10 + (line[i] - '0');
   return true;
+}
+
+// A command's name as its answers give it: letters, then an index.
+struct CommandName {
+  std::string letters;  // upper case
+  std::string number;   // without leading zeros; empty when none
+};
+
+// "TDIR", "PPAR22", "tune4"; none for anything else.
+std::optional<CommandName> SplitName(const std::string& text) {
+  std::size_t at = 0;
+  while (at < text.size() && std::isalpha(static_cast<unsigned char>(text[at]))) ++at;
+  const std::size_t letters = at;
+  while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) ++at;
+  if (letters == 0 || at != text.size()) return std::nullopt;
+  std::string number = text.substr(letters);
+  if (number.size() > 1) number.erase(0, std::min(number.find_first_not_of('0'), number.size() - 1));
+  return CommandName{Upper(text.substr(0, letters)), number};
+}
+
+// "R32=0", "5TDIR=1": the name before the "=", past an address.
+std::optional<CommandName> NameOfAnswer(const std::string& line) {
+  const std::size_t equals = line.find('=');
+  if (equals == std::string::npos) return std::nullopt;
+  std::size_t from = 0;
+  while (from < equals && std::isdigit(static_cast<unsigned char>(line[from]))) ++from;
+  return SplitName(line.substr(from, equals - from));
 }
 
 }  // namespace
@@ -64,6 +92,10 @@ bool CController::IsTimedOut(std::uint64_t now) {
   return deadline_ && now > *deadline_;
 }
 
+bool CController::EndsAnsweredAtDeadline() const {
+  return awaitedText_.empty() && replyLines_ == 0 && !collected_.empty();
+}
+
 void CController::OnTimeout() {
   CRequester* requester = requester_;
   const bool collectsUntilDeadline = awaitedText_.empty() && replyLines_ == 0;
@@ -84,6 +116,7 @@ void CController::OnTimeout() {
 
 void CController::ClearCurrent() {
   requester_ = nullptr;
+  answerName_.clear();
   deadline_.reset();
   awaitedText_.clear();
   replyLines_ = 0;
@@ -190,6 +223,7 @@ void CController::BeginCommand(const std::string& text, const std::string& writt
   partAnswers_ = requester_ && requester_->WantsPartAnswers();
   commandText_ = text;
   writtenText_ = written;
+  answerName_.clear();
   collected_.clear();
 }
 
@@ -208,6 +242,7 @@ bool CController::SendNextShared() {
                  WrittenCommandText(command.command, command.index, command.value), expect,
                  command.owner ? command.owner : idle_);
     BeforeWrite(command, expect);
+    if (ChecksAnswerName(command, expect)) answerName_ = command.command + command.index;
     if (bus_) bus_->SendRaw(commandText_ + "\r", "\r", expect.binaryCount);
     AfterWrite(command, commandText_);
     StartDelay(expect.delayMs);
@@ -243,6 +278,22 @@ void CController::OnErrorReply() {}
 void CController::BeforeWrite(const ControllerCommand&, CommandExpectations&) {}
 
 void CController::AfterWrite(const ControllerCommand&, const std::string&) {}
+
+bool CController::ChecksAnswerName(const ControllerCommand& command, const CommandExpectations& expect) const {
+  // An answer awaited by a text, over several lines or as a block may name anything.
+  return expect.awaitedText.empty() && expect.replyLines <= 1 && expect.binaryCount == 0 &&
+         SplitName(command.command + command.index).has_value();
+}
+
+bool CController::AnswersAnotherCommand(const std::string& line) const {
+  if (answerName_.empty()) return false;
+  const std::optional<CommandName> named = NameOfAnswer(line);
+  const std::optional<CommandName> own = SplitName(answerName_);
+  if (!named || !own) return false;
+  // A whole register array answers index by index.
+  const bool sameIndex = own->number.empty() || own->number == named->number;
+  return named->letters != own->letters || !sameIndex;
+}
 
 CRequester* CController::RequesterOrIdle() {
   if (!requester_) requester_ = idle_;
@@ -288,6 +339,11 @@ bool CController::OnLineShared(std::string line) {
   const bool numbered = HandleErrorLine(line, requester);
   // The reply may have ended the operation that was waiting.
   if (requester && requester_ != requester) requester = nullptr;
+  if (!numbered && requester && AnswersAnotherCommand(line)) {
+    // Another command's answer, late for one that ended: this one waits on for its own.
+    if (idle_) idle_->OnAnswer(line, ValueOf(line));
+    return false;
+  }
   if (!numbered) {
     RunPendingActions(line);
     collected_ += line;

@@ -89,6 +89,8 @@ public:
   // The text after the first "=", or the whole text.
   static std::string ValueOf(const std::string& text);
 
+  // The outstanding command collects lines until its deadline and has some: it ends answered there.
+  bool EndsAnsweredAtDeadline() const;
   bool HasOutstandingCommand() const { return requester_ != nullptr || deadline_.has_value(); }
   std::size_t QueuedCount() const { return queue_.size(); }
   // A command waits, is outstanding or is followed by its delay.
@@ -117,6 +119,8 @@ protected:
   virtual void BeforeWrite(const ControllerCommand& command, CommandExpectations& expect);
   // The command line has been written.
   virtual void AfterWrite(const ControllerCommand& command, const std::string& commandText);
+  // Whether an answer line naming another command is refused as this one's.
+  virtual bool ChecksAnswerName(const ControllerCommand& command, const CommandExpectations& expect) const;
 
   // Checks the two digits before the final CR against startSum plus the
   // line's bytes; strips them, or rewrites the line with the mismatch text.
@@ -148,6 +152,8 @@ protected:
 private:
   bool HandleErrorLine(std::string& line, CRequester* requester);
   bool Complete(const std::string& line, CRequester* requester);
+  // The line names a command other than the outstanding one.
+  bool AnswersAnotherCommand(const std::string& line) const;
   void ClearCurrent();
   CRequester* Target(CRequester* requester) const { return requester ? requester : idle_; }
 
@@ -162,6 +168,7 @@ private:
   bool refreshStatus_ = false;
   std::string commandText_;
   std::string writtenText_;
+  std::string answerName_;  // command and index a named answer must carry; empty: not checked
   std::uint8_t address_;
   CControllerBus* bus_;
   bool checksumMode_;

@@ -1,5 +1,6 @@
 #include "link/CControllerBus.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "link/CController.h"
@@ -17,6 +18,10 @@
 namespace {
 
 constexpr std::uint8_t kLastPort = 8;
+// A late answer still on its way when the next command would go out: the
+// line must have been quiet this long, or for so many characters' time.
+constexpr std::uint64_t kSettleFloorMs = 20;
+constexpr std::uint64_t kSettleCharacters = 10;
 
 using linetext::Trim;
 using linetext::Upper;
@@ -169,10 +174,24 @@ void CControllerBus::CheckTimeouts(std::uint64_t now) {
     }
   }
   if (late) {
+    // Lines re-arm the deadline: one that ends a collected answer finds the line quiet already.
+    const bool answered = late->EndsAnsweredAtDeadline();
     LogPortFree("Timeout");
     late->OnTimeout();  // a placeholder may leave the list here
     busy_ = false;
-    ScheduleNext();
+    if (answered) {
+      ScheduleNext();
+      return;
+    }
+    // Counted from now: a message shown for the time-out may have kept the late answer unread.
+    settling_ = true;
+    settleFrom_ = platform::Clock().TickMs();
+    return;
+  }
+  if (settling_) {
+    if (!LineSettled(now)) return;
+    settling_ = false;
+    if (!busy_) ScheduleNext();
     return;
   }
   for (auto& controller : controllers_) {
@@ -182,8 +201,24 @@ void CControllerBus::CheckTimeouts(std::uint64_t now) {
   }
 }
 
+std::uint64_t CControllerBus::SettleMs() const {
+  std::uint8_t port, parity, stopBits, dataBits;
+  int baud = 0;
+  if (port_) port_->GetSettings(port, baud, parity, stopBits, dataBits);
+  if (baud <= 0) return kSettleFloorMs;
+  // Ten bits a character.
+  const std::uint64_t characters = (kSettleCharacters * 10 * 1000 + static_cast<std::uint64_t>(baud) - 1) /
+                                   static_cast<std::uint64_t>(baud);
+  return std::max(kSettleFloorMs, characters);
+}
+
+bool CControllerBus::LineSettled(std::uint64_t now) const {
+  const std::uint64_t lastByte = port_ ? port_->LastReceiveMs() : 0;
+  return now >= std::max(settleFrom_, lastByte) + SettleMs();
+}
+
 bool CControllerBus::IsQuiet() const {
-  if (busy_ || IsScanning() || rescanPending_ || singleByteMode_) return false;
+  if (busy_ || settling_ || IsScanning() || rescanPending_ || singleByteMode_) return false;
   for (const auto& controller : controllers_)
     if (controller->HasPendingWork()) return false;
   return true;
@@ -209,6 +244,7 @@ bool CControllerBus::TrySend(ControllerList::iterator from, ControllerList::iter
 void CControllerBus::ScheduleNext() {
   if (!MainWindowExists() || destroying_) return;
   if (frame_) frame_->WakePump();
+  if (settling_) return;
   bool delaying = false;
   auto at = controllers_.begin();
   while (at != controllers_.end() && at->get() != current_) ++at;

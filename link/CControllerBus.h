@@ -58,7 +58,8 @@ public:
   void SendRaw(const std::string& text, const std::string& endSign, int binaryCount);
   void SendByte(char value, const std::string& endSign);
   void SetBinaryMode(bool on) { singleByteMode_ = on; }
-  bool IsBusy() const { return busy_; }
+  // A command is outstanding, or the line is let fall quiet after a time-out.
+  bool IsBusy() const { return busy_ || settling_; }
   // Nothing to send, await or time: the pump may rest until the port has data.
   bool IsQuiet() const;
 
@@ -163,11 +164,16 @@ private:
   std::unique_ptr<CController> CreatePlaceholder(std::uint8_t address);
   CController* FindOrPlace(std::uint8_t address);
   bool TrySend(ControllerList::iterator from, ControllerList::iterator to, bool& delaying);
+  // How long the line must have been quiet before a command follows a time-out.
+  std::uint64_t SettleMs() const;
+  bool LineSettled(std::uint64_t now) const;
   // Hands the records to visit one by one; forgetting an operation meanwhile
   // still removes its records from those not yet visited.
   void WalkQueue(CommandQueue& queue, const std::function<void(const ControllerCommand&)>& visit);
 
   bool busy_ = false;
+  bool settling_ = false;
+  std::uint64_t settleFrom_ = 0;
   CController* current_ = nullptr;
   ControllerList controllers_;
   std::vector<CController*> detached_;  // out of the list but not yet destroyed

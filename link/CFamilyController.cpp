@@ -148,6 +148,11 @@ void CFamilyController::OnErrorReply() {
   pendingSettings_.reset();
 }
 
+bool CFamilyController::ChecksAnswerName(const ControllerCommand& command, const CommandExpectations& expect) const {
+  // A program line is answered by the prompt, whatever it names.
+  return !programMode_ && CController::ChecksAnswerName(command, expect);
+}
+
 void CFamilyController::ApplyPendingSettings() {
   if (!pendingSettings_) return;
   const LineSettings s = *pendingSettings_;

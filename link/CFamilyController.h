@@ -56,6 +56,7 @@ protected:
   bool PrepareCommand(ControllerCommand& command, CommandExpectations& expect) override;
   void RunPendingActions(const std::string& line) override;
   void OnErrorReply() override;
+  bool ChecksAnswerName(const ControllerCommand& command, const CommandExpectations& expect) const override;
 
   // Single commands for which nobody waits go through their own operation.
   bool SingleCommand(const std::string& text, bool inPositionMode = false);

@@ -171,6 +171,7 @@ int CSerialPort::ReadWaiting(std::uint8_t* into, int count) {
     }
     platform::ShowMessage("Error reading port");
   }
+  if (got > 0) lastReceiveMs_ = platform::Clock().TickMs();
   return got > 0 ? static_cast<int>(got) : 0;
 }
 

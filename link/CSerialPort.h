@@ -41,6 +41,9 @@ public:
   void LogPortFree(const std::string& text);
   static std::string TimeStamp();
 
+  // When bytes last came in, on platform::Clock(); 0 before any.
+  std::uint64_t LastReceiveMs() const { return lastReceiveMs_; }
+
   // Bytes written since construction; lets a test wait for them on the far side.
   std::uint64_t BytesSent() const { return bytesSent_; }
 
@@ -73,4 +76,5 @@ private:
   std::uint32_t binaryRemaining_ = 0;
   bool logging_ = false;
   std::uint64_t bytesSent_ = 0;
+  std::uint64_t lastReceiveMs_ = 0;
 };

@@ -179,6 +179,39 @@ TEST_P(LineWithoutAnswer, IsNamedAndHighlighted) {
 INSTANTIATE_TEST_SUITE_P(SendProgramTest, LineWithoutAnswer, ::testing::Bool(),
                          [](const auto& info) { return std::string(info.param ? "Checksum" : "Plain"); });
 
+// The controller stalls on a line past its time-out and then answers it
+// while the time-out is reported: that late prompt is not the answer to
+// the EXIT that follows.
+TEST_F(SendProgramTest, ALineAnsweredLateLeavesExitWaitingForItsOwnAnswer) {
+  struct Case {
+    const char* legend;
+    bool exitAnswered;
+    std::size_t messages;
+  };
+  const Case cases[] = {{"EXIT answered", true, 1}, {"EXIT unanswered", false, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    optest::OperationHarness h;
+    transfertest::RecordingWindows w;
+    transfertest::RecordingView v;
+    sim::SimKdv2x& kdv = h.Kdv();
+    kdv.StallFrom("WT=50", 2010);
+    if (!c.exitAnswered) kdv.Reply("EXIT", {});
+    auto* send = new CMachineSendProgram(h.Bus(), 0, kProgram, &v, options);
+    send->Start();
+    ASSERT_TRUE(h.RunUntilIdle(30000));
+    const std::vector<std::string>& shown = h.h.questions.Texts();
+    ASSERT_EQ(shown.size(), c.messages);
+    EXPECT_EQ(shown[0], "No response when sending program...\r\nCommand: \"WT=50\"");
+    const std::string log = h.h.log.Read();
+    const std::size_t passed = log.find("Passed to MachineIdle: 'Y\\r'");
+    const std::size_t exit = log.find("Send: 'EXIT");
+    ASSERT_NE(exit, std::string::npos);
+    EXPECT_LT(passed, exit) << "the late prompt went to the idle operation before EXIT went out";
+    EXPECT_EQ(kdv.Count("EXIT"), 1);
+  }
+}
+
 TEST_F(SendProgramTest, ALineAnsweredByAnErrorShowsTheReplyWithTheRequestToCorrectIt) {
   sim::SimKdv2x& kdv = t.Kdv();
   kdv.Reply("WT=50", {"E12:Bad value"});

@@ -94,7 +94,7 @@ TEST_F(BusTest, TheEighthBitTogglesTheLineFormat) {
   EXPECT_EQ(dataBits, 8);
 }
 
-TEST_F(BusTest, ALateCommandEndsAtItsDeadlineAndTheNextGoesOutInTheSameTick) {
+TEST_F(BusTest, ALateCommandEndsAtItsDeadlineAndTheNextWaitsForAQuietLine) {
   SimAt(1).SetSilent(true);
   SimAt(2).Reply("PR", {"PR=7"});
   FakeController& quiet = h.AddFake(1);
@@ -106,7 +106,9 @@ TEST_F(BusTest, ALateCommandEndsAtItsDeadlineAndTheNextGoesOutInTheSameTick) {
   other.QueueCommand("PR", &op2, "", "");
   ASSERT_TRUE(Heard(op1));
   EXPECT_EQ(op1.events[0], "timeout:1MO");
-  EXPECT_EQ(h.line.Received().back(), "2PR");
+  const std::uint64_t timedOut = h.clock.TickMs();
+  ASSERT_TRUE(h.RunUntil([&] { return h.line.Received().back() == "2PR"; }));
+  EXPECT_GE(h.clock.TickMs() - timedOut, 19u) << "twenty quiet milliseconds at 9600 baud";
   EXPECT_NE(h.log.Read().find("Port Free says: Timeout\r\n"), std::string::npos);
   ASSERT_TRUE(Heard(op2));
   EXPECT_EQ(op2.events[0], "answer:PR=7\r|7\r");

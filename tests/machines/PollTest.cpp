@@ -100,7 +100,8 @@ TEST_F(PollTest, TheShownTextFollowsTheAnswersForm) {
   const Case cases[] = {
       {"P", {"P=1200"}, "1200"},
       {"P", {"p=1200"}, "1200"},
-      {"P", {"Q=5"}, "Q=5"},
+      {"P", {"OK"}, "OK"},
+      {"P", {"Q=5"}, ""},  // another command's answer, not P's
       {"CB#", {"CB=5"}, "5"},
       {"VE", {"KDV20P V1.00"}, "KDV20P V1.00"},
       {"LIST", {"XA1=5", "GO", "ENDP"}, "XA1=5 <CR> GO <CR> ENDP"},

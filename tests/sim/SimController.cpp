@@ -54,9 +54,21 @@ void SimController::WarningOnlyFor(const std::string& command, int code, const s
   warningOnly_[command] = Numbered('W', code, text);
 }
 
+void SimController::StallFrom(const std::string& command, std::uint64_t ms) {
+  stallFrom_ = command;
+  stallMs_ = ms;
+}
+
+std::uint64_t SimController::DelayNow() const {
+  const std::uint64_t now = platform::Clock().TickMs();
+  return std::max(ReplyDelayMs(), stalledUntil_ > now ? stalledUntil_ - now : 0);
+}
+
 void SimController::Heal() {
   silent_ = false;
   silentFrom_.clear();
+  stallFrom_.clear();
+  stalledUntil_ = 0;
   lateMs_ = 0;
   error_.reset();
   warning_.reset();
@@ -115,7 +127,7 @@ std::optional<SimController::Transmission> SimController::Respond(const std::str
   if (!IsAddressedTo(heard.address, heard.command)) return std::nullopt;
   if (!heard.checksumOk && !AnswersInAnyMode(heard.command)) {
     if (silent_) return std::nullopt;
-    Transmission t{noise_ + BadChecksumBytes(), ReplyDelayMs(), format_, baud_};
+    Transmission t{noise_ + BadChecksumBytes(), DelayNow(), format_, baud_};
     noise_.clear();
     return t;
   }
@@ -127,6 +139,10 @@ std::optional<SimController::Transmission> SimController::Respond(const std::str
 
 std::vector<std::string> SimController::AnswerWithFailures(const std::string& command) {
   if (!silentFrom_.empty() && command == silentFrom_) silent_ = true;
+  if (!stallFrom_.empty() && command == stallFrom_) {
+    stallFrom_.clear();
+    stalledUntil_ = platform::Clock().TickMs() + stallMs_;
+  }
   if (silent_) return {};
   if (const auto error = Take(error_)) return {*error};
   if (const auto only = warningOnly_.find(command); only != warningOnly_.end()) return {only->second};
@@ -165,7 +181,7 @@ void SimController::SwitchLineNow(int baud, LineFormat format) {
 void SimController::Say(const std::vector<std::string>& lines) { said_.push_back(Transmit(lines)); }
 
 SimController::Transmission SimController::Transmit(const std::vector<std::string>& lines) {
-  Transmission t{noise_, ReplyDelayMs(), format_, baud_};
+  Transmission t{noise_, DelayNow(), format_, baud_};
   noise_.clear();
   for (const std::string& line : lines) t.bytes += (checksum_ ? WithChecksum(line) : line) + "\r";
   return t;

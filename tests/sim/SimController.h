@@ -43,6 +43,9 @@ public:
   // Answers nothing from this command on (as received), as a controller that falls silent mid-read.
   void SilentFrom(const std::string& command) { silentFrom_ = command; }
   void SetLate(std::uint64_t ms) { lateMs_ = ms; }
+  // Stops for ms on platform::Clock() once it hears this command (as received), as a
+  // process stopped and resumed: what it answers meanwhile goes out, in order, when it goes on.
+  void StallFrom(const std::string& command, std::uint64_t ms);
   void ErrorOnce(int code, const std::string& text);
   void ErrorAlways(int code, const std::string& text);
   void WarningOnce(int code, const std::string& text);
@@ -111,6 +114,8 @@ private:
   // The transmission for one received line; none when the controller stays silent.
   std::optional<Transmission> Respond(const std::string& line);
   std::vector<std::string> AnswerWithFailures(const std::string& command);
+  // The reply delay, or what is left of a stall when that is longer.
+  std::uint64_t DelayNow() const;
 
   int address_;
   LineFormat format_;
@@ -122,6 +127,9 @@ private:
   bool silent_ = false;
   std::string silentFrom_;
   std::uint64_t lateMs_ = 0;
+  std::string stallFrom_;
+  std::uint64_t stallMs_ = 0;
+  std::uint64_t stalledUntil_ = 0;
   std::optional<Failure> error_;
   std::optional<Failure> warning_;
   std::map<std::string, std::string> warningOnly_;

@@ -166,7 +166,9 @@ bool CKDV20DolvimarPage2::OnKillActive() {
                                                          {userAccess_, "UserAcces"}};
   for (const auto& [field, name] : fields) {
     if (HoldsNumber(*field)) continue;
-    platform::ShowMessage(std::string("Please enter a number for ") + name + ".");
+    const std::string named = name;
+    // A name that ends in its own abbreviation point takes no second one.
+    platform::ShowMessage("Please enter a number for " + named + (named.ends_with('.') ? "" : "."));
     field->setFocus();
     field->selectAll();
     return false;

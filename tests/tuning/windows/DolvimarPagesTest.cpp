@@ -72,18 +72,22 @@ TEST_F(DolvimarPagesTest, NextRefusesANumberFieldThatHoldsNoNumber) {
   struct Case {
     int field;
     const char* text;
-    const char* named;
+    const char* message;
   };
   const Case cases[] = {
-      {Page2::kMaxVelocity, "", "Max. velocity"}, {Page2::kMaxVelocity, "-", "Max. velocity"},
-      {Page2::kMaxVelocity, ".", "Max. velocity"}, {Page2::kPoles, "", "Poles"},
-      {Page2::kPeakCurrent, "-.", "Peak current"}, {Page2::kPulses, "", "Puls. per rev."},
-      {Page2::kUserAccess, "", "UserAcces"},       {Page2::kPulses, "99999999999", "Puls. per rev."},
+      {Page2::kMaxVelocity, "", "Please enter a number for Max. velocity."},
+      {Page2::kMaxVelocity, "-", "Please enter a number for Max. velocity."},
+      {Page2::kMaxVelocity, ".", "Please enter a number for Max. velocity."},
+      {Page2::kPoles, "", "Please enter a number for Poles."},
+      {Page2::kPeakCurrent, "-.", "Please enter a number for Peak current."},
+      {Page2::kPulses, "", "Please enter a number for Puls. per rev."},
+      {Page2::kUserAccess, "", "Please enter a number for UserAcces."},
+      {Page2::kPulses, "99999999999", "Please enter a number for Puls. per rev."},
   };
   Open();
   GoTo(1);
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.named) + " '" + c.text + "'");
+    SCOPED_TRACE(std::string(c.message) + " '" + c.text + "'");
     ReadController();
     In<QLineEdit>(sheet->Page2(), Page2::kMaxVelocity)->setText("4500");
     In<QLineEdit>(sheet->Page2(), Page2::kUserAccess)->setText("0");
@@ -91,7 +95,8 @@ TEST_F(DolvimarPagesTest, NextRefusesANumberFieldThatHoldsNoNumber) {
     questions.Clear();
     Click(Sheet::kNextButton);
     EXPECT_EQ(sheet->CurrentStep(), 1);
-    EXPECT_TRUE(questions.Saw(std::string("Please enter a number for ") + c.named + "."));
+    ASSERT_EQ(questions.Texts().size(), 1u);
+    EXPECT_EQ(questions.Texts().front(), c.message);
     EXPECT_EQ(In<QLineEdit>(sheet->Page2(), c.field)->text(), c.text) << "left for the user to mend";
   }
 }

@@ -67,7 +67,11 @@ class KDV20SheetTest : public ::testing::Test {
 protected:
   ~KDV20SheetTest() override {
     if (h.frame) h.frame->SetParameterSheetFactory(nullptr);
+    SetKDV20TuningPageMaker(nullptr);
   }
+
+  // The sheet gets its Auto Tuning and PID tuning pages.
+  static void WithTuningPages() { SetKDV20TuningPageMaker(CreateKDV20TuningPage); }
 
   // With the controller on the line or without any.
   void Start(bool controller = true) {
@@ -153,10 +157,7 @@ TEST_F(KDV20SheetTest, OnlineEachPageIsReadFromTheControllerAsItIsShown) {
 }
 
 TEST_F(KDV20SheetTest, TheTuningPagesComeFromTheirMakerInTheirSlots) {
-  SetKDV20TuningPageMaker(CreateKDV20TuningPage);
-  struct Forget {
-    ~Forget() { SetKDV20TuningPageMaker(nullptr); }
-  } forget;
+  WithTuningPages();
   Start();
   CKDV20Dlg* sheet = Open();
   ASSERT_NE(sheet, nullptr);
@@ -185,10 +186,7 @@ class EnterInAField : public KDV20SheetTest, public ::testing::WithParamInterfac
 
 TEST_P(EnterInAField, LeavesTheSheetOnItsPage) {
   const EnterCase& c = GetParam();
-  SetKDV20TuningPageMaker(CreateKDV20TuningPage);
-  struct Forget {
-    ~Forget() { SetKDV20TuningPageMaker(nullptr); }
-  } forget;
+  WithTuningPages();
   sim::SimKdv2x other{"KDV20P", kAddress + 1};
   h.line.Attach(other);
   Start();
@@ -312,6 +310,44 @@ TEST_F(KDV20SheetTest, RefreshAllReadsEveryPageAgain) {
   EXPECT_EQ(sheet->Parameters()->Find("PE")->GetText(), "12");
   EXPECT_EQ(sheet->Parameters()->Find("R")->GetTextAt(3), "-5");
   EXPECT_EQ(sheet->Parameters()->Find("ZV")->GetText(), "33");
+}
+
+// The controller stalls during a Refresh All and then answers what it was
+// asked meanwhile: every late value stays under its own name, so the sheet
+// shows, saves and sends what the controller holds.
+TEST_F(KDV20SheetTest, RefreshAllThroughAStallHoldsWhatTheControllerHolds) {
+  WithTuningPages();
+  Start();
+  CKDV20Dlg* sheet = Open();
+  ASSERT_NE(sheet, nullptr);
+  kdv.Store().Set("TDIR", std::nullopt, "1");
+  kdv.Store().Set("VFACTOR", std::nullopt, "200");
+  // Stalls on the encoder type, two reads before the tuning direction.
+  kdv.StallFrom("ET", 450);
+  Click(*sheet, CKDV20Dlg::kRefreshAll);
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_TRUE(h.questions.Saw("No response from controller for: \"ET\""));
+  const CParameters& set = *sheet->Parameters();
+  ASSERT_EQ(set.Find("TDIR")->GetText(), "1");
+  ASSERT_EQ(set.Find("VFACTOR")->GetText(), "200");
+
+  // The page the time-out ended is read again, from the controller awake by now.
+  h.questions.Expect("Use defaults for this page?", Answer::No);
+  ChooseFile(Path("stall.set"));
+  Click(*sheet, CKDV20Dlg::kSave);
+  ASSERT_TRUE(RunUntilIdle());
+  const std::string saved = ReadFile(Path("stall.set"));
+  EXPECT_NE(saved.find("\r\nTDIR=1\r\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\r\nVFACTOR=200\r\n"), std::string::npos) << saved;
+
+  kdv.Store().Set("TDIR", std::nullopt, "2");
+  kdv.Store().Set("VFACTOR", std::nullopt, "100");
+  apptest::WhenItOpens("id6", [](QWidget&) {});
+  apptest::ClickWhenShown("id4");
+  Click(*sheet, CKDV20Dlg::kSend);
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_EQ(kdv.Store().Value("TDIR"), "1");
+  EXPECT_EQ(kdv.Store().Value("VFACTOR"), "200");
 }
 
 struct OfflineCase {

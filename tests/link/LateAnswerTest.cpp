@@ -1,0 +1,168 @@
+// Answers that come late, or for another command, against the KDV2x driver
+// and a simulated controller.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "link/CKdv2xController.h"
+#include "platform/Files.h"
+#include "tests/link/LinkTestKit.h"
+#include "tests/sim/SimKdv2x.h"
+
+namespace {
+
+using linktest::LinkHarness;
+using linktest::RecordingRequester;
+
+const std::vector<std::string> kStrays = {"R32=0", "XA32=0", "PPAR21=5"};
+
+class LateAnswerTest : public ::testing::Test {
+protected:
+  LateAnswerTest() { platform::SetProgramFolder(QV_BUILD_PROGRAM_DIR); }
+  ~LateAnswerTest() override { platform::SetProgramFolder(""); }
+
+  // A fresh line and bus with the driver for one simulated controller.
+  sim::SimKdv2x& Kdv(std::uint8_t address = 0, bool checksum = false) {
+    harness.reset();
+    for (RecordingRequester* r : {&op, &first, &second}) r->events.clear();
+    kdv = std::make_unique<sim::SimKdv2x>("KDV20P", address);
+    kdv->SetChecksumMode(checksum);
+    kdv->Store().Set("TDIR", std::nullopt, "2");
+    kdv->Store().Set("VFACTOR", std::nullopt, "200");
+    kdv->Store().Set("PPAR", 22, "7.5");
+    kdv->Store().Set("R", 32, "41");
+    kdv->Store().Set("XA", 32, "5000");
+    harness = std::make_unique<LinkHarness>();
+    LinkHarness& h = *harness;
+    h.line.Attach(*kdv);
+    h.MakeBus();
+    h.bus->AddController(std::make_unique<CKdv2xController>(address, checksum, h.bus.get(), &h.idle, "KDV20P"));
+    return *kdv;
+  }
+  std::string Line(const std::string& text, bool checksum) {
+    std::string line = text;
+    if (checksum) CController::AppendChecksum(line);
+    return line + "\r";
+  }
+  bool IdleHeard(const std::string& line) const {
+    const std::string event = "answer:" + line + "\r|" + CController::ValueOf(line) + "\r";
+    const auto& events = harness->idle.events;
+    return std::find(events.begin(), events.end(), event) != events.end();
+  }
+  bool Heard(RecordingRequester& r) {
+    LinkHarness& h = *harness;
+    return h.RunUntil([&] { return !r.events.empty() && !h.bus->IsBusy(); }, 5000);
+  }
+
+  // Declared before the harness: the bus tells them of dropped commands when it goes,
+  // and the controller outlives the line.
+  RecordingRequester op, first, second;
+  std::unique_ptr<sim::SimKdv2x> kdv;
+  std::unique_ptr<LinkHarness> harness;
+};
+
+// Other commands' answers on the line ahead of the answer: the requester
+// hears only its own, or its time-out.
+TEST_F(LateAnswerTest, AnAnswerNamingAnotherCommandIsNotTaken) {
+  struct Case {
+    const char* legend;
+    std::uint8_t address;
+    bool checksum;
+    bool silent;
+    const char* command;
+    const char* heard;
+  };
+  const Case cases[] = {
+      {"read", 0, false, false, "TDIR", "answer:TDIR=2\r|2\r"},
+      {"indexed read", 0, false, false, "PPAR22", "answer:PPAR22=7.5\r|7.5\r"},
+      {"write", 0, false, false, "TDIR=1", "answer:OK\r|OK\r"},
+      {"read at an address in checksum mode", 5, true, false, "TDIR", "answer:TDIR=2\r|2\r"},
+      {"indexed read at an address", 5, false, false, "ppar22", "answer:PPAR22=7.5\r|7.5\r"},
+      {"write in checksum mode", 0, true, false, "VFACTOR=100", "answer:OK\r|OK\r"},
+      {"read that gets no answer of its own", 0, false, true, "TDIR", "timeout:TDIR"},
+      {"indexed read that gets no answer of its own", 5, true, true, "PPAR22", "timeout:5PPAR22"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    sim::SimKdv2x& sim = Kdv(c.address, c.checksum);
+    LinkHarness& h = *harness;
+    sim.SetLate(30);
+    if (c.silent) sim.SetSilent(true);
+    ASSERT_TRUE(h.bus->SendCommand(c.address, c.command, &op));
+    ASSERT_TRUE(h.RunUntil([&] { return !h.line.Received().empty(); }));
+    for (const std::string& stray : kStrays) h.line.Inject(Line(stray, c.checksum));
+    ASSERT_TRUE(Heard(op));
+    EXPECT_EQ(op.events, std::vector<std::string>{c.heard});
+    for (const std::string& stray : kStrays) EXPECT_TRUE(IdleHeard(stray)) << stray;
+  }
+}
+
+// The controller stalls on the first of two reads and answers all three
+// commands once the third is out: nothing is filed under another name.
+TEST_F(LateAnswerTest, AStalledControllersLateAnswersStayWithTheirCommands) {
+  struct Case {
+    const char* legend;
+    bool checksum;
+    const char* next;
+    const char* heard;
+  };
+  const Case cases[] = {
+      {"read", false, "TDIR", "answer:TDIR=2\r|2\r"},
+      {"indexed read", true, "PPAR22", "answer:PPAR22=7.5\r|7.5\r"},
+      {"write", false, "VFACTOR=100", "answer:OK\r|OK\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    sim::SimKdv2x& sim = Kdv(0, c.checksum);
+    LinkHarness& h = *harness;
+    sim.StallFrom("R32", 500);
+    ASSERT_TRUE(h.bus->SendCommand(0, "R32", &first));
+    ASSERT_TRUE(h.bus->SendCommand(0, "XA32", &second));
+    ASSERT_TRUE(h.bus->SendCommand(0, c.next, &op));
+    ASSERT_TRUE(Heard(op));
+    EXPECT_EQ(first.events, std::vector<std::string>{"timeout:R32"});
+    EXPECT_EQ(second.events, std::vector<std::string>{"timeout:XA32"});
+    EXPECT_EQ(op.events, std::vector<std::string>{c.heard});
+    EXPECT_TRUE(IdleHeard("R32=41"));
+    EXPECT_TRUE(IdleHeard("XA32=5000"));
+  }
+}
+
+// A late answer that names nothing ("OK", "Y") cannot say whose it is: one
+// that comes before the next command goes out is not that command's.
+TEST_F(LateAnswerTest, AfterATimeOutTheLineFallsQuietBeforeTheNextCommand) {
+  struct Case {
+    const char* legend;
+    std::uint64_t stallMs;  // from the first command on; its deadline is 200 ms
+  };
+  const Case cases[] = {{"just after the time-out", 203}, {"within the quiet time", 215}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    sim::SimKdv2x& sim = Kdv();
+    LinkHarness& h = *harness;
+    sim.Reply("R32=5", {"Y"});
+    sim.StallFrom("R32=5", c.stallMs);
+    ASSERT_TRUE(h.bus->SendCommand(0, "R32=5", &first));
+    ASSERT_TRUE(h.bus->SendCommand(0, "TDIR=1", &op));
+    ASSERT_TRUE(Heard(op));
+    EXPECT_EQ(first.events, std::vector<std::string>{"timeout:R32=5"});
+    EXPECT_EQ(op.events, std::vector<std::string>{"answer:OK\r|OK\r"});
+    EXPECT_TRUE(IdleHeard("Y"));
+  }
+}
+
+TEST_F(LateAnswerTest, TheQuietTimeIsLongerOnASlowLine) {
+  sim::SimKdv2x& sim = Kdv();
+  LinkHarness& h = *harness;
+  ASSERT_TRUE(h.bus->ChangePortSettings(0, 1200, 0, 1, 8));
+  sim.SetBaud(1200);
+  sim.SetSilent(true);
+  ASSERT_TRUE(h.bus->SendCommand(0, "R32", &first));
+  ASSERT_TRUE(h.RunUntil([&] { return !first.events.empty(); }));
+  const std::uint64_t timedOut = h.clock.TickMs();
+  ASSERT_TRUE(h.bus->SendCommand(0, "TDIR", &op));
+  ASSERT_TRUE(h.RunUntil([&] { return h.line.Received().size() == 2; }));
+  EXPECT_GE(h.clock.TickMs() - timedOut, 80u) << "ten characters at 1200 baud";
+}
+
+}  // namespace
