@@ -10,6 +10,10 @@ namespace parametertext {
 
 namespace {
 
+constexpr std::size_t kShownCharacters = 120;
+
+bool IsControl(unsigned char c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -117,18 +121,6 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
   }
   return true;
 }
-
-}  // namespace parametertext
-
-namespace parametertext {
-
-namespace {
-
-constexpr std::size_t kShownCharacters = 120;
-
-bool IsControl(unsigned char c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
-
-}  // namespace
 
 std::string ShownLine(std::string_view line) {
   static const char kHex[] = "0123456789ABCDEF";

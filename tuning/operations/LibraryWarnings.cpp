@@ -1,11 +1,12 @@
 #include "tuning/operations/LibraryWarnings.h"
 
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <system_error>
 #include <vector>
 
 #include "platform/Files.h"
+#include "platform/RegularFileReader.h"
 
 namespace library_warnings {
 
@@ -16,7 +17,9 @@ constexpr const char* kNothing = "No Errors or Warnings.";
 
 std::vector<std::string> Lines(const std::string& path) {
   std::vector<std::string> lines;
-  std::ifstream in(path, std::ios::binary);
+  platform::RegularFileReader file;
+  if (file.Read(path) != platform::RegularFileReader::Result::kRead) return lines;
+  std::istringstream in(file.TakeBytes());
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
