@@ -31,33 +31,6 @@ bool IsNumberedReply(const std::string& line, char& letter, int& code) {
   return true;
 }
 
-// A command's name as its answers give it: letters, then an index.
-struct CommandName {
-  std::string letters;  // upper case
-  std::string number;   // without leading zeros; empty when none
-};
-
-// "TDIR", "PPAR22", "tune4"; none for anything else.
-std::optional<CommandName> SplitName(const std::string& text) {
-  std::size_t at = 0;
-  while (at < text.size() && std::isalpha(static_cast<unsigned char>(text[at]))) ++at;
-  const std::size_t letters = at;
-  while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) ++at;
-  if (letters == 0 || at != text.size()) return std::nullopt;
-  std::string number = text.substr(letters);
-  if (number.size() > 1) number.erase(0, std::min(number.find_first_not_of('0'), number.size() - 1));
-  return CommandName{Upper(text.substr(0, letters)), number};
-}
-
-// "R32=0", "5TDIR=1": the name before the "=", past an address.
-std::optional<CommandName> NameOfAnswer(const std::string& line) {
-  const std::size_t equals = line.find('=');
-  if (equals == std::string::npos) return std::nullopt;
-  std::size_t from = 0;
-  while (from < equals && std::isdigit(static_cast<unsigned char>(line[from]))) ++from;
-  return SplitName(line.substr(from, equals - from));
-}
-
 }  // namespace
 
 CController::CController(std::uint8_t address, bool checksumMode, CControllerBus* bus, CRequester* idle,
@@ -116,7 +89,7 @@ void CController::OnTimeout() {
 
 void CController::ClearCurrent() {
   requester_ = nullptr;
-  answerName_.clear();
+  answerRule_ = AnswerRule::AnyLine();
   deadline_.reset();
   awaitedText_.clear();
   replyLines_ = 0;
@@ -223,7 +196,7 @@ void CController::BeginCommand(const std::string& text, const std::string& writt
   partAnswers_ = requester_ && requester_->WantsPartAnswers();
   commandText_ = text;
   writtenText_ = written;
-  answerName_.clear();
+  answerRule_ = AnswerRule::AnyLine();
   collected_.clear();
 }
 
@@ -242,7 +215,7 @@ bool CController::SendNextShared() {
                  WrittenCommandText(command.command, command.index, command.value), expect,
                  command.owner ? command.owner : idle_);
     BeforeWrite(command, expect);
-    if (ChecksAnswerName(command, expect)) answerName_ = command.command + command.index;
+    answerRule_ = AnswerRuleFor(command, expect);
     if (bus_) bus_->SendRaw(commandText_ + "\r", "\r", expect.binaryCount);
     AfterWrite(command, commandText_);
     StartDelay(expect.delayMs);
@@ -282,17 +255,17 @@ void CController::AfterWrite(const ControllerCommand&, const std::string&) {}
 bool CController::ChecksAnswerName(const ControllerCommand& command, const CommandExpectations& expect) const {
   // An answer awaited by a text, over several lines or as a block may name anything.
   return expect.awaitedText.empty() && expect.replyLines <= 1 && expect.binaryCount == 0 &&
-         SplitName(command.command + command.index).has_value();
+         AnswerRule::IsCommandName(command.command + command.index);
 }
 
-bool CController::AnswersAnotherCommand(const std::string& line) const {
-  if (answerName_.empty()) return false;
-  const std::optional<CommandName> named = NameOfAnswer(line);
-  const std::optional<CommandName> own = SplitName(answerName_);
-  if (!named || !own) return false;
-  // A whole register array answers index by index.
-  const bool sameIndex = own->number.empty() || own->number == named->number;
-  return named->letters != own->letters || !sameIndex;
+bool CController::AnswersReadByName(const ControllerCommand&) const { return false; }
+
+AnswerRule CController::AnswerRuleFor(const ControllerCommand& command, const CommandExpectations& expect) const {
+  const CRequester* requester = command.owner ? command.owner : idle_;
+  if ((requester && requester->TakesAnswersAsGiven()) || !ChecksAnswerName(command, expect))
+    return AnswerRule::AnyLine();
+  const std::string name = command.command + command.index;
+  return AnswersReadByName(command) ? AnswerRule::OwnNameOnly(name) : AnswerRule::NotAnotherName(name);
 }
 
 CRequester* CController::RequesterOrIdle() {
@@ -339,8 +312,8 @@ bool CController::OnLineShared(std::string line) {
   const bool numbered = HandleErrorLine(line, requester);
   // The reply may have ended the operation that was waiting.
   if (requester && requester_ != requester) requester = nullptr;
-  if (!numbered && requester && AnswersAnotherCommand(line)) {
-    // Another command's answer, late for one that ended: this one waits on for its own.
+  if (!numbered && requester && !answerRule_.IsAnswer(line)) {
+    // Left-over output, or a late answer to a command that ended: this one waits on for its own.
     if (idle_) idle_->OnAnswer(line, ValueOf(line));
     return false;
   }

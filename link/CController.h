@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "link/AnswerRule.h"
 #include "link/CommandExpectations.h"
 #include "link/ControllerCommand.h"
 
@@ -121,6 +122,8 @@ protected:
   virtual void AfterWrite(const ControllerCommand& command, const std::string& commandText);
   // Whether an answer line naming another command is refused as this one's.
   virtual bool ChecksAnswerName(const ControllerCommand& command, const CommandExpectations& expect) const;
+  // The family answers this read with a line carrying the command's name ("AP" -> "AP=...").
+  virtual bool AnswersReadByName(const ControllerCommand& command) const;
 
   // Checks the two digits before the final CR against startSum plus the
   // line's bytes; strips them, or rewrites the line with the mismatch text.
@@ -152,8 +155,8 @@ protected:
 private:
   bool HandleErrorLine(std::string& line, CRequester* requester);
   bool Complete(const std::string& line, CRequester* requester);
-  // The line names a command other than the outstanding one.
-  bool AnswersAnotherCommand(const std::string& line) const;
+  // Which received lines answer this command, decided as it goes out.
+  AnswerRule AnswerRuleFor(const ControllerCommand& command, const CommandExpectations& expect) const;
   void ClearCurrent();
   CRequester* Target(CRequester* requester) const { return requester ? requester : idle_; }
 
@@ -168,7 +171,7 @@ private:
   bool refreshStatus_ = false;
   std::string commandText_;
   std::string writtenText_;
-  std::string answerName_;  // command and index a named answer must carry; empty: not checked
+  AnswerRule answerRule_ = AnswerRule::AnyLine();
   std::uint8_t address_;
   CControllerBus* bus_;
   bool checksumMode_;

@@ -153,6 +153,17 @@ bool CFamilyController::ChecksAnswerName(const ControllerCommand& command, const
   return !programMode_ && CController::ChecksAnswerName(command, expect);
 }
 
+bool CFamilyController::AnswersReadByName(const ControllerCommand& command) const {
+  if (!command.value.empty()) return false;
+  if (NamesBuiltInRead(command.command)) return true;
+  const CParameters* list = CommandList();
+  if (!list) return false;
+  std::string index = command.index;
+  const CParameter* p = FindListed(*list, command.command, index);
+  // A bare register name may be answered by a short form that makes the reader go element by element.
+  return p && p->HasValue() && (!p->IsIndexed() || !index.empty());
+}
+
 void CFamilyController::ApplyPendingSettings() {
   if (!pendingSettings_) return;
   const LineSettings s = *pendingSettings_;

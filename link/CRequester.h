@@ -16,4 +16,7 @@ public:
   virtual void OnError(int code, const std::string& answerLine, const std::string& command) = 0;
   virtual void OnWarning(int code, const std::string& answerLine, const std::string& command) = 0;
   virtual bool WantsPartAnswers() const = 0;
+  // Shows answers as the controller gave them instead of filing values
+  // under names: any line answers its command.
+  virtual bool TakesAnswersAsGiven() const { return false; }
 };

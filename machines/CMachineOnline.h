@@ -26,6 +26,8 @@ public:
   void OnBinaryData(std::vector<std::uint8_t> data) override;
   // It lives as long as its terminal and acts only on what the line brings.
   bool NeedsTick() const override { return !pending_.empty(); }
+  // The terminal shows what came back, whatever it names.
+  bool TakesAnswersAsGiven() const override { return true; }
 
   int ProgramModeState() const { return state_; }
 

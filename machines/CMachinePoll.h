@@ -23,6 +23,8 @@ public:
   void OnTick() override;
   // Only the pause between two commands waits on the clock.
   bool NeedsTick() const override { return state_ == 2; }
+  // The row shows whatever the controller gave, under whatever name.
+  bool TakesAnswersAsGiven() const override { return true; }
 
   bool IsIdle() const { return idle_; }
 

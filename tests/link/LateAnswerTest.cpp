@@ -5,9 +5,11 @@
 #include <algorithm>
 
 #include "link/CKdv2xController.h"
+#include "link/CTQx3xController.h"
 #include "platform/Files.h"
 #include "tests/link/LinkTestKit.h"
 #include "tests/sim/SimKdv2x.h"
+#include "tests/sim/SimTQx3x.h"
 
 namespace {
 
@@ -39,6 +41,18 @@ protected:
     h.bus->AddController(std::make_unique<CKdv2xController>(address, checksum, h.bus.get(), &h.idle, "KDV20P"));
     return *kdv;
   }
+  sim::SimTQx3x& Tqx() {
+    harness.reset();
+    op.events.clear();
+    tqx = std::make_unique<sim::SimTQx3x>("TQN31", 0);
+    tqx->SetFormat(sim::LineFormat::k8N1);
+    harness = std::make_unique<LinkHarness>();
+    LinkHarness& h = *harness;
+    h.line.Attach(*tqx);
+    h.MakeBus();
+    h.bus->AddController(std::make_unique<CTQx3xController>(0, false, h.bus.get(), &h.idle, "TQN31"));
+    return *tqx;
+  }
   std::string Line(const std::string& text, bool checksum) {
     std::string line = text;
     if (checksum) CController::AppendChecksum(line);
@@ -58,6 +72,7 @@ protected:
   // and the controller outlives the line.
   RecordingRequester op, first, second;
   std::unique_ptr<sim::SimKdv2x> kdv;
+  std::unique_ptr<sim::SimTQx3x> tqx;
   std::unique_ptr<LinkHarness> harness;
 };
 
@@ -94,6 +109,45 @@ TEST_F(LateAnswerTest, AnAnswerNamingAnotherCommandIsNotTaken) {
     ASSERT_TRUE(Heard(op));
     EXPECT_EQ(op.events, std::vector<std::string>{c.heard});
     for (const std::string& stray : kStrays) EXPECT_TRUE(IdleHeard(stray)) << stray;
+  }
+}
+
+// Left-over output ahead of a read's answer: a read that the family answers
+// by name takes only the line with its name; the other reads take a bare
+// line as before.
+TEST_F(LateAnswerTest, ALineWithoutANameDoesNotAnswerAReadTheFamilyAnswersByName) {
+  struct Case {
+    const char* legend;
+    bool tqx3x;
+    const char* command;
+    std::vector<std::string> lines;  // the last one is the answer
+    const char* heard;
+  };
+  const std::vector<std::string> leftOver = {"-1", "5", "XA3=0"};
+  const auto after = [&](const std::string& answer) {
+    std::vector<std::string> lines = leftOver;
+    lines.push_back(answer);
+    return lines;
+  };
+  const Case cases[] = {
+      {"actual position", false, "AP", after("AP=-99997999"), "answer:AP=-99997999\r|-99997999\r"},
+      {"value of the list", false, "TDIR", after("TDIR=2"), "answer:TDIR=2\r|2\r"},
+      {"element of a register", false, "PPAR22", after("PPAR22=7.5"), "answer:PPAR22=7.5\r|7.5\r"},
+      {"actual position of a TQx3x", true, "AP", after("AP=-99997999"), "answer:AP=-99997999\r|-99997999\r"},
+      {"program state in words", false, "PROGSTAT", {"Program running"}, "answer:Program running\r|Program running\r"},
+      {"version text", true, "VE", {"TQN31 V1.00"}, "answer:TQN31 V1.00\r|TQN31 V1.00\r"},
+      {"whole register answered short", false, "XA", {"5"}, "answer:5\r|"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    sim::SimFamilyController& sim = c.tqx3x ? static_cast<sim::SimFamilyController&>(Tqx()) : Kdv();
+    LinkHarness& h = *harness;
+    sim.Reply(c.command, c.lines);
+    ASSERT_TRUE(h.bus->SendCommand(0, c.command, &op));
+    ASSERT_TRUE(Heard(op));
+    EXPECT_EQ(op.events, std::vector<std::string>{c.heard});
+    if (c.lines.size() == 1) continue;
+    for (const std::string& line : leftOver) EXPECT_TRUE(IdleHeard(line)) << line;
   }
 }
 

@@ -111,6 +111,26 @@ TEST_F(OnlineTest, AWholeRegisterShowsAllItsLinesAndEndsWithTheFinalOne) {
   EXPECT_EQ(terminal.shown.back(), (Shown{"XV1=2\r\nXV2=3\r\n", true})) << "the rest came within 50 ms";
 }
 
+// The terminal shows what came back, also a line that names another
+// command or nothing at all.
+TEST_F(OnlineTest, AnAnswerIsShownAsTheControllerGaveIt) {
+  struct Case {
+    const char* typed;
+    const char* answer;
+  };
+  const Case cases[] = {{"P", "Q=5"}, {"AP", "-1"}, {"TDIR", "XA3=0"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    optest::OperationHarness fresh;
+    RecordingTerminal shownIn;
+    CMachineOnline typing(fresh.Bus(), &shownIn);
+    fresh.Kdv().Reply(c.typed, {c.answer});
+    ASSERT_TRUE(typing.Send(c.typed));
+    ASSERT_TRUE(fresh.RunUntil([&] { return !shownIn.shown.empty() && !fresh.Bus()->IsBusy(); }));
+    EXPECT_EQ(shownIn.All(), std::string(c.answer) + "\r\n");
+  }
+}
+
 TEST_F(OnlineTest, LinesWithin50msAreBatchedAndTheFinalLineFlushesThem) {
   t.h.clock.Advance(100);
   online->OnPartAnswer("a\r");

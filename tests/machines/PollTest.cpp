@@ -101,7 +101,7 @@ TEST_F(PollTest, TheShownTextFollowsTheAnswersForm) {
       {"P", {"P=1200"}, "1200"},
       {"P", {"p=1200"}, "1200"},
       {"P", {"OK"}, "OK"},
-      {"P", {"Q=5"}, ""},  // another command's answer, not P's
+      {"P", {"Q=5"}, "Q=5"},
       {"CB#", {"CB=5"}, "5"},
       {"VE", {"KDV20P V1.00"}, "KDV20P V1.00"},
       {"LIST", {"XA1=5", "GO", "ENDP"}, "XA1=5 <CR> GO <CR> ENDP"},
@@ -115,6 +115,7 @@ TEST_F(PollTest, TheShownTextFollowsTheAnswersForm) {
     poll->Start();
     poll->StopAfterAnswer();
     ASSERT_TRUE(fresh.RunUntil([&] { return !list.pressed; }));
+    ASSERT_EQ(list.items.size(), 1u) << "the row stays";
     EXPECT_EQ(list.items[0].value, c.shown);
     poll->Abort();
   }

@@ -1,7 +1,8 @@
 // Simulated controllers on a pseudo-terminal, for running QV itself against
 // them: prints the line's device path, then answers until its input closes.
 //
-//   qvsim [--checksum] [--warn-only NAME] [--silent-from NAME] [--noise-first BYTES] [KDV20P:0] [TQN30:3] ...
+//   qvsim [--checksum] [--warn-only NAME] [--silent-from NAME] [--noise-first BYTES] [--reply COMMAND LINES]
+//         [KDV20P:0] [TQN30:3] ...
 //   (model:address; default KDV20P:0)
 //
 // --checksum: every controller starts in checksum mode.
@@ -10,6 +11,8 @@
 // --silent-from NAME: every controller answers nothing from the command NAME on.
 // --noise-first BYTES: every controller not at address 0 sends BYTES (a stray
 // line such as "x\r", or a lone "\r") before its first reply, as on a noisy line.
+// --reply COMMAND LINES: every controller answers the command line COMMAND with
+// LINES, split at "|" ("--reply AP '-1|5|AP=7'": left-over output before the answer).
 // A KDV2x has a motor: its step tests take their time and measure it.
 #include <poll.h>
 #include <unistd.h>
@@ -19,6 +22,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/sim/SimKdv2x.h"
@@ -41,6 +45,15 @@ std::unique_ptr<sim::SimController> Make(const std::string& given) {
   return nullptr;
 }
 
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  for (std::size_t bar; (bar = text.find('|', from)) != std::string::npos; from = bar + 1)
+    lines.push_back(text.substr(from, bar - from));
+  lines.push_back(text.substr(from));
+  return lines;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,10 +61,20 @@ int main(int argc, char** argv) {
   std::vector<std::string> warnOnly;
   std::string silentFrom;
   std::string noiseFirst;
+  std::vector<std::pair<std::string, std::vector<std::string>>> replies;
   const auto checksumFlag = std::find(wanted.begin(), wanted.end(), "--checksum");
   const bool checksum = checksumFlag != wanted.end();
   if (checksum) wanted.erase(checksumFlag);
   for (auto at = wanted.begin(); at != wanted.end();) {
+    if (*at == "--reply") {
+      if (std::distance(at, wanted.end()) < 3) {
+        std::fprintf(stderr, "qvsim: --reply needs a command and its lines\n");
+        return 2;
+      }
+      replies.emplace_back(*std::next(at), SplitLines(*std::next(at, 2)));
+      at = wanted.erase(at, std::next(at, 3));
+      continue;
+    }
     if (*at != "--warn-only" && *at != "--silent-from" && *at != "--noise-first") {
       ++at;
       continue;
@@ -83,6 +106,7 @@ int main(int argc, char** argv) {
     for (const std::string& name : warnOnly) controller->WarningOnlyFor(name, 3, "Value clipped");
     if (!silentFrom.empty()) controller->SilentFrom(silentFrom);
     if (controller->Address() != 0) controller->NoiseBeforeNextReply(noiseFirst);
+    for (const auto& [command, lines] : replies) controller->Reply(command, lines);
     line.Attach(*controller);
     controllers.push_back(std::move(controller));
   }

@@ -130,6 +130,22 @@ TEST_F(ProfileOperationTest, OpensOnlineWithTheControllersMoveSettingsAndPollsTh
   Close(op);
 }
 
+// Sample lines left over from a capture that stalled come ahead of the
+// position: they are not the position.
+TEST_F(ProfileOperationTest, LeftOverSampleLinesAreNotShownAsThePosition) {
+  sim::SimKdv2x& kdv = Controller();
+  CMachineProfile* op = Open();
+  ASSERT_TRUE(Polling());
+  kdv.Reply("AP", {"-1", "5", "XA3=0", "AP=-99997999"});
+  const std::size_t before = record.positions.size();
+  ASSERT_TRUE(Polling());
+  ASSERT_TRUE(Polling());
+  const std::vector<int> shown(record.positions.begin() + static_cast<std::ptrdiff_t>(before), record.positions.end());
+  for (const int position : shown) EXPECT_TRUE(position == 1234 || position == -99997999) << position;
+  EXPECT_EQ(record.positions.back(), -99997999);
+  Close(op);
+}
+
 TEST_F(ProfileOperationTest, ACaptureSendsTheScanSequenceAndDeliversTheSamples) {
   sim::SimKdv2x& kdv = Controller();
   kdv.Store().Set("POL", std::nullopt, "12");
