@@ -683,6 +683,11 @@ void CMachineSendProgram::OnTick() {
 }
 
 void CMachineSendProgram::OnTimeout(const std::string& command) {
+  if (state_ == kSetBaud) {
+    // The answer may be lost in the switch: the next command shows whether the controller made it.
+    GoOnIn(kSizeAddress);
+    return;
+  }
   SetStopped(true);
   std::string& collector = MessageCollector();
   if (!collector.empty()) {

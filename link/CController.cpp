@@ -65,25 +65,27 @@ bool CController::IsTimedOut(std::uint64_t now) {
   return deadline_ && now > *deadline_;
 }
 
+bool CController::CollectsUntilDeadline() const { return awaitedText_.empty() && replyLines_ == 0; }
+
 bool CController::EndsAnsweredAtDeadline() const {
-  return awaitedText_.empty() && replyLines_ == 0 && !collected_.empty();
+  // Part answers were handed on as they came; the deadline only closes them.
+  return CollectsUntilDeadline() && (partAnswers_ || !collected_.empty());
 }
 
 void CController::OnTimeout() {
   CRequester* requester = requester_;
-  const bool collectsUntilDeadline = awaitedText_.empty() && replyLines_ == 0;
+  const bool answered = EndsAnsweredAtDeadline();
+  const bool parts = partAnswers_;
   const std::string collected = collected_;
+  const std::string command = writtenText_;
   ClearCurrent();
   if (!requester) return;
-  const std::string command = writtenText_;
-  if (!collectsUntilDeadline) {
+  if (!answered) {
     requester->OnTimeout(command);
-  } else if (partAnswers_) {
+  } else if (parts) {
     requester->OnAnswer("", "");
-  } else if (!collected.empty()) {
-    requester->OnAnswer(collected, "");
   } else {
-    requester->OnTimeout(command);
+    requester->OnAnswer(collected, "");
   }
 }
 

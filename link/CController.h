@@ -90,7 +90,9 @@ public:
   // The text after the first "=", or the whole text.
   static std::string ValueOf(const std::string& text);
 
-  // The outstanding command collects lines until its deadline and has some: it ends answered there.
+  // The outstanding command collects lines until its deadline and has some, or
+  // hands them on as part answers: its deadline ends it answered, not late.
+  // OnTimeout ends it by this rule too.
   bool EndsAnsweredAtDeadline() const;
   bool HasOutstandingCommand() const { return requester_ != nullptr || deadline_.has_value(); }
   std::size_t QueuedCount() const { return queue_.size(); }
@@ -153,6 +155,8 @@ protected:
   const std::string& CommandText() const { return commandText_; }
 
 private:
+  // No awaited text and no line count: whatever comes until the deadline is the answer.
+  bool CollectsUntilDeadline() const;
   bool HandleErrorLine(std::string& line, CRequester* requester);
   bool Complete(const std::string& line, CRequester* requester);
   // Which received lines answer this command, decided as it goes out.

@@ -18,10 +18,6 @@
 namespace {
 
 constexpr std::uint8_t kLastPort = 8;
-// A late answer still on its way when the next command would go out: the
-// line must have been quiet this long, or for so many characters' time.
-constexpr std::uint64_t kSettleFloorMs = 20;
-constexpr std::uint64_t kSettleCharacters = 10;
 
 using linetext::Trim;
 using linetext::Upper;
@@ -174,22 +170,11 @@ void CControllerBus::CheckTimeouts(std::uint64_t now) {
     }
   }
   if (late) {
-    // Lines re-arm the deadline: one that ends a collected answer finds the line quiet already.
-    const bool answered = late->EndsAnsweredAtDeadline();
-    LogPortFree("Timeout");
-    late->OnTimeout();  // a placeholder may leave the list here
-    busy_ = false;
-    if (answered) {
-      ScheduleNext();
-      return;
-    }
-    // Counted from now: a message shown for the time-out may have kept the late answer unread.
-    settling_ = true;
-    settleFrom_ = platform::Clock().TickMs();
+    EndLateCommand(*late);
     return;
   }
   if (settling_) {
-    if (!LineSettled(now)) return;
+    if (port_ && !port_->HasFallenQuiet(now)) return;
     settling_ = false;
     if (!busy_) ScheduleNext();
     return;
@@ -201,20 +186,21 @@ void CControllerBus::CheckTimeouts(std::uint64_t now) {
   }
 }
 
-std::uint64_t CControllerBus::SettleMs() const {
-  std::uint8_t port, parity, stopBits, dataBits;
-  int baud = 0;
-  if (port_) port_->GetSettings(port, baud, parity, stopBits, dataBits);
-  if (baud <= 0) return kSettleFloorMs;
-  // Ten bits a character.
-  const std::uint64_t characters = (kSettleCharacters * 10 * 1000 + static_cast<std::uint64_t>(baud) - 1) /
-                                   static_cast<std::uint64_t>(baud);
-  return std::max(kSettleFloorMs, characters);
-}
-
-bool CControllerBus::LineSettled(std::uint64_t now) const {
-  const std::uint64_t lastByte = port_ ? port_->LastReceiveMs() : 0;
-  return now >= std::max(settleFrom_, lastByte) + SettleMs();
+void CControllerBus::EndLateCommand(CController& late) {
+  // Lines re-arm the deadline: one that ends a collected answer finds the line quiet already.
+  const bool answered = late.EndsAnsweredAtDeadline();
+  LogPortFree("Timeout");
+  // A block the command still waited for will not come whole.
+  if (port_) port_->EndBinaryBlock();
+  late.OnTimeout();  // a placeholder may leave the list here
+  busy_ = false;
+  if (answered || !port_) {
+    ScheduleNext();
+    return;
+  }
+  // Counted from now: a message shown for the time-out may have kept the late answer unread.
+  settling_ = true;
+  port_->BeginQuietWait();
 }
 
 bool CControllerBus::IsQuiet() const {

@@ -58,7 +58,9 @@ public:
   void SendRaw(const std::string& text, const std::string& endSign, int binaryCount);
   void SendByte(char value, const std::string& endSign);
   void SetBinaryMode(bool on) { singleByteMode_ = on; }
-  // A command is outstanding, or the line is let fall quiet after a time-out.
+  // Not only a command outstanding: also true while, after a time-out, the
+  // line is let fall quiet before the next command (the settle wait). Either
+  // way the scheduler writes nothing yet.
   bool IsBusy() const { return busy_ || settling_; }
   // Nothing to send, await or time: the pump may rest until the port has data.
   bool IsQuiet() const;
@@ -164,16 +166,14 @@ private:
   std::unique_ptr<CController> CreatePlaceholder(std::uint8_t address);
   CController* FindOrPlace(std::uint8_t address);
   bool TrySend(ControllerList::iterator from, ControllerList::iterator to, bool& delaying);
-  // How long the line must have been quiet before a command follows a time-out.
-  std::uint64_t SettleMs() const;
-  bool LineSettled(std::uint64_t now) const;
+  // Ends the first late command; the next waits until the line falls quiet.
+  void EndLateCommand(CController& late);
   // Hands the records to visit one by one; forgetting an operation meanwhile
   // still removes its records from those not yet visited.
   void WalkQueue(CommandQueue& queue, const std::function<void(const ControllerCommand&)>& visit);
 
   bool busy_ = false;
-  bool settling_ = false;
-  std::uint64_t settleFrom_ = 0;
+  bool settling_ = false;  // after a time-out, until the port says the line fell quiet
   CController* current_ = nullptr;
   ControllerList controllers_;
   std::vector<CController*> detached_;  // out of the list but not yet destroyed

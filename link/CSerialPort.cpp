@@ -13,8 +13,7 @@
 
 namespace {
 
-constexpr int kQuietPasses = 50;
-constexpr unsigned kQuietStepMs = 20;
+constexpr unsigned kQuietStepMs = 1;
 constexpr unsigned kDrainBoundMs = 1000;
 constexpr std::uint8_t kKeepParity = 3;
 
@@ -92,6 +91,8 @@ bool CSerialPort::Open(std::uint8_t port, int baud, std::uint8_t parity, std::ui
 
   open_ = false;
   portNumber_ = number;
+  // Bytes still due to a block would be read in other settings.
+  EndBinaryBlock();
   // Whatever is still queued for the old settings must leave first, unless the line has stalled.
   device_.Drain(kDrainBoundMs);
   device_.Close();
@@ -114,21 +115,30 @@ bool CSerialPort::Open(std::uint8_t port, int baud, std::uint8_t parity, std::ui
   }
   current_ = device_.Current();
   if (!device_.ReadBackMatches()) return false;
-  if (!WaitForQuietLine()) return false;
+  WaitForQuietLine();
   open_ = true;
   lastGood_ = current_;
   return true;
 }
 
-bool CSerialPort::WaitForQuietLine() {
-  for (int pass = 0; pass < kQuietPasses; ++pass) {
+void CSerialPort::WaitForQuietLine() {
+  // What came before the switch was read in the old settings; what comes after it is kept,
+  // for a prompt answer to the command that switched belongs to that command.
+  device_.Purge();
+  BeginQuietWait();
+  int seen = 0;
+  while (!HasFallenQuiet(platform::Clock().TickMs())) {
     platform::Clock().SleepMs(kQuietStepMs);
     const int waiting = device_.Waiting();
-    if (waiting == 0) return true;
-    device_.Purge();
+    if (waiting <= seen) continue;
+    seen = waiting;
+    quiet_.Heard(platform::Clock().TickMs());
   }
-  return false;
 }
+
+void CSerialPort::BeginQuietWait() { quiet_.Begin(platform::Clock().TickMs(), current_.baud); }
+
+bool CSerialPort::HasFallenQuiet(std::uint64_t now) const { return quiet_.IsQuiet(now); }
 
 void CSerialPort::GetSettings(std::uint8_t& port, int& baud, std::uint8_t& parity, std::uint8_t& stopBits,
                               std::uint8_t& dataBits) const {
@@ -141,7 +151,14 @@ void CSerialPort::GetSettings(std::uint8_t& port, int& baud, std::uint8_t& parit
 
 void CSerialPort::Close() {
   open_ = false;
+  EndBinaryBlock();
   device_.Close();
+}
+
+void CSerialPort::EndBinaryBlock() {
+  block_.clear();
+  blockReceived_ = 0;
+  binaryRemaining_ = 0;
 }
 
 void CSerialPort::Send(const std::string& text, const std::string& endSign, int binaryCount) {
@@ -171,7 +188,7 @@ int CSerialPort::ReadWaiting(std::uint8_t* into, int count) {
     }
     platform::ShowMessage("Error reading port");
   }
-  if (got > 0) lastReceiveMs_ = platform::Clock().TickMs();
+  if (got > 0) quiet_.Heard(platform::Clock().TickMs());
   return got > 0 ? static_cast<int>(got) : 0;
 }
 
@@ -215,8 +232,7 @@ void CSerialPort::PollBinary(int& waiting) {
   }
   LogBlock();
   std::vector<std::uint8_t> block = std::move(block_);
-  block_.clear();
-  blockReceived_ = 0;
+  EndBinaryBlock();
   if (sink_) sink_->OnBinaryData(std::move(block));
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "link/CQuietLine.h"
 #include "platform/SerialDevice.h"
 
 class CSerialPortSink;
@@ -41,8 +42,13 @@ public:
   void LogPortFree(const std::string& text);
   static std::string TimeStamp();
 
-  // When bytes last came in, on platform::Clock(); 0 before any.
-  std::uint64_t LastReceiveMs() const { return lastReceiveMs_; }
+  // The line falls quiet from now on: see CQuietLine. Every open waits so.
+  void BeginQuietWait();
+  bool HasFallenQuiet(std::uint64_t now) const;
+
+  // A block still expected is given up (its command ended, the line changed): lines are
+  // taken again and the next counted send is written.
+  void EndBinaryBlock();
 
   // Bytes written since construction; lets a test wait for them on the far side.
   std::uint64_t BytesSent() const { return bytesSent_; }
@@ -56,7 +62,7 @@ private:
   void HandOnLines();
   void LogBlock();
   void FillKeepValues(int& baud, std::uint8_t& parity, std::uint8_t& stopBits, std::uint8_t& dataBits) const;
-  bool WaitForQuietLine();
+  void WaitForQuietLine();
   void ClearReceiveBuffer();
 
   std::uint8_t portNumber_;
@@ -76,5 +82,5 @@ private:
   std::uint32_t binaryRemaining_ = 0;
   bool logging_ = false;
   std::uint64_t bytesSent_ = 0;
-  std::uint64_t lastReceiveMs_ = 0;
+  CQuietLine quiet_;
 };

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
 
 #include "document/CMachineGetProgram.h"
 #include "parameters/CParameters.h"
@@ -177,6 +179,71 @@ TEST_F(GetProgramTest, NoAnswerToTheListingIsReported) {
   EXPECT_TRUE(t.h.questions.Saw("Could not get program, since the controller did not respond."));
   EXPECT_TRUE(view.imported.empty());
   EXPECT_EQ(view.document.transfersEnded, 1);
+}
+
+// The program block stops short and ends some way: the line is taken again
+// afterwards, for a read and for a second get.
+TEST_F(GetProgramTest, HoweverAShortBlockEndsLaterAnswersAndBlocksArrive) {
+  struct Case {
+    const char* name;
+    std::function<void(optest::OperationHarness&, CMachineGetProgram*)> end;
+    bool reported;  // the get says it heard nothing
+  };
+  const auto reopen = [](optest::OperationHarness& h) {
+    ASSERT_TRUE(h.Bus()->ChangePortSettings(1, 9600, 0, 1, 8));
+  };
+  const std::vector<Case> cases = {
+      {"by its time-out", [](optest::OperationHarness&, CMachineGetProgram*) {}, true},
+      {"by the port closing and opening again",
+       [&](optest::OperationHarness& h, CMachineGetProgram*) {
+         h.Bus()->ClosePort();
+         reopen(h);
+       },
+       true},
+      {"by the port opening in other settings and back",
+       [&](optest::OperationHarness& h, CMachineGetProgram*) {
+         h.Bus()->ToggleLineFormat();
+         h.Bus()->ToggleLineFormat();
+       },
+       true},
+      {"by the line being lost",
+       [&](optest::OperationHarness& h, CMachineGetProgram*) {
+         h.h.line.Hangup();
+         h.h.RunFor(2);
+         h.h.line.Replug();
+         ::setenv("QV_COM1", h.h.line.SlavePath().c_str(), 1);
+         reopen(h);
+       },
+       true},
+      {"by the operation going", [](optest::OperationHarness&, CMachineGetProgram* get) { delete get; }, false},
+  };
+  const std::vector<std::uint8_t> image = Image(300);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    linktest::RecordingRequester read;
+    optest::OperationHarness h;
+    transfertest::RecordingWindows w;
+    transfertest::RecordingView v;
+    sim::SimTQx3x& tq = h.Tqx();
+    tq.SetProgramImage(image);
+    tq.CutUploadAfter(100);
+    auto* get = new CMachineGetProgram(h.Bus(), 0, &v, nullptr);
+    ASSERT_TRUE(h.RunUntil([&] { return std::count(h.Wire().begin(), h.Wire().end(), "MR1=4") == 2; }, 30000));
+    h.h.RunFor(5);
+    c.end(h, get);
+    ASSERT_TRUE(h.RunUntil([&] { return h.machines.LiveCount() == 1; }, 30000));
+    EXPECT_EQ(h.h.questions.Saw("Could not get program, since the controller did not respond."), c.reported);
+    EXPECT_EQ(v.binarySet, 0);
+
+    ASSERT_TRUE(h.Bus()->SendCommand(0, "RX32", &read));
+    ASSERT_TRUE(h.RunUntil([&] { return !read.events.empty() && !h.Bus()->IsBusy(); }, 5000));
+    EXPECT_EQ(read.events, std::vector<std::string>{"answer:RX32=300\r|300\r"});
+
+    transfertest::RecordingView again;
+    new CMachineGetProgram(h.Bus(), 0, &again, nullptr);
+    ASSERT_TRUE(h.RunUntil([&] { return h.machines.LiveCount() == 1; }, 30000));
+    EXPECT_EQ(again.binary, image);
+  }
 }
 
 }  // namespace

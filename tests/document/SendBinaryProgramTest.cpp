@@ -187,4 +187,38 @@ TEST_F(SendBinaryProgramTest, WithASetTheTransferChoiceFollowsAndNoChoiceEnds) {
   EXPECT_FALSE(windows.Saw("sent question"));
 }
 
+// A TQx3x after its reset talks 7O1: the send switches it to 8N1 with BAUD=6,
+// and the controller answers in the new format, promptly or late.
+TEST_F(SendBinaryProgramTest, TheProgramGoesInHoweverSoonBaudSixIsAnswered) {
+  struct Case {
+    const char* name;
+    std::uint64_t answerMs;  // after the switch
+  };
+  const Case cases[] = {
+      {"at once", 0}, {"after 5 ms", 5}, {"after 15 ms", 15}, {"after 60 ms", 60},
+      {"past its deadline", 600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    optest::OperationHarness h;
+    transfertest::RecordingWindows w;
+    sim::SimTQx3x& sim = h.Tqx();
+    sim.SetFormat(sim::LineFormat::k7O1);
+    ASSERT_TRUE(h.Bus()->ChangePortSettings(0, 9600, 1, 1, 7));
+    sim.StallFrom("BAUD=6", c.answerMs);
+    // The controller answers while the port is opened again, as on a real line.
+    h.h.clock.OnEverySleptMs([&] { h.h.line.Service(); });
+    h.h.questions.Expect("Port setting are at 7 databits\r\nOK to set it to 8 databits?", Answer::Yes);
+    const std::vector<std::uint8_t> image = Image(40);
+    auto* send = new CMachineSendProgram(h.Bus(), 0, image, &view, options);
+    send->Start();
+    ASSERT_TRUE(h.RunUntil([&] { return h.machines.LiveCount() == 1 && !h.Bus()->IsScanning(); }, 120000));
+    h.h.clock.OnEverySleptMs(nullptr);
+    EXPECT_EQ(std::count(h.Wire().begin(), h.Wire().end(), "BAUD=6"), 1);
+    EXPECT_EQ(sim.ProgramImage(), image);
+    EXPECT_TRUE(h.h.questions.Saw("Program sent and saved in EEPROM"));
+    EXPECT_FALSE(h.h.questions.Saw("No response when sending program..."));
+  }
+}
+
 }  // namespace

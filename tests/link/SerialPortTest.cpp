@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <ostream>
 #include <memory>
 
+#include "link/CQuietLine.h"
 #include "link/CSerialPort.h"
 #include "link/CSerialPortSink.h"
 #include "tests/link/LinkTestKit.h"
@@ -109,15 +111,39 @@ TEST_F(SerialPortTest, SecondBlockSendWhilePendingWritesNothing) {
   EXPECT_EQ(port->BytesSent(), sent);
 }
 
-TEST_F(SerialPortTest, OpenFailsWhileTheLineKeepsTalking) {
-  int sleeps = 0;
-  clock.OnSleep([&](unsigned) {
-    ++sleeps;
-    line.Inject("chatter");
-  });
-  port = std::make_unique<CSerialPort>(&sink, 1);
-  EXPECT_FALSE(port->IsOpen());
-  EXPECT_EQ(sleeps, 50);
+TEST_F(SerialPortTest, AnOpenWaitsForTheLineToFallQuietWithinItsBound) {
+  struct Case {
+    const char* name;
+    std::uint64_t talkMs;  // the line talks every millisecond this long after the switch
+    std::uint64_t waitMs;  // until the open returns
+  };
+  const std::uint64_t quiet = CQuietLine::QuietMs(9600);
+  const std::uint64_t bound = CQuietLine::BoundMs(9600);
+  const Case cases[] = {
+      {"a quiet line", 0, quiet},
+      {"a line that falls quiet", 2, 2 + quiet > bound ? bound : 2 + quiet},
+      {"a line that keeps talking", 1000, bound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    port.reset();
+    line.Inject("before");  // read in the old settings: not kept
+    std::uint64_t from = 0;
+    clock.OnSleep([&](unsigned) {
+      if (from == 0) from = clock.TickMs() - 1;
+      if (clock.TickMs() - from <= c.talkMs) line.Inject("x\r");
+    });
+    port = std::make_unique<CSerialPort>(&sink, 1);
+    clock.OnSleep(nullptr);
+    ASSERT_TRUE(port->IsOpen());
+    EXPECT_EQ(clock.TickMs() - from, c.waitMs);
+    // What came after the switch is kept for the next poll.
+    sink.lines.clear();
+    port->Send("MO\r", "\r", 0);
+    port->Poll();
+    EXPECT_EQ(sink.lines.size(), std::min<std::uint64_t>(c.talkMs, c.waitMs));
+    for (const std::string& kept : sink.lines) EXPECT_EQ(kept, "x\r");
+  }
 }
 
 TEST_F(SerialPortTest, OpenWithSettingsInEffectReturnsAtOnce) {

@@ -74,6 +74,8 @@ void SimController::Heal() {
   warning_.reset();
   warningOnly_.clear();
   noise_.clear();
+  chatterFrom_.clear();
+  chatterMs_ = 0;
 }
 
 int SimController::Count(const std::string& command) const {
@@ -91,7 +93,22 @@ void SimController::Boot(std::uint64_t ms) { deafUntil_ = platform::Clock().Tick
 
 bool SimController::Booting() const { return platform::Clock().TickMs() < deafUntil_; }
 
+void SimController::ChatterFrom(const std::string& command, std::uint64_t everyMs) {
+  chatterFrom_ = command;
+  chatterMs_ = everyMs;
+}
+
+void SimController::ChatterDue() {
+  if (chatterMs_ == 0 || !chatterFrom_.empty()) return;
+  const std::uint64_t now = platform::Clock().TickMs();
+  for (; nextChatter_ <= now; nextChatter_ += chatterMs_) {
+    const std::string line = "OUT=" + std::to_string(++chatterCount_);
+    said_.push_back(Transmission{(checksum_ ? WithChecksum(line) : line) + "\r", 0, format_, baud_});
+  }
+}
+
 std::vector<SimController::Transmission> SimController::TakeSaid() {
+  ChatterDue();
   std::vector<Transmission> said;
   said.swap(said_);
   return said;
@@ -138,6 +155,11 @@ std::optional<SimController::Transmission> SimController::Respond(const std::str
 }
 
 std::vector<std::string> SimController::AnswerWithFailures(const std::string& command) {
+  if (!chatterFrom_.empty() && command == chatterFrom_) {
+    chatterFrom_.clear();
+    nextChatter_ = platform::Clock().TickMs() + chatterMs_;
+    return {};
+  }
   if (!silentFrom_.empty() && command == silentFrom_) silent_ = true;
   if (!stallFrom_.empty() && command == stallFrom_) {
     stallFrom_.clear();
@@ -179,6 +201,8 @@ void SimController::SwitchLineNow(int baud, LineFormat format) {
 }
 
 void SimController::Say(const std::vector<std::string>& lines) { said_.push_back(Transmit(lines)); }
+
+void SimController::SayBytes(const std::string& bytes) { said_.push_back(Transmission{bytes, DelayNow(), format_, baud_}); }
 
 SimController::Transmission SimController::Transmit(const std::vector<std::string>& lines) {
   Transmission t{noise_, DelayNow(), format_, baud_};

@@ -53,6 +53,11 @@ public:
   // The command (as received, without address and checksum) gets the warning alone, no value line.
   void WarningOnlyFor(const std::string& command, int code, const std::string& text);
   void NoiseBeforeNextReply(const std::string& bytes) { noise_ = bytes; }
+  // Leaves this command (as received) unanswered once, and from then on says a line
+  // every everyMs on platform::Clock(), as a running program's output: "OUT=1", "OUT=2", ...
+  void ChatterFrom(const std::string& command, std::uint64_t everyMs);
+  // Says nothing more unprompted.
+  void StopChatter() { chatterMs_ = 0; }
   void Heal();
 
   // Deaf to everything for ms on platform::Clock(), as while it boots.
@@ -95,6 +100,8 @@ protected:
 
   // Lines sent unprompted, in the present settings.
   void Say(const std::vector<std::string>& lines);
+  // Bytes as they stand, no CR added, after the reply delay.
+  void SayBytes(const std::string& bytes);
 
   // Wraps reply lines (checksum digits, CR, pending noise) into one transmission.
   Transmission Transmit(const std::vector<std::string>& lines);
@@ -116,6 +123,7 @@ private:
   std::vector<std::string> AnswerWithFailures(const std::string& command);
   // The reply delay, or what is left of a stall when that is longer.
   std::uint64_t DelayNow() const;
+  void ChatterDue();
 
   int address_;
   LineFormat format_;
@@ -136,6 +144,10 @@ private:
   std::string noise_;
   std::vector<std::string> commands_;
   std::vector<Transmission> said_;
+  std::string chatterFrom_;
+  std::uint64_t chatterMs_ = 0;
+  std::uint64_t nextChatter_ = 0;
+  int chatterCount_ = 0;
 };
 
 }  // namespace sim

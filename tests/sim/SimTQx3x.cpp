@@ -73,7 +73,7 @@ std::vector<SimController::Transmission> SimTQx3x::HearRaw(char byte) {
 
 std::vector<std::string> SimTQx3x::DownloadAnswer() const { return {SumLine(downloadSum_), "Y"}; }
 
-std::vector<std::string> SimTQx3x::Upload() const {
+std::vector<std::string> SimTQx3x::Upload() {
   // The block and the line after it go out as one: in checksum mode its digits cover both.
   std::string block;
   std::uint32_t sum = 0;
@@ -81,6 +81,11 @@ std::vector<std::string> SimTQx3x::Upload() const {
     const std::uint8_t byte = ByteAt(transferAddress_ + i);
     block += static_cast<char>(byte);
     sum += byte;
+  }
+  if (cutAfter_ && block.size() > *cutAfter_) {
+    SayBytes(block.substr(0, *cutAfter_));
+    cutAfter_.reset();
+    return {};
   }
   return {block + SumLine(sum)};
 }

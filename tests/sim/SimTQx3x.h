@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ public:
   const std::vector<std::uint8_t>& LastDownload() const { return download_; }
   std::uint32_t LastDownloadSum() const { return downloadSum_; }
 
+  // The next upload longer than bytes stops after that many, with no line after it, as
+  // when the controller is reset or the cable pulled mid-block.
+  void CutUploadAfter(std::size_t bytes) { cutAfter_ = bytes; }
+
   std::size_t RawBytesWanted() const override { return rawWanted_; }
   std::vector<Transmission> HearRaw(char byte) override;
 
@@ -41,7 +46,7 @@ private:
   std::vector<std::string> ControlBit(const SimCommand& command);
   std::vector<std::string> LineFormatReset();
   std::vector<std::string> Compare() const;
-  std::vector<std::string> Upload() const;
+  std::vector<std::string> Upload();
   std::vector<std::string> DownloadAnswer() const;
   std::uint8_t ByteAt(std::uint32_t address) const;
   void SetByte(std::uint32_t address, std::uint8_t byte);
@@ -52,6 +57,7 @@ private:
   std::vector<std::uint8_t> memory_;
   std::vector<std::uint8_t> download_;
   std::uint32_t downloadSum_ = 0;
+  std::optional<std::size_t> cutAfter_;
 };
 
 }  // namespace sim

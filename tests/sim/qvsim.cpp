@@ -1,7 +1,8 @@
 // Simulated controllers on a pseudo-terminal, for running QV itself against
 // them: prints the line's device path, then answers until its input closes.
 //
-//   qvsim [--checksum] [--warn-only NAME] [--silent-from NAME] [--noise-first BYTES] [--reply COMMAND LINES]
+//   qvsim [--checksum] [--warn-only NAME] [--silent-from NAME] [--noise-first BYTES]
+//         [--reply COMMAND LINES] [--chatter-from NAME MS] [--cut-upload BYTES]
 //         [KDV20P:0] [TQN30:3] ...
 //   (model:address; default KDV20P:0)
 //
@@ -13,12 +14,16 @@
 // line such as "x\r", or a lone "\r") before its first reply, as on a noisy line.
 // --reply COMMAND LINES: every controller answers the command line COMMAND with
 // LINES, split at "|" ("--reply AP '-1|5|AP=7'": left-over output before the answer).
+// --chatter-from NAME MS: every controller leaves the first command NAME unanswered and
+// from then on says a line ("OUT=1", "OUT=2", ...) every MS ms, as a running program.
+// --cut-upload BYTES: a TQx3x's first upload longer than BYTES stops after that many.
 // A KDV2x has a motor: its step tests take their time and measure it.
 #include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -62,6 +67,9 @@ int main(int argc, char** argv) {
   std::string silentFrom;
   std::string noiseFirst;
   std::vector<std::pair<std::string, std::vector<std::string>>> replies;
+  std::string chatterFrom;
+  std::uint64_t chatterMs = 0;
+  long cutUpload = -1;
   const auto checksumFlag = std::find(wanted.begin(), wanted.end(), "--checksum");
   const bool checksum = checksumFlag != wanted.end();
   if (checksum) wanted.erase(checksumFlag);
@@ -75,7 +83,17 @@ int main(int argc, char** argv) {
       at = wanted.erase(at, std::next(at, 3));
       continue;
     }
-    if (*at != "--warn-only" && *at != "--silent-from" && *at != "--noise-first") {
+    if (*at == "--chatter-from" && std::distance(at, wanted.end()) >= 3) {
+      chatterFrom = *std::next(at);
+      chatterMs = std::strtoull(std::next(at, 2)->c_str(), nullptr, 10);
+      at = wanted.erase(at, std::next(at, 3));
+      continue;
+    }
+    if (*at == "--chatter-from") {
+      std::fprintf(stderr, "qvsim: --chatter-from needs a command and a period in ms\n");
+      return 2;
+    }
+    if (*at != "--warn-only" && *at != "--silent-from" && *at != "--noise-first" && *at != "--cut-upload") {
       ++at;
       continue;
     }
@@ -87,6 +105,8 @@ int main(int argc, char** argv) {
       warnOnly.push_back(*std::next(at));
     } else if (*at == "--silent-from") {
       silentFrom = *std::next(at);
+    } else if (*at == "--cut-upload") {
+      cutUpload = std::atol(std::next(at)->c_str());
     } else {
       noiseFirst = *std::next(at);
     }
@@ -105,6 +125,9 @@ int main(int argc, char** argv) {
     controller->SetChecksumMode(checksum);
     for (const std::string& name : warnOnly) controller->WarningOnlyFor(name, 3, "Value clipped");
     if (!silentFrom.empty()) controller->SilentFrom(silentFrom);
+    if (!chatterFrom.empty()) controller->ChatterFrom(chatterFrom, chatterMs);
+    if (auto* tq = dynamic_cast<sim::SimTQx3x*>(controller.get()); tq && cutUpload >= 0)
+      tq->CutUploadAfter(static_cast<std::size_t>(cutUpload));
     if (controller->Address() != 0) controller->NoiseBeforeNextReply(noiseFirst);
     for (const auto& [command, lines] : replies) controller->Reply(command, lines);
     line.Attach(*controller);

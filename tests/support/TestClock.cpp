@@ -10,7 +10,14 @@ TestClock::TestClock(std::uint64_t start) : now_(start), base_(start) {
 TestClock::~TestClock() { platform::SetClock(nullptr); }
 
 void TestClock::SleepMs(unsigned ms) {
-  now_ += ms;
+  if (!sleptMsHook_) {
+    now_ += ms;
+  } else {
+    for (unsigned i = 0; i < ms; ++i) {
+      ++now_;
+      sleptMsHook_();
+    }
+  }
   if (sleepHook_) sleepHook_(ms);
 }
 

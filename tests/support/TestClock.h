@@ -20,12 +20,16 @@ public:
   void SetLocalTime(const platform::LocalTime& t) { local_ = t; base_ = now_; }
   // Runs on every sleep, e.g. to keep a simulated line talking meanwhile.
   void OnSleep(std::function<void(unsigned)> hook) { sleepHook_ = std::move(hook); }
+  // Runs after every millisecond a sleep passes, before OnSleep's hook: a line that
+  // answers while the sleeper waits answers at its own moment.
+  void OnEverySleptMs(std::function<void()> hook) { sleptMsHook_ = std::move(hook); }
 
 private:
   std::uint64_t now_;
   std::uint64_t base_;
   platform::LocalTime local_;
   std::function<void(unsigned)> sleepHook_;
+  std::function<void()> sleptMsHook_;
 };
 
 }  // namespace testing_support
