@@ -14,6 +14,7 @@
 #include <QMimeData>
 
 #include "app/FileNames.h"
+#include "app/RefusedNumber.h"
 #include "parameters/CParameter.h"
 #include "parameters/ParameterText.h"
 
@@ -92,7 +93,13 @@ unsigned int COnlineEdit::GetUInt() { return static_cast<unsigned int>(GetInt())
 
 void COnlineEdit::StepParameter(bool up) {
   if (isReadOnly() || parameter_ == nullptr) return;
-  parameter_->SetFromText(GetText());
+  const std::string typed = GetText();
+  if (!parameter_->SetFromText(typed)) {
+    // Not stepped from the value kept, which the user did not ask for.
+    SetText(parameter_->GetText());
+    refusednumber::Say(*parameter_, 0, typed);
+    return;
+  }
   parameter_->Step(up);
   SetFilteredText(parameter_->GetText(), 0);
   emit textEdited(text());

@@ -30,7 +30,7 @@ void CRecentFileList::Save() const {
   store->beginGroup(kSection);
   for (int i = 0; i < files_.size(); ++i) store->setValue(QString("File%1").arg(i + 1), files_[i]);
   store->endGroup();
-  store->sync();
+  CRegistry::Sync(*store);
 }
 
 void CRecentFileList::Add(const QString& path) {

@@ -1,12 +1,45 @@
 #include "app/CRegistry.h"
 
+#include <cerrno>
+#include <string>
+#include <system_error>
+
+#include <QFileInfo>
 #include <QSettings>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "app/FileNames.h"
+#include "platform/IQuestions.h"
 
 namespace {
 
 QString& StoreFolder() {
   static QString folder;
   return folder;
+}
+
+// Each writer finds the store refused at exit; the user hears it once.
+bool& RefusalSaid() {
+  static bool said = false;
+  return said;
+}
+
+std::error_code LastError() { return {errno, std::generic_category()}; }
+
+// The store refuses its writer without saying why: the file's own refusal,
+// else that of the nearest folder that exists, as this process's user.
+std::error_code WriteRefusal(const std::string& file, std::string folder) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd >= 0) ::close(fd);
+  else if (errno != ENOENT) return LastError();
+  while (!folder.empty() && ::access(folder.c_str(), F_OK) != 0) {
+    const std::size_t slash = folder.find_last_of('/');
+    folder = slash == std::string::npos || slash == 0 ? "/" : folder.substr(0, slash);
+  }
+  if (folder.empty() || ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return {};
+  return LastError();
 }
 
 }  // namespace
@@ -21,7 +54,27 @@ std::unique_ptr<QSettings> CRegistry::Store() {
   return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, "Zorvan", "Velantro32");
 }
 
-void CRegistry::SetStoreFolder(const QString& folder) { StoreFolder() = folder; }
+void CRegistry::SetStoreFolder(const QString& folder) {
+  StoreFolder() = folder;
+  RefusalSaid() = false;
+}
+
+bool CRegistry::Sync(QSettings& store) {
+  store.sync();
+  if (store.status() != QSettings::AccessError) return true;
+  if (RefusalSaid()) return false;
+  RefusalSaid() = true;
+  const std::string folder = PathBytes(QFileInfo(store.fileName()).absolutePath());
+  platform::ShowFileFailure("The settings could not be stored.", folder,
+                            WriteRefusal(PathBytes(store.fileName()), folder), platform::Icon::Warning);
+  return false;
+}
+
+int CRegistry::ReadInt(const QSettings& store, const QString& name, int fallback, int low, int high) {
+  bool ok = false;
+  const int value = store.value(name).toString().trimmed().toInt(&ok);
+  return ok && value >= low && value <= high ? value : fallback;
+}
 
 bool CRegistry::Open(const QString& subkey) {
   Close();
@@ -41,7 +94,7 @@ bool CRegistry::Create(const QString& subkey) {
 }
 
 void CRegistry::Close() {
-  if (settings_) settings_->sync();
+  if (settings_) Sync(*settings_);
   settings_.reset();
   group_.clear();
 }
@@ -61,9 +114,7 @@ bool CRegistry::SetValue(const QString& name, const QString& text) {
 }
 
 bool CRegistry::Flush() {
-  if (!settings_) return false;
-  settings_->sync();
-  return settings_->status() == QSettings::NoError;
+  return settings_ && Sync(*settings_);
 }
 
 QString CRegistry::GetString(const QString& name) const {

@@ -1,4 +1,5 @@
 #pragma once
+#include <climits>
 #include <cstdint>
 #include <memory>
 
@@ -20,6 +21,13 @@ public:
   static std::unique_ptr<QSettings> Store();
   // Tests keep the store in a folder of their own; "" restores the user's.
   static void SetStoreFolder(const QString& folder);
+  // Writes out what was set in store; a store that cannot be written is said
+  // once, naming its folder and the system's reason.
+  static bool Sync(QSettings& store);
+  // A whole number of the store, or fallback when it is missing, not a
+  // number, or outside low..high: a window shows only what it could have left.
+  static int ReadInt(const QSettings& store, const QString& name, int fallback, int low = INT_MIN,
+                     int high = INT_MAX);
 
   // subkey "" is the main key. Open fails when the key holds nothing yet.
   bool Open(const QString& subkey);

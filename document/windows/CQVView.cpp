@@ -92,7 +92,12 @@ std::string CQVView::EditorText() {
   return Latin1Bytes(WithoutNul(text));
 }
 
-void CQVView::SetEditorText(const std::string& text) { setPlainText(ForEditor(text)); }
+// The same text again leaves the document as it was: it did not change.
+void CQVView::SetEditorText(const std::string& text) {
+  const QString shown = ForEditor(text);
+  if (shown == toPlainText()) return;
+  setPlainText(shown);
+}
 
 // Into an empty editor (a text opened as a document) the lines go as one text, built
 // before the editor lays it out; else at the caret in one insertion.

@@ -12,6 +12,7 @@
 
 #include "app/CWindowRules.h"
 #include "app/COnlineEdit.h"
+#include "app/RefusedNumber.h"
 #include "parameters/CParameter.h"
 #include "parameters/CParameters.h"
 #include "parameters/CSortedList.h"
@@ -202,9 +203,11 @@ void CDlgTQx3xControlBits::CommitIfModified(int row) {
   CParameter* cb = Bits();
   if (!cb || !TakesInput() || !edit->isModified()) return;
   const int index = rows_.IndexAt(row);
-  if (!cb->SetFromTextAt(index, edit->GetText())) {
+  const std::string typed = edit->GetText();
+  if (!cb->SetFromTextAt(index, typed)) {
     // Past the int range: the field shows the value kept, and nothing is sent.
     ShowElement(*edit, *cb, index);
+    refusednumber::Say(*cb, index, typed);
     return;
   }
   Write(*cb, index);

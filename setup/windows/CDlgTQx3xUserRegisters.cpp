@@ -8,6 +8,7 @@
 #include <QLabel>
 
 #include "app/COnlineEdit.h"
+#include "app/RefusedNumber.h"
 #include "parameters/CParameter.h"
 #include "parameters/CParameters.h"
 #include "platform/IQuestions.h"
@@ -117,14 +118,16 @@ bool CDlgTQx3xUserRegisters::eventFilter(QObject* watched, QEvent* event) {
 }
 
 // Not a number stores 0; a fraction is cut to its integer part; a number
-// past the int range is not taken and the field shows the value kept.
+// past the int range is not taken, said, and the field shows the value kept.
 void CDlgTQx3xUserRegisters::CommitIfModified(COnlineEdit* edit) {
   CParameter* registers = Registers();
   if (!TakesInput() || !edit->isModified() || !registers) return;
   const auto place = static_cast<int>(std::find(edits_.begin(), edits_.end(), edit) - edits_.begin());
   const int index = Block() * kBlock + place;
-  if (!registers->SetFromTextAt(index, edit->GetText())) {
+  const std::string typed = edit->GetText();
+  if (!registers->SetFromTextAt(index, typed)) {
     ShowElement(*edit, *registers, index);
+    refusednumber::Say(*registers, index, typed);
     return;
   }
   MarkReceived(*registers, index);

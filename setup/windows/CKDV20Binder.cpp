@@ -10,6 +10,7 @@
 
 #include "app/COnlineEdit.h"
 #include "app/FileNames.h"
+#include "app/RefusedNumber.h"
 #include "parameters/CParameter.h"
 #include "parameters/CParameters.h"
 
@@ -197,9 +198,11 @@ void CKDV20Binder::Edited(const Entry& entry) {
   edit->setModified(false);
   CParameter* p = Find(entry);
   if (!p || !accepting_()) return;
-  if (!p->SetFromText(Latin1Bytes(edit->text()))) {
+  const std::string typed = Latin1Bytes(edit->text());
+  if (!p->SetFromText(typed)) {
     // A value the parameter cannot hold: the field shows the one kept.
     Restore(entry);
+    refusednumber::Say(*p, 0, typed);
     return;
   }
   changed_(p);
@@ -209,7 +212,12 @@ void CKDV20Binder::Stepped(const Entry& entry, bool up) {
   auto* edit = qobject_cast<COnlineEdit*>(entry.control);
   CParameter* p = Find(entry);
   if (!edit || !p || !accepting_()) return;
-  p->SetFromText(edit->GetText());
+  const std::string typed = edit->GetText();
+  if (!p->SetFromText(typed)) {
+    Restore(entry);
+    refusednumber::Say(*p, 0, typed);
+    return;
+  }
   p->Step(up);
   edit->SetText(p->GetText());
   changed_(p);

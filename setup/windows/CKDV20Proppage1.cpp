@@ -11,6 +11,7 @@
 
 #include "app/CSingleLineEdit.h"
 #include "app/COnlineEdit.h"
+#include "app/RefusedNumber.h"
 #include "app/FileNames.h"
 #include "link/CControllerBus.h"
 #include "parameters/CParameter.h"
@@ -228,15 +229,22 @@ void CKDV20Proppage1::AddressEdited() {
   if (!address_->isModified()) return;
   address_->setModified(false);
   if (!TakesInput() || !Set()) return;
-  const std::optional<std::uint8_t> typed = ParseAddress(address_->GetText());
+  const std::string text = address_->GetText();
+  const std::optional<std::uint8_t> typed = ParseAddress(text);
   ChangeAddress(typed ? *typed : -1);
+  if (!typed && !text.empty()) refusednumber::Say("ADDR", text, "0 to 255");
 }
 
 void CKDV20Proppage1::AddressStepped(bool up) {
   CParameters* set = Set();
   CParameter* addr = set ? set->Find("ADDR") : nullptr;
   if (!TakesInput() || !addr) return;
-  addr->SetFromText(address_->GetText());
+  const std::string typed = address_->GetText();
+  if (!addr->SetFromText(typed)) {
+    ShowAddress(set->GetAddress());
+    refusednumber::Say(*addr, 0, typed);
+    return;
+  }
   addr->Step(up);
   address_->SetText(addr->GetText());
   ChangeAddress(addr->GetInt());

@@ -6,6 +6,7 @@
 #include <QLabel>
 
 #include "app/COnlineEdit.h"
+#include "app/RefusedNumber.h"
 #include "parameters/CParameter.h"
 #include "setup/windows/CIndexScrollBar.h"
 
@@ -67,6 +68,7 @@ void CKDV20Proppage3::Commit(COnlineEdit* edit) {
   if (index < 0 || !registers) return;
   if (!registers->SetFromTextAt(index, text)) {
     edit->SetText(registers->GetTextAt(index));
+    refusednumber::Say(*registers, index, text);
     return;
   }
   Write(registers, index);

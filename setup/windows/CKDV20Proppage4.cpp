@@ -8,6 +8,7 @@
 #include <QLabel>
 
 #include "app/COnlineEdit.h"
+#include "app/RefusedNumber.h"
 #include "parameters/CParameter.h"
 #include "setup/windows/CIndexScrollBar.h"
 
@@ -132,6 +133,7 @@ void CKDV20Proppage4::Commit(COnlineEdit* edit) {
     if (!parameter->SetFromTextAt(index, text)) {
       // A value the register cannot hold: the field shows the one kept.
       edit->SetText(parameter->GetTextAt(index));
+      refusednumber::Say(*parameter, index, text);
       return;
     }
     Write(parameter, index);

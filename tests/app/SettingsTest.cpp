@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <unistd.h>
+
 #include <QDir>
 #include <QSettings>
 
 #include "app/CFrameSettings.h"
 #include "app/CRegistry.h"
 #include "tests/app/FrameHarness.h"
+#include "tests/support/ScriptedQuestions.h"
+#include "tests/support/WriteCases.h"
 #include "tuning/AutoTuneValues.h"
 
 namespace {
@@ -144,6 +150,37 @@ TEST_F(SettingsTest, ASaveAndLoadKeepsEveryValue) {
   EXPECT_EQ(VitalValues().vitalCp, 150u);
   EXPECT_EQ(VitalValues().vitalTs, 250u);
   EXPECT_EQ(VitalValues().vitalMaxFreq, 1u);
+}
+
+// A store in a folder the user may not write: every writer fails at exit,
+// and the user hears it once, with the folder and the reason.
+TEST_F(SettingsTest, AStoreThatCannotBeWrittenIsSaidOnceWithItsFolderAndWhy) {
+  namespace fs = std::filesystem;
+  testing_support::ScriptedQuestions questions;
+  const fs::path folder = fs::temp_directory_path() / ("qv_locked_settings_" + std::to_string(::getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  CRegistry::SetStoreFolder(QString::fromStdString(folder.string()));
+  fs::permissions(folder, fs::perms(0555));
+  testing_support::AsOtherUser([&] {
+    Loaded().Save(1);
+    Loaded().Save(2);
+  });
+  fs::permissions(folder, fs::perms(0755));
+  EXPECT_FALSE(fs::exists(folder / "Velantro32.ini")) << "nothing could be stored";
+  ASSERT_EQ(questions.Texts().size(), 1u) << ::testing::PrintToString(questions.Texts());
+  EXPECT_EQ(questions.Texts().front(),
+            "The settings could not be stored.\r\n" + folder.string() + ": " +
+                std::make_error_code(std::errc::permission_denied).message());
+  CRegistry::SetStoreFolder(scratch.Folder());
+  fs::remove_all(folder);
+}
+
+TEST_F(SettingsTest, AStoreThatCanBeWrittenSaysNothing) {
+  testing_support::ScriptedQuestions questions;
+  Loaded().Save(1);
+  EXPECT_TRUE(questions.Texts().empty());
+  EXPECT_EQ(Stored("COMPORT"), "1");
 }
 
 }  // namespace

@@ -202,27 +202,29 @@ void CKDV20DolvimarSheet::DestroyWindow() {
 void CKDV20DolvimarSheet::LoadSettings() {
   std::unique_ptr<QSettings> store = CRegistry::Store();
   store->beginGroup(QStringLiteral("RCPSHEET"));
-  auto number = [&](const char* name, int fallback) {
-    return store->value(QString::fromLatin1(name), fallback).toInt();
+  // A value the wizard could not have left takes its default.
+  auto number = [&](const char* name, int fallback, int low = INT_MIN, int high = INT_MAX) {
+    return CRegistry::ReadInt(*store, QString::fromLatin1(name), fallback, low, high);
   };
+  auto tick = [&](const char* name, int fallback) { return number(name, fallback, 0, 1) == 1; };
   auto text = [&](const char* name) { return PathBytes(store->value(QString::fromLatin1(name)).toString()); };
   pageStart_->SetProjectPath(text("RECIPEPROJECTPATH"));
   pageStart_->SetRecipePath(text("RECIPEPATH"));
   page2_->SetSystemOrder(number("SYSORDER", 3));
   page2_->SetUserAccess(number("USERACCESS", 0));
   page2_->SetMaxVelocity(number("VMAX", 4500));
-  page3_->SetUseCurrentFilter(number("USECURRENTFILTER", 1) != 0);
+  page3_->SetUseCurrentFilter(tick("USECURRENTFILTER", 1));
   page3_->SetTorque1(number("TORQUEVAL", 100));
   page3_->SetTorque2(number("TORQUE2VAL", 50));
-  page3_->SetTorque1Check(number("TORQUECHECK", 0) != 0);
-  page3_->SetTorque2Check(number("TORQUE2CHECK", 0) != 0);
+  page3_->SetTorque1Check(tick("TORQUECHECK", 0));
+  page3_->SetTorque2Check(tick("TORQUE2CHECK", 0));
   page3_->SetLongestSampleTime(number("LONGESTSAMPLETIME", 1));
-  page4_->SetFactorMask(static_cast<std::uint16_t>(number("REDGREENREGISTER", 0)));
-  page4_->SetUsePrefilter(number("USEPREFILTER", 1) != 0);
+  page4_->SetFactorMask(static_cast<std::uint16_t>(number("REDGREENREGISTER", 0, 0, 0xFFFF)));
+  page4_->SetUsePrefilter(tick("USEPREFILTER", 1));
   page4_->SetPrefilterValue(number("PREFILTERVAL", 75));
-  page4_->SetSampleFactorIndex(number("SAMPLEFACTOR", 9));
+  page4_->SetSampleFactorIndex(number("SAMPLEFACTOR", 9, 0, 9));
   page2_->SetSystemOrder(number("SYSORDERRADIO", 3));
-  page4_->SetEnableRecipe(number("ENABLERECIPE", 1) != 0);
+  page4_->SetEnableRecipe(tick("ENABLERECIPE", 1));
   send2PPAR_ = number("SEND2PPAR", 1);
   send2VPAR_ = number("SEND2VPAR", 1);
 }
@@ -252,6 +254,8 @@ void CKDV20DolvimarSheet::SaveSettings() {
   put("ENABLERECIPE", page4_->GetEnableRecipe() ? 1 : 0);
   put("SEND2PPAR", send2PPAR_);
   put("SEND2VPAR", send2VPAR_);
+  store->endGroup();
+  CRegistry::Sync(*store);
 }
 
 // The operation's values

@@ -295,10 +295,17 @@ void CScanDlg::AttachParameters() {
   }
 }
 
+// A value the window could not have left takes its default: a box holds an
+// int, a check box 0 or 1, and the power box, which the user cannot tick, 0.
 void CScanDlg::LoadSettings() {
   std::unique_ptr<QSettings> store = CRegistry::Store();
   store->beginGroup(QStringLiteral("PROFIL"));
-  auto number = [&](const char* name, int fallback) { return store->value(QString::fromLatin1(name), fallback).toInt(); };
+  auto number = [&](const char* name, int fallback) {
+    return CRegistry::ReadInt(*store, QString::fromLatin1(name), fallback);
+  };
+  auto tick = [&](const char* name, int fallback) {
+    return CRegistry::ReadInt(*store, QString::fromLatin1(name), fallback, 0, 1) == 1;
+  };
   vm_->SetInt(number("VM", 100));
   ac_->SetInt(number("AC", 2000));
   load_->SetDouble(number("LOAD", 100) / 100.0);
@@ -310,13 +317,13 @@ void CScanDlg::LoadSettings() {
   posErr_.max->SetInt(number("MAXPOSERROR", 1000));
   torque_.min->SetInt(number("MINTORQUE", -100));
   torque_.max->SetInt(number("MAXTORQUE", 100));
-  autoScale_->setChecked(number("AUTOSCALE", 0) != 0);
+  autoScale_->setChecked(tick("AUTOSCALE", 0));
   samples_->SetInt(number("SAMPLESNO", 500));
-  relative_->setChecked(number("RELATIVE", 1) != 0);
-  posErrCheck_->setChecked(number("DISPOSERROR", 1) != 0);
-  powerCheck_->setChecked(number("DISPOWER", 0) != 0);
-  torqueCheck_->setChecked(number("DISTORQUE", 0) != 0);
-  velocityCheck_->setChecked(number("DISVELOCITY", 1) != 0);
+  relative_->setChecked(tick("RELATIVE", 1));
+  posErrCheck_->setChecked(tick("DISPOSERROR", 1));
+  powerCheck_->setChecked(false);
+  torqueCheck_->setChecked(tick("DISTORQUE", 0));
+  velocityCheck_->setChecked(tick("DISVELOCITY", 1));
   distance_->SetInt(number("SETPOS", 1000));
 }
 
@@ -345,7 +352,7 @@ void CScanDlg::SaveSettings() {
   put("SETPOS", distance_->GetInt());
   store->setValue(QStringLiteral("SAMPLETIME"), QString::asprintf("%6.4f", static_cast<double>(sampleTime_->GetFloat())));
   store->endGroup();
-  store->sync();
+  CRegistry::Sync(*store);
 }
 
 void CScanDlg::SetOnlineMode(bool online) {

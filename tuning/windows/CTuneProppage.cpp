@@ -16,6 +16,7 @@
 
 #include "app/COnlineEdit.h"
 #include "app/CRegistry.h"
+#include "app/RefusedNumber.h"
 #include "app/FileNames.h"
 #include "parameters/CParameter.h"
 #include "parameters/CParameters.h"
@@ -274,8 +275,14 @@ void CTuneProppage::MotorValueEdited(COnlineEdit* edit, const char* name) {
   if (!edit->isModified()) return;
   edit->setModified(false);
   if (!TakesInput()) return;
+  CParameter* p = Set() ? Set()->Find(name) : nullptr;
+  const std::string typed = Text(edit);
+  if (p && !p->SetFromText(typed)) {
+    edit->SetText(p->GetText());
+    refusednumber::Say(*p, 0, typed);
+    return;
+  }
   RecalcCheck();
-  if (CParameter* p = Set() ? Set()->Find(name) : nullptr) p->SetFromText(Text(edit));
   ChangedOffline();
 }
 

@@ -154,6 +154,29 @@ TEST_F(DocumentTransferTest, SendGetAndCompareATextProgram) {
   EXPECT_EQ(kdv.Program(), kLines) << "the compare puts the controller's program back";
 }
 
+// A new document takes what Get Program fetches: modified only when that changed its text.
+TEST_F(DocumentTransferTest, GetProgramMarksTheDocumentModifiedOnlyWhenItsTextChanged) {
+  sim::SimKdv2x kdv("KDV20P", 0);
+  d.h.line.Attach(kdv);
+  Start();
+  ModalAnswerer answers;
+  struct Case {
+    const char* legend;
+    std::vector<std::string> listing;
+    bool modified;
+  };
+  for (const Case& c : {Case{"an empty listing", {}, false}, Case{"a listing", kLines, true}}) {
+    SCOPED_TRACE(c.legend);
+    kdv.SetProgram(c.listing);
+    d.h.questions.Expect("set to default", Answer::Ok);
+    d.Command(57600);
+    Click(1004);
+    ASSERT_TRUE(d.RunUntilIdle());
+    EXPECT_EQ(d.Doc()->IsModified(), c.modified);
+    EXPECT_EQ(d.Window()->windowTitle().endsWith(" (Modified)"), c.modified) << d.Window()->windowTitle().toStdString();
+  }
+}
+
 std::vector<std::uint8_t> Image() {
   std::vector<std::uint8_t> image;
   for (int i = 0; i < 200; ++i) image.push_back(static_cast<std::uint8_t>(i * 7 + 0x80));

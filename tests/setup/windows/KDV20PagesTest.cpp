@@ -317,22 +317,31 @@ INSTANTIATE_TEST_SUITE_P(KDV20Pages, MainPageSize,
 
 // A typed value that the parameter cannot hold (the field takes digits, a
 // sign and a point, so past the int range or past the double range) is not
-// sent: the field shows the value kept.
-TEST_F(KDV20PagesTest, MainKeepsATypedValueItsParameterCannotHold) {
+// sent, whether the field is left or stepped: the field shows the value kept
+// and the user hears which field and what it takes.
+TEST_F(KDV20PagesTest, MainKeepsATypedValueItsParameterCannotHoldAndSaysSo) {
+  enum How { kLeave, kSpinner, kArrowKey };
   struct Case {
     int field;
     std::string typed;
+    How how;
     std::optional<std::string> sent;  // none: nothing is sent
     std::string shown;
+    std::string said;  // "" nothing; else the field and its range
   };
   const std::string past = "1" + std::string(400, '0');
+  const std::string ints = "The field takes -2147483648 to 2147483647.";
+  const std::string doubles = "The field takes -1.79769e+308 to 1.79769e+308.";
   const Case cases[] = {
-      {1079, "2147483648", std::nullopt, "3000"},
-      {1079, "-2147483649", std::nullopt, "3000"},
-      {1079, "2500", "VM=2500", "2500"},
-      {1097, past, std::nullopt, "1.0"},
-      {1097, "-" + past, std::nullopt, "1.0"},
-      {1097, "2.5", "GEAR=2.5", "2.5"},
+      {1079, "2147483648", kLeave, std::nullopt, "3000", "VM: 2147483648 is out of range.\r\n" + ints},
+      {1079, "-2147483649", kLeave, std::nullopt, "3000", "VM: -2147483649 is out of range.\r\n" + ints},
+      {1079, "2147483648", kSpinner, std::nullopt, "3000", "VM: 2147483648 is out of range.\r\n" + ints},
+      {1079, "2147483648", kArrowKey, std::nullopt, "3000", "VM: 2147483648 is out of range.\r\n" + ints},
+      {1079, "2500", kLeave, "VM=2500", "2500", ""},
+      {1097, past, kLeave, std::nullopt, "1.0", "GEAR: "},
+      {1097, "-" + past, kLeave, std::nullopt, "1.0", "GEAR: -"},
+      {1097, "2.5", kLeave, "GEAR=2.5", "2.5", ""},
+      {1015, "300", kLeave, std::nullopt, std::to_string(kAddress), "ADDR: 300 is out of range.\r\nThe field takes 0 to 255."},
   };
   kdv.Store().Set("VM", std::nullopt, "3000");
   kdv.Store().Set("GEAR", std::nullopt, "1.0");
@@ -340,15 +349,34 @@ TEST_F(KDV20PagesTest, MainKeepsATypedValueItsParameterCannotHold) {
   CKDV20Proppage1 page;
   ASSERT_NO_FATAL_FAILURE(Open(page, true));
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed.substr(0, 20));
+    h.questions.Clear();
     const std::size_t before = Heard();
     COnlineEdit* edit = Control<COnlineEdit>(page, c.field);
-    Type(edit, c.typed.c_str());
+    if (c.how == kLeave) {
+      Type(edit, c.typed.c_str());
+    } else {
+      edit->setFocus();
+      edit->selectAll();
+      QTest::keyClicks(edit, c.typed.c_str());
+      if (c.how == kSpinner) Control<QScrollBar>(page, 1119)->triggerAction(QAbstractSlider::SliderSingleStepSub);
+      else QTest::keyClick(edit, Qt::Key_Up);
+    }
     Settle();
     const auto expected = c.sent ? std::vector<std::string>{*c.sent} : std::vector<std::string>{};
-    EXPECT_EQ(WritesSince(before), expected) << c.typed;
-    EXPECT_EQ(edit->text().toStdString(), c.shown) << c.typed;
+    EXPECT_EQ(WritesSince(before), expected);
+    EXPECT_EQ(edit->text().toStdString(), c.shown);
+    if (c.said.empty()) {
+      EXPECT_TRUE(h.questions.Texts().empty()) << ::testing::PrintToString(h.questions.Texts());
+    } else {
+      ASSERT_EQ(h.questions.Texts().size(), 1u) << ::testing::PrintToString(h.questions.Texts());
+      const std::string& said = h.questions.Texts().front();
+      EXPECT_EQ(said.rfind(c.said, 0), 0u) << said;
+      const std::string& range = c.field == 1097 ? doubles : c.field == 1079 ? ints : "0 to 255.";
+      EXPECT_EQ(said.substr(said.size() - std::min(said.size(), range.size())), range) << said;
+    }
     // The next row starts from the controller's value again.
-    Type(edit, c.field == 1079 ? "3000" : "1");
+    if (c.field != 1015) Type(edit, c.field == 1079 ? "3000" : "1");
     Settle();
   }
 }

@@ -190,7 +190,8 @@ INSTANTIATE_TEST_SUITE_P(BothModes, RegisterEdit, ::testing::Combine(::testing::
                          EditCaseName);
 
 // A register is a 32-bit integer: a typed number past that range would go
-// out held to the range's end. It is not taken, in either mode.
+// out held to the range's end. It is not taken, in either mode, and the user
+// hears which register and what it takes.
 class RegisterPastItsRange : public RegisterPagesTest, public ::testing::WithParamInterface<std::tuple<EditCase, bool>> {};
 
 TEST_P(RegisterPastItsRange, IsNotTakenAndTheFieldShowsTheValueKept) {
@@ -203,6 +204,9 @@ TEST_P(RegisterPastItsRange, IsNotTakenAndTheFieldShowsTheValueKept) {
   EXPECT_EQ(Control(c.edit)->text().toStdString(), kept);
   EXPECT_TRUE(Writes().empty());
   EXPECT_EQ(sheet.modified, 0);
+  const std::string field = c.name + std::to_string(c.index);
+  EXPECT_EQ(h.questions.Texts(), std::vector<std::string>{field + ": " + c.typed +
+                                                          " is out of range.\r\nThe field takes -2147483648 to 2147483647."});
 }
 
 const EditCase kPastRangeCases[] = {

@@ -495,4 +495,53 @@ TEST_F(TQx3xPagesTest, UserRegistersTypedValueGoesToTheRegisterOfItsBlock) {
   EXPECT_EQ(sheet.modified, 0);
 }
 
+// ---- Every numeric field kind ---------------------------------------------------
+
+struct PastRangeCase {
+  const char* legend;
+  std::function<std::unique_ptr<CKDV20PageBase>()> make;
+  int edit;
+  int elsewhere;
+  const char* field;
+};
+
+void PrintTo(const PastRangeCase& c, std::ostream* out) { *out << c.legend; }
+
+class TQx3xPastItsRange : public TQx3xPagesTest,
+                          public ::testing::WithParamInterface<std::tuple<PastRangeCase, bool>> {};
+
+// A number its value cannot hold is neither taken, sent nor marked, and the
+// user hears which field it was and what the field takes.
+TEST_P(TQx3xPastItsRange, IsRefusedAndSaid) {
+  const auto& [c, online] = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Open(c.make(), online));
+  const QString before = Control(c.edit)->text();
+  h.questions.Clear();
+  Type(c.edit, "99999999999");
+  Leave(Control(c.elsewhere));
+  EXPECT_EQ(Control(c.edit)->text(), before) << "the field shows the value kept";
+  EXPECT_TRUE(Writes().empty());
+  EXPECT_EQ(sheet.modified, 0);
+  EXPECT_EQ(h.questions.Texts(),
+            std::vector<std::string>{std::string(c.field) +
+                                     ": 99999999999 is out of range.\r\nThe field takes -2147483648 to 2147483647."});
+}
+
+const PastRangeCase kPastRangeCases[] = {
+    {"main", [] { return std::make_unique<CDlgTQx3xMainPage>(); }, 1212, 1214, "VM"},
+    {"control bits", [] { return std::make_unique<CDlgTQx3xControlBits>(); }, CDlgTQx3xControlBits::EditId(5),
+     CDlgTQx3xControlBits::EditId(6), "CB6"},
+    {"user registers", [] { return std::make_unique<CDlgTQx3xUserRegisters>(); }, CDlgTQx3xUserRegisters::EditId(6),
+     CDlgTQx3xUserRegisters::EditId(7), "R6"},
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, TQx3xPastItsRange,
+                         ::testing::Combine(::testing::ValuesIn(kPastRangeCases), ::testing::Bool()),
+                         [](const auto& info) {
+                           std::string name = std::string(std::get<0>(info.param).legend) +
+                                              (std::get<1>(info.param) ? "_online" : "_offline");
+                           std::replace(name.begin(), name.end(), ' ', '_');
+                           return name;
+                         });
+
 }  // namespace

@@ -349,6 +349,26 @@ TEST_F(AutoTuningPageTest, OfflineOnlyTheMotorDataAndTheDirectionCanBeChanged) {
   EXPECT_EQ(Heard(), before);
 }
 
+// The motor data are doubles: a number past their range is not taken, the
+// field shows the value kept, and the user hears which field and what it takes.
+TEST_F(AutoTuningPageTest, MotorDataPastTheirRangeAreRefusedAndSaid) {
+  ASSERT_NO_FATAL_FAILURE(Show(false));
+  const std::string past = "1" + std::string(400, '0');
+  for (const auto& [id, name] : {std::pair{P::kPeakCurrent, "CP"}, std::pair{P::kSampleTime, "STIME"}}) {
+    SCOPED_TRACE(name);
+    const std::string kept = set->Find(name)->GetText();
+    h.questions.Clear();
+    Type(At<COnlineEdit>(id), past.c_str());
+    EXPECT_EQ(set->Find(name)->GetText(), kept);
+    EXPECT_EQ(At<COnlineEdit>(id)->text().toStdString(), kept);
+    ASSERT_EQ(h.questions.Texts().size(), 1u);
+    const std::string& said = h.questions.Texts().front();
+    EXPECT_EQ(said.rfind(std::string(name) + ": 1000", 0), 0u) << said;
+    EXPECT_NE(said.find("The field takes -1.79769e+308 to 1.79769e+308."), std::string::npos) << said;
+  }
+  EXPECT_FALSE(sheet.modified);
+}
+
 TEST_F(AutoTuningPageTest, ASheetThatGoesEndsTheTuneWithoutHearingFromIt) {
   AnswerTheController();
   ASSERT_NO_FATAL_FAILURE(Show(true));

@@ -399,6 +399,25 @@ TEST_F(DolvimarSheetTest, AFirstStartShowsTheDefaults) {
   EXPECT_EQ(sheet->GetProjectFile(), "");
 }
 
+// A setting the wizard could not have left shows its default.
+TEST_F(DolvimarSheetTest, ASettingTheWizardCouldNotHaveLeftShowsItsDefault) {
+  PutSetting("VMAX", "99999999999999");  // past the int range: not cut to 32 bits
+  PutSetting("USERACCESS", "two");
+  PutSetting("USECURRENTFILTER", 0);     // a tick the user can clear stays clear
+  PutSetting("TORQUECHECK", 5);
+  PutSetting("SAMPLEFACTOR", 12);        // there are ten factors
+  PutSetting("REDGREENREGISTER", 70000);
+  PutSetting("PREFILTERVAL", -3);        // a number its field holds stays
+  Open();
+  EXPECT_EQ(sheet->MaxVelocity(), 4500);
+  EXPECT_EQ(sheet->UserAccess(), 0);
+  EXPECT_FALSE(sheet->Page3()->GetUseCurrentFilter());
+  EXPECT_FALSE(sheet->Page3()->GetTorque1Check());
+  EXPECT_EQ(sheet->Page4()->GetSampleFactorIndex(), 9);
+  EXPECT_EQ(sheet->Page4()->GetFactorMask(), 0);
+  EXPECT_EQ(sheet->Page4()->GetPrefilterValue(), -3);
+}
+
 TEST_F(DolvimarSheetTest, TheSecondSystemOrderWinsAndBothAreWrittenEqual) {
   PutSetting("SYSORDER", 5);
   PutSetting("SYSORDERRADIO", 2);

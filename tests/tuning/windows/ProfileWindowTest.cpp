@@ -18,12 +18,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 
 #include "app/CMainFrame.h"
 #include "app/COnlineEdit.h"
 #include "app/COnlineEditor.h"
+#include "app/CRegistry.h"
 #include "link/CControllerBus.h"
 #include "tests/tuning/windows/BuiltProgramFolder.h"
 #include "tests/app/FrameHarness.h"
@@ -401,6 +403,43 @@ TEST_F(ProfileWindowTest, TheWindowKeepsItsSettingsAndTheLastCaptureForNextTime)
   EXPECT_EQ(Window()->Graph()->Count(), kSamples) << "the last capture is shown again";
   EXPECT_EQ(Control<QLineEdit>(1191)->text(), "");
   EXPECT_TRUE(Control<QCheckBox>(1215)->isChecked());
+  Click(2);
+  EXPECT_TRUE(Ended());
+}
+
+// The window shows a setting only as the user could have left it; else its default.
+TEST_F(ProfileWindowTest, ASettingTheWindowCouldNotHaveLeftShowsItsDefault) {
+  struct Case {
+    const char* name;
+    const char* stored;
+    int id;
+    const char* shown;  // a box's text, or "ticked" / "clear" for a check box
+  };
+  const std::vector<Case> cases = {
+      {"MAXVEL", "99999999999999", 1185, "1000"},  // past the int range
+      {"SETPOS", "4294967296", 1197, "1000"},
+      {"MINTIME", "twelve", 1177, "0"},
+      {"MAXPOSERROR", "-5", 1189, "-5"},           // a number the box holds stays
+      {"MINTORQUE", "-2147483648", 1211, "-2147483648"},
+      {"DISPOWER", "1", 1219, "clear"},           // the user cannot tick the power box
+      {"AUTOSCALE", "2", 1175, "clear"},
+      {"DISVELOCITY", "7", 1215, "ticked"},
+      {"DISTORQUE", "1", 1222, "ticked"},
+  };
+  {
+    auto store = CRegistry::Store();
+    for (const Case& c : cases) store->setValue(QStringLiteral("PROFIL/") + c.name, c.stored);
+  }
+  Start(false);
+  ASSERT_NE(Open(), nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (auto* check = Control<QCheckBox>(c.id)) {
+      EXPECT_EQ(check->isChecked(), std::string(c.shown) == "ticked");
+    } else {
+      EXPECT_EQ(Box(c.id)->text().toStdString(), c.shown);
+    }
+  }
   Click(2);
   EXPECT_TRUE(Ended());
 }
