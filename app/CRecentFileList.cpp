@@ -10,7 +10,11 @@ namespace {
 constexpr const char* kSection = "Recent File List";
 const QString kEllipsis = "...";
 
-QString Normal(const QString& path) { return CanonicalPath(path); }
+// Two names of one file are one entry, shown by the name last used.
+void RemoveSameFile(QStringList& files, const QString& path) {
+  const QString file = CanonicalPath(path);
+  files.removeIf([&](const QString& listed) { return CanonicalPath(listed) == file; });
+}
 
 }  // namespace
 
@@ -18,9 +22,10 @@ void CRecentFileList::Load() {
   files_.clear();
   const auto store = CRegistry::Store();
   store->beginGroup(kSection);
-  for (int i = 1; i <= kSize; ++i) {
-    const QString file = Normal(store->value(QString("File%1").arg(i)).toString());
-    if (!file.isEmpty() && !files_.contains(file)) files_.append(file);
+  // Oldest first, so the newer of two names of one file stands.
+  for (int i = kSize; i >= 1; --i) {
+    const QString file = store->value(QString("File%1").arg(i)).toString();
+    if (!file.isEmpty()) Add(file);
   }
 }
 
@@ -34,13 +39,12 @@ void CRecentFileList::Save() const {
 }
 
 void CRecentFileList::Add(const QString& path) {
-  const QString file = Normal(path);
-  files_.removeAll(file);
-  files_.prepend(file);
+  RemoveSameFile(files_, path);
+  files_.prepend(UsersPath(path));
   while (files_.size() > kSize) files_.removeLast();
 }
 
-void CRecentFileList::Remove(const QString& path) { files_.removeAll(Normal(path)); }
+void CRecentFileList::Remove(const QString& path) { RemoveSameFile(files_, path); }
 
 QString CRecentFileList::Abbreviated(const QString& path, int width) {
   if (path.size() <= width) return path;

@@ -1,6 +1,8 @@
 #include "app/FileNames.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "platform/CanonicalPath.h"
 
@@ -14,6 +16,11 @@ QString PathText(const std::string& bytes) {
 }
 
 QString CanonicalPath(const QString& path) { return PathText(platform::CanonicalPath(PathBytes(path))); }
+
+QString UsersPath(const QString& path) {
+  if (path.isEmpty()) return path;
+  return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
 
 platform::Answer AskAboutFile(const std::string& text, platform::Buttons buttons, platform::Icon icon) {
   return platform::Questions().AskAboutFile(text, "Velantro32", buttons, icon);

@@ -15,6 +15,9 @@ QString PathText(const std::string& bytes);
 // The one name of a file however it was reached, by the rule the file writer
 // follows (platform::CanonicalPath).
 QString CanonicalPath(const QString& path);
+// A file as the user named it, made absolute: its links stay as they are, so
+// lists and messages show the name picked, not the file it leads to.
+QString UsersPath(const QString& path);
 
 // A message that names a file: its text is in the file system's encoding,
 // not Latin-1 as other messages, so the name shows as the user typed it.

@@ -14,8 +14,11 @@ namespace {
 constexpr std::uint32_t kDefaultTimeoutMs = 200;
 constexpr std::uint32_t kProgramModeTimeoutMs = 2000;
 
-// The text splits "TUNE4" into TUNE and 4: a listed name that ends in
-// digits is looked for with its index first, and then holds no index.
+// The command list's entry for a command and its index, null when there is
+// none. A listed name may end in digits ("TUNE4") that reach here split off
+// as the index ("TUNE", "4"), so name and index together are looked up first;
+// found so, the index belongs to the name and is cleared. Otherwise the entry
+// is the one of the name alone and the index stays as it is.
 const CParameter* FindListed(const CParameters& list, const std::string& name, std::string& index) {
   if (!index.empty()) {
     if (const CParameter* p = list.Find(name + index)) {

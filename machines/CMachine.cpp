@@ -5,6 +5,7 @@
 #include "link/CControllerBus.h"
 #include "machines/CMachineList.h"
 #include "machines/CParmAnswer.h"
+#include "machines/MachineText.h"
 
 namespace {
 
@@ -41,9 +42,13 @@ void CMachine::OnReceiveProgress(unsigned) {}
 void CMachine::OnBinaryData(std::vector<std::uint8_t>) {}
 
 void CMachine::Collect(const char* kind, const std::string& answerLine, const std::string& command) {
-  if (messages_.empty()) messages_ += "'" + Without(command, "\r") + "' resulted in the following:\r\n";
+  if (messages_.empty()) messages_ += "'" + Without(Named(command), "\r") + "' resulted in the following:\r\n";
   messages_ += std::string(kind) + ": '" + Without(answerLine, "\r\n") + "'\r\n";
   if (bus_) bus_->ReleaseLocks(this);
+}
+
+std::string CMachine::Named(const std::string& commandLine) const {
+  return machinetext::WithoutAddress(commandLine, address_);
 }
 
 void CMachine::RefuseAnswer(const std::string& answerLine, const std::string& command) {

@@ -61,6 +61,9 @@ protected:
   void SetWantsPartAnswers(bool on) { wantsPartAnswers_ = on; }
   void SetStopped(bool on) { stopped_ = on; }
   std::string& MessageCollector() { return messages_; }
+  // A command line the controller hands back, named as the program wrote it:
+  // a message at address 3 says "VM=1135", not "3VM=1135".
+  std::string Named(const std::string& commandLine) const;
 
 private:
   void Collect(const char* kind, const std::string& answerLine, const std::string& command);

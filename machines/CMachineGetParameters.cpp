@@ -38,8 +38,7 @@ bool IsList(const std::string& answer) {
 }
 
 // Old firmware knows neither of these; their elements are skipped.
-bool IsOldFirmwareGap(const std::string& commandLine) {
-  const std::string command = machinetext::WithoutAddress(commandLine);
+bool IsOldFirmwareGap(const std::string& command) {
   return StartsWithNoCase(command, "MANINIT") || StartsWithNoCase(command, "IP");
 }
 
@@ -296,8 +295,8 @@ void CMachineGetParameters::OnTimeout(const std::string& command) {
     AskHaltOrAbort();
     return;
   }
-  if (state_ != kValue && IsOldFirmwareGap(command)) {
-    platform::ShowMessage("The controller firmware is an old version.\r\nThe parameter \"" + command +
+  if (state_ != kValue && IsOldFirmwareGap(Named(command))) {
+    platform::ShowMessage("The controller firmware is an old version.\r\nThe parameter \"" + Named(command) +
                           "\" is not supported.\r\nThe other parameters will be read.");
     MessageCollector().clear();
     MoveOn();

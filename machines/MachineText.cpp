@@ -71,10 +71,12 @@ bool AskOkCancel(const std::string& question) {
          platform::Answer::Ok;
 }
 
-std::string WithoutAddress(const std::string& commandLine) {
-  std::size_t at = 0;
-  while (at < commandLine.size() && commandLine[at] >= '0' && commandLine[at] <= '9') ++at;
-  return commandLine.substr(at);
+std::string WithoutAddress(const std::string& commandLine, std::uint8_t address) {
+  // Only the prefix itself: at address 0 a line may begin with digits of its own.
+  if (address == 0) return commandLine;
+  const std::string prefix = std::to_string(address);
+  if (commandLine.compare(0, prefix.size(), prefix) != 0) return commandLine;
+  return commandLine.substr(prefix.size());
 }
 
 }  // namespace machinetext

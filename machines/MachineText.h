@@ -29,7 +29,8 @@ ProgramCheck AfterProgramState(const std::string& answer, const std::string& que
 bool ShowCollected(std::string& collector);
 // A question with OK and Cancel; true for OK.
 bool AskOkCancel(const std::string& question);
-// The command of a command line without its leading bus address.
-std::string WithoutAddress(const std::string& commandLine);
+// The command of a command line as the program wrote it: without the prefix
+// of the bus address it went to.
+std::string WithoutAddress(const std::string& commandLine, std::uint8_t address);
 
 }  // namespace machinetext

@@ -45,6 +45,8 @@ RegularFileReader::Result RegularFileReader::ReadHead(const std::string& path, s
   return ReadUpTo(path, count, false);
 }
 
+RegularFileReader::Result RegularFileReader::Check(const std::string& path) { return ReadUpTo(path, 0, false); }
+
 RegularFileReader::Result RegularFileReader::ReadUpTo(const std::string& path, std::uintmax_t largest,
                                                       bool refuseLarger) {
   bytes_.clear();
@@ -103,11 +105,6 @@ std::string RegularFileReader::Reason() const {
   std::string text = error_.message();
   if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
   return text + ".";
-}
-
-bool RegularFileReader::IsRegularFile(const std::string& path) {
-  struct stat status {};
-  return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 }  // namespace platform

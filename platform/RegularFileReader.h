@@ -21,6 +21,9 @@ public:
   Result Read(const std::string& path, std::uintmax_t largest = kNoLimit);
   // At most count bytes from its start.
   Result ReadHead(const std::string& path, std::size_t count);
+  // Whether it is a file that can be read, found by opening it as a read
+  // would; nothing is read. Reason says why not.
+  Result Check(const std::string& path);
 
   const std::string& Bytes() const { return bytes_; }
   std::string TakeBytes() { return std::move(bytes_); }
@@ -29,9 +32,6 @@ public:
   // Why the last file was not read, as a sentence for a message
   // ("It is a folder, not a file."); empty after a read.
   std::string Reason() const;
-
-  // Whether path leads to a regular file, found without opening it.
-  static bool IsRegularFile(const std::string& path);
 
 private:
   Result ReadUpTo(const std::string& path, std::uintmax_t largest, bool refuseLarger);

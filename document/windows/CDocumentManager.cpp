@@ -153,15 +153,15 @@ bool CDocumentManager::OpenDocument(const QString& path) {
     return true;
   }
   CQVChildFrame* window = CreateWindow();
-  window->Document()->SetTitle(QFileInfo(canonical).fileName());
+  window->Document()->SetTitle(QFileInfo(path).fileName());
   if (!OpenInto(*window->Document(), path)) {
     delete window;
     // Picked again, it would fail again.
-    frame_->RecentFiles().Remove(canonical);
+    frame_->RecentFiles().Remove(path);
     frame_->RecentFilesChanged();
     return false;
   }
-  frame_->RecentFiles().Add(canonical);
+  frame_->RecentFiles().Add(path);
   frame_->RecentFilesChanged();
   Show(window);
   return true;

@@ -194,7 +194,7 @@ bool CQVDoc::OnOpenDocument(const QString& path) {
     if (!ImportText(bytes)) return false;
     TakeCurrentFamily();
   }
-  pathName_ = CanonicalPath(path);
+  pathName_ = UsersPath(path);
   SetModifiedFlag(false);
   if (!view_->IsBinaryProgram()) ParseIntoView();
   return true;
@@ -280,9 +280,8 @@ bool CQVDoc::DoSave(bool askPath) {
 
 bool CQVDoc::OnSaveDocument(const QString& path) {
   if (retrieval_) return false;
-  const QString canonical = CanonicalPath(path);
-  if (RefuseHeldElsewhere(canonical)) return EndUnwritten();
-  savePath_ = canonical;
+  if (RefuseHeldElsewhere(path)) return EndUnwritten();
+  savePath_ = UsersPath(path);
   const QString folder = QFileInfo(path).absolutePath() + "/";
   frame_->Settings().SetDocumentPath(PathBytes(folder));
   if (!set_) return WriteDocumentFile();
@@ -321,9 +320,9 @@ bool CQVDoc::EndUnwritten() {
   return false;
 }
 
-bool CQVDoc::RefuseHeldElsewhere(const QString& canonical) {
-  if (!heldElsewhere_ || !heldElsewhere_(canonical)) return false;
-  TellAboutFile("Unable to save the document.\r\n" + PathBytes(canonical) + " is open in another window.",
+bool CQVDoc::RefuseHeldElsewhere(const QString& path) {
+  if (!heldElsewhere_ || !heldElsewhere_(CanonicalPath(path))) return false;
+  TellAboutFile("Unable to save the document.\r\n" + PathBytes(UsersPath(path)) + " is open in another window.",
                 platform::Icon::Error);
   return true;
 }
@@ -380,8 +379,7 @@ std::string CQVDoc::Serialize() {
 bool CQVDoc::WriteDocumentFile() {
   // While the parameters came, another window may have opened the file, or the
   // name may have become a link to one it holds: the file checked now is the
-  // file written.
-  savePath_ = CanonicalPath(savePath_);
+  // file written, the one the name leads to.
   if (RefuseHeldElsewhere(savePath_)) return EndUnwritten();
   platform::AtomicFileWriter file;
   const std::string path = PathBytes(savePath_);

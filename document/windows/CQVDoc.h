@@ -125,7 +125,7 @@ private:
   bool GetSetupAndSave();
   bool EndUnwritten();
   // A save onto a file another window holds is refused, or each would overwrite the other.
-  bool RefuseHeldElsewhere(const QString& canonical);
+  bool RefuseHeldElsewhere(const QString& path);
   // A save that waits for its parameters ends unwritten; false when none waits.
   bool StopSaveRead();
   // The path a save writes to: the document's own *.qvd, else the user's choice ("" for Cancel).

@@ -2,6 +2,7 @@
 #include <array>
 #include <bit>
 
+#include "libs/kaldren/InputFile.h"
 #include "libs/kaldren/KaldrenMeasData.h"
 #include "libs/kaldren/KaldrenRun.h"
 #include "libs/kaldren/PlantIdentification.h"
@@ -38,7 +39,8 @@ void Pack(const Polynomium& p, PackedRoots& words) {
 std::uint16_t Identify(std::int32_t order, std::int32_t* numerator, std::int32_t* denominator) {
     const ProjectFolder project = ProjectFolder::FromCurrentDirectory();
     KaldrenMeasData meas;
-    if (!KaldrenMeasData::Read(project.File("MEASDATA.TXT"), meas)) {
+    InputFile file;
+    if (!KaldrenMeasData::Read(file, project.File("MEASDATA.TXT"), meas)) {
         return TuneFlags::FileNotFound;
     }
     if (order < 1 || order > KaldrenRun::HighestOrder) {

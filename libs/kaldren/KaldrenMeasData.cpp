@@ -4,8 +4,8 @@
 
 namespace kaldren {
 
-bool KaldrenMeasData::Read(const std::string& path, KaldrenMeasData& data) {
-    std::optional<NumberReader> in = NumberReader::Open(path, "MEASDATA.TXT");
+bool KaldrenMeasData::Read(InputFile& file, const std::string& path, KaldrenMeasData& data) {
+    std::optional<NumberReader> in = NumberReader::Open(file, path, "MEASDATA.TXT");
     if (!in) {
         return false;
     }

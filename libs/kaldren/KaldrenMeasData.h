@@ -7,6 +7,8 @@
 
 namespace kaldren {
 
+class InputFile;
+
 // MEASDATA.TXT as Kaldren reads it: two step measurements of ten bin sums.
 struct KaldrenMeasData {
     float tSoll1 = 0.0F;
@@ -17,9 +19,9 @@ struct KaldrenMeasData {
     std::int16_t bandwidth = 0;
     std::array<double, 20> sums{};  // measurement 1, then measurement 2
 
-    // False when the file cannot be opened; throws RunError when it is
-    // malformed or ends early.
-    static bool Read(const std::string& path, KaldrenMeasData& data);
+    // False when the file is not read (file says why); throws RunError when
+    // it is malformed or ends early.
+    static bool Read(InputFile& file, const std::string& path, KaldrenMeasData& data);
 
     float StepHeight() const { return tSoll1 - tSoll2; }
     // The ten differences of the two measurements, then measurement 2.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "libs/kaldren/InputFile.h"
 #include "libs/kaldren/RecipeCodes.h"
 #include "libs/kaldren/ReportNumbers.h"
 #include "libs/kaldren/RunError.h"
@@ -57,9 +58,10 @@ void KaldrenRun::Ident() {
     recipe_.ReadArgument();  // the longest sample time is QV's
     recipe_.ReadArgument();  // IntDiv too; read here, so it is never taken for a command
     const std::string path = project_.File("MEASDATA.TXT");
-    if (!KaldrenMeasData::Read(path, meas_)) {
+    InputFile file;
+    if (!KaldrenMeasData::Read(file, path, meas_)) {
         report_.Warn("");
-        report_.Warn("ERROR:  FILE NOT FOUND: " + path);
+        report_.Warn(file.Refusal("ERROR:  FILE NOT FOUND: " + path));
         throw TError(TuneFlags::FileNotFound);
     }
     f << "Used T_SOLL by measurement 1: " << Fixed(meas_.tSoll1, 7, 1) << LineEnd;

@@ -3,10 +3,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
+#include "libs/kaldren/InputFile.h"
 #include "libs/kaldren/RunError.h"
 
 namespace kaldren {
@@ -17,14 +16,11 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' ||
 
 }  // namespace
 
-std::optional<NumberReader> NumberReader::Open(const std::string& path, const std::string& name) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+std::optional<NumberReader> NumberReader::Open(InputFile& file, const std::string& path, const std::string& name) {
+    if (!file.Read(path, InputFile::LargestText)) {
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return NumberReader(text.str(), name);
+    return NumberReader(file.TakeBytes(), name);
 }
 
 void NumberReader::Malformed(const std::string& what) const {

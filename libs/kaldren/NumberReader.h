@@ -5,13 +5,15 @@
 
 namespace kaldren {
 
+class InputFile;
+
 // Reads a measurement file one value a line: blanks and line ends before a
 // value are skipped, the rest of its line is ignored. A missing or
 // malformed value throws RunError naming the file and line.
 class NumberReader {
 public:
-    // Empty when the file cannot be opened.
-    static std::optional<NumberReader> Open(const std::string& path, const std::string& name);
+    // Empty when the file is not read; file then says why.
+    static std::optional<NumberReader> Open(InputFile& file, const std::string& path, const std::string& name);
 
     double Real();
     float Single();

@@ -1,9 +1,9 @@
 #include "libs/kaldren/ProjectFolder.h"
 
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
+#include "libs/kaldren/InputFile.h"
 #include "libs/kaldren/RunError.h"
 #include "libs/toolkit/ProjectFiles.h"
 
@@ -29,13 +29,12 @@ bool IsFolder(const std::string& path) {
 std::string CurrentDirectoryFile(const std::string& name) { return Comtypes::FileInFolder(".", name); }
 
 ProjectFolder ProjectFolder::FromCurrentDirectory() {
-    std::ifstream in(CurrentDirectoryFile("PROJNAME.TXT"), std::ios::binary);
-    if (!in) {
-        throw RunError("PROJNAME.TXT NOT FOUND");
+    InputFile file;
+    if (!file.Read(CurrentDirectoryFile("PROJNAME.TXT"), InputFile::LargestText)) {
+        throw RunError(file.Missing() ? "PROJNAME.TXT NOT FOUND" : "PROJNAME.TXT NOT READ: " + file.Reason());
     }
-    std::string line;
-    std::getline(in, line);
-    line = WithoutLineEnd(line);
+    const std::string text = file.TakeBytes();
+    std::string line = WithoutLineEnd(text.substr(0, text.find('\n')));
     // An empty name would put the project files at the file-system root.
     if (line.empty()) {
         throw RunError("PROJNAME.TXT NAMES NO PROJECT FOLDER");

@@ -8,33 +8,36 @@
 namespace kaldren {
 
 bool RecipeReader::Open(const std::string& path) {
-    in_.open(path, std::ios::binary);
-    return static_cast<bool>(in_);
+    at_ = 0;
+    if (!file_.Read(path, InputFile::LargestRecipe)) {
+        bytes_.clear();
+        return false;
+    }
+    bytes_ = file_.TakeBytes();
+    return true;
 }
 
 void RecipeReader::Close() {
-    if (in_.is_open()) {
-        in_.close();
-    }
+    bytes_.clear();
+    at_ = 0;
 }
 
 void RecipeReader::NextWord() {
-    unsigned char bytes[4];
-    if (!in_.read(reinterpret_cast<char*>(bytes), sizeof bytes)) {
+    if (bytes_.size() - at_ < 4) {
         throw RunError("RECIPE ENDS BEFORE ITS END COMMAND");
     }
-    word_ = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-            static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+    const auto byte = [&](int i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes_[at_ + i])); };
+    word_ = byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+    at_ += 4;
 }
 
 void RecipeReader::SkipHeader() {
-    char c = 0;
-    while (in_.get(c)) {
-        if (c == '\0') {
-            return;
-        }
+    const std::size_t end = bytes_.find('\0', at_);
+    if (end == std::string::npos) {
+        at_ = bytes_.size();
+        throw RunError("RECIPE HEADER NOT ENDED");
     }
-    throw RunError("RECIPE HEADER NOT ENDED");
+    at_ = end + 1;
 }
 
 std::int32_t RecipeReader::ReadCommand() {

@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
-#include <fstream>
 #include <string>
 
+#include "libs/kaldren/InputFile.h"
 #include "libs/toolkit/Polynomium.h"
 
 namespace kaldren {
@@ -14,8 +14,10 @@ class RecipeReader {
 public:
     static constexpr std::uint32_t LineMarker = 0xFFF00000U;
 
+    // False when the file is not read; Refusal then says why.
     bool Open(const std::string& path);
     void Close();
+    std::string Refusal(const std::string& notFound) const { return file_.Refusal(notFound); }
 
     void SkipHeader();
     // The next word that is no line marker.
@@ -37,7 +39,9 @@ public:
 private:
     void NextWord();
 
-    std::ifstream in_;
+    InputFile file_;
+    std::string bytes_;
+    std::size_t at_ = 0;
     std::uint32_t word_ = 0;
 };
 

@@ -12,7 +12,7 @@ ProjectFolder StartRun(RunReport& report, RecipeReader& recipe, std::int32_t mis
     report.Open(project.Path(), project.File("REPORT.TXT"));
     const std::string path = project.File("RECIPE.RCP");
     if (!recipe.Open(path)) {
-        report.Warn("ERROR:  FILE NOT FOUND:  " + path);
+        report.Warn(recipe.Refusal("ERROR:  FILE NOT FOUND:  " + path));
         throw TError(missingRecipeCode);
     }
     recipe.SkipHeader();

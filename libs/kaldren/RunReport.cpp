@@ -2,7 +2,9 @@
 
 #include <ctime>
 #include <fstream>
+#include <sstream>
 
+#include "libs/kaldren/InputFile.h"
 #include "libs/kaldren/ProjectFolder.h"
 #include "libs/kaldren/RunError.h"
 #include "libs/toolkit/Comtypes.h"
@@ -80,7 +82,11 @@ void RunReport::Fail(const std::string& line) {
 }
 
 void RunReport::CopyWarningsIntoReport() {
-    std::ifstream in(warningsPath_, std::ios::binary);
+    InputFile file;
+    if (!file.Read(warningsPath_, InputFile::LargestWarnings)) {
+        return;
+    }
+    std::istringstream in(file.TakeBytes());
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') {

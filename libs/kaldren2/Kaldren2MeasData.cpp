@@ -4,8 +4,8 @@
 
 namespace kaldren {
 
-bool Kaldren2MeasData::Read(const std::string& path, Kaldren2MeasData& data) {
-    std::optional<NumberReader> in = NumberReader::Open(path, "MEASDATA.TXT");
+bool Kaldren2MeasData::Read(InputFile& file, const std::string& path, Kaldren2MeasData& data) {
+    std::optional<NumberReader> in = NumberReader::Open(file, path, "MEASDATA.TXT");
     if (!in) {
         return false;
     }

@@ -6,6 +6,8 @@
 
 namespace kaldren {
 
+class InputFile;
+
 // MEASDATA.TXT as kaldren2 reads it: one current step and four samples.
 struct Kaldren2MeasData {
     float uMeas = 0.0F;
@@ -14,9 +16,9 @@ struct Kaldren2MeasData {
     std::uint16_t intDiv = 0;
     Comtypes::Vector samples{};       // the first four filled
 
-    // False when the file cannot be opened; throws RunError when it is
-    // malformed or ends early.
-    static bool Read(const std::string& path, Kaldren2MeasData& data);
+    // False when the file is not read (file says why); throws RunError when
+    // it is malformed or ends early.
+    static bool Read(InputFile& file, const std::string& path, Kaldren2MeasData& data);
 
     const char* BandwidthLabel() const;
 };

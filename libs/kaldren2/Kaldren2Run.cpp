@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "libs/kaldren/InputFile.h"
 #include "libs/kaldren/ParameterImage.h"
 #include "libs/kaldren/RecipeCodes.h"
 #include "libs/kaldren/ReportNumbers.h"
@@ -51,9 +52,10 @@ void Kaldren2Run::Ident() {
     recipe_.ReadArgument();  // the longest sample time is QV's
     recipe_.ReadArgument();  // IntDiv too; read here, so it is never taken for a command
     const std::string path = project_.File("MEASDATA.TXT");
-    if (!Kaldren2MeasData::Read(path, meas_)) {
+    InputFile file;
+    if (!Kaldren2MeasData::Read(file, path, meas_)) {
         report_.Warn("");
-        report_.Warn("ERROR:  FILE NOT FOUND: " + path);
+        report_.Warn(file.Refusal("ERROR:  FILE NOT FOUND: " + path));
         throw TError(kMissingInput);
     }
     f << "Used U_MEAS by measurement: " << Fixed(meas_.uMeas, 7, 1) << LineEnd;

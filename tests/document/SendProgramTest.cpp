@@ -18,8 +18,8 @@ const std::vector<std::string> kLines = {"MA=100", "WT=50", "JP0"};
 
 class SendProgramTest : public ::testing::Test {
 protected:
-  CMachineSendProgram* StartText(const std::string& program = kProgram) {
-    auto* send = new CMachineSendProgram(t.Bus(), 0, program, &view, options);
+  CMachineSendProgram* StartText(const std::string& program = kProgram, std::uint8_t address = 0) {
+    auto* send = new CMachineSendProgram(t.Bus(), address, program, &view, options);
     send->Start();
     return send;
   }
@@ -158,13 +158,20 @@ TEST_F(SendProgramTest, AbortHighlightsTheFirstLineNotSentAndLeavesProgramMode) 
   }
 }
 
-// In checksum mode as well the line is named as the program has it.
-class LineWithoutAnswer : public SendProgramTest, public ::testing::WithParamInterface<bool> {};
+// In checksum mode and at an address as well the line is named as the
+// program has it.
+struct LineCase {
+  const char* legend;
+  bool checksum;
+  std::uint8_t address;
+};
+
+class LineWithoutAnswer : public SendProgramTest, public ::testing::WithParamInterface<LineCase> {};
 
 TEST_P(LineWithoutAnswer, IsNamedAndHighlighted) {
-  sim::SimKdv2x& kdv = t.Kdv(0, "KDV20P", GetParam());
+  sim::SimKdv2x& kdv = t.Kdv(GetParam().address, "KDV20P", GetParam().checksum);
   kdv.Reply("WT=50", {});
-  StartText();
+  StartText(kProgram, GetParam().address);
   RunToEnd();
   ASSERT_FALSE(t.h.questions.Texts().empty());
   EXPECT_EQ(t.h.questions.Texts().back(), "No response when sending program...\r\nCommand: \"WT=50\"");
@@ -176,8 +183,10 @@ TEST_P(LineWithoutAnswer, IsNamedAndHighlighted) {
   EXPECT_EQ(kdv.Count("WT=50"), 1) << "the line was understood";
 }
 
-INSTANTIATE_TEST_SUITE_P(SendProgramTest, LineWithoutAnswer, ::testing::Bool(),
-                         [](const auto& info) { return std::string(info.param ? "Checksum" : "Plain"); });
+INSTANTIATE_TEST_SUITE_P(SendProgramTest, LineWithoutAnswer,
+                         ::testing::Values(LineCase{"Plain", false, 0}, LineCase{"Checksum", true, 0},
+                                           LineCase{"AtAddress3", false, 3}, LineCase{"ChecksumAtAddress3", true, 3}),
+                         [](const auto& info) { return std::string(info.param.legend); });
 
 // The controller stalls on a line past its time-out and then answers it
 // while the time-out is reported: that late prompt is not the answer to

@@ -12,9 +12,9 @@ namespace {
 
 // The operations against one controller, and what they report to.
 struct Rig {
-  bool ReadPage() {
+  bool ReadPage(int page = 8) {
     set = t.Bus()->CopyCommandList(address);
-    set->GetParameters(8, &answer, true)->Start();
+    set->GetParameters(page, &answer, true)->Start();
     return t.RunUntil([&] { return answer.Ended(); }, 20000);
   }
   bool Single(const std::string& command) {
@@ -31,8 +31,9 @@ struct Rig {
   std::uint8_t address = 0;
 };
 
-// A controller in checksum mode: its commands carry the digits on the wire,
-// and the messages that name a command name it as written.
+// A controller in checksum mode, at address 0 or 3: its commands carry the
+// digits and the address on the wire, and the messages that name a command
+// name it as written, with neither.
 struct NamedCase {
   const char* legend;
   std::uint8_t address;
@@ -49,7 +50,7 @@ protected:
   Rig rig;
 };
 
-TEST_P(CommandNames, InChecksumModeAMessageNamesTheCommandAsWritten) {
+TEST_P(CommandNames, AMessageNamesTheCommandAsWritten) {
   const NamedCase& c = GetParam();
   rig.address = c.address;
   sim::SimKdv2x& kdv = rig.t.Kdv(c.address, "KDV20P", true);
@@ -72,8 +73,23 @@ INSTANTIATE_TEST_SUITE_P(
         NamedCase{"RefusedAddress", 0, [](sim::SimKdv2x& kdv) { kdv.Reply("ADDR", {"E17:out of range"}); },
                   [](Rig& r) { return r.Single("ADDR"); }, "ADDR",
                   "'ADDR' resulted in the following:\r\nError: 'E17:out of range'\r\n"},
-        NamedCase{"AtAnAddress", 3, [](sim::SimKdv2x& kdv) { kdv.Reply("KF", {}); },
-                  [](Rig& r) { return r.Single("KF"); }, "KF", "Timeout after: \"3KF\""}),
+        NamedCase{"SingleCommandAtAnAddress", 3, [](sim::SimKdv2x& kdv) { kdv.Reply("KF", {}); },
+                  [](Rig& r) { return r.Single("KF"); }, "KF", "Timeout after: \"KF\""},
+        NamedCase{"RefusedAtAnAddress", 3, [](sim::SimKdv2x& kdv) { kdv.Reply("KF", {"E17:out of range"}); },
+                  [](Rig& r) { return r.Single("KF"); }, "KF",
+                  "'KF' resulted in the following:\r\nError: 'E17:out of range'\r\n"},
+        NamedCase{"WarnedValueAtAnAddress", 3,
+                  [](sim::SimKdv2x& kdv) { kdv.WarningOnlyFor("HM", 3, "Value clipped"); },
+                  [](Rig& r) { return r.ReadPage(); }, "HM",
+                  "'HM' resulted in the following:\r\nWarning: 'W3:Value clipped'\r\n"},
+        NamedCase{"OldFirmwareGapAtAnAddress", 3,
+                  [](sim::SimKdv2x& kdv) {
+                    kdv.Reply("IP", {"E10:Unknown command"});
+                    for (int i = 1; i <= 9; ++i) kdv.Reply("IP" + std::to_string(i), {});
+                  },
+                  [](Rig& r) { return r.ReadPage(2); }, "IP1",
+                  "The controller firmware is an old version.\r\nThe parameter \"IP1\" is not supported.\r\n"
+                  "The other parameters will be read."}),
     [](const auto& info) { return std::string(info.param.legend); });
 
 }  // namespace

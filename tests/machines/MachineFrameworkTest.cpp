@@ -121,7 +121,7 @@ TEST_F(MachineFrameworkTest, ErrorRepliesAreCollectedAndReleaseTheLock) {
   ASSERT_TRUE(h.bus->SendCommand(3, "PR", op));
   ASSERT_TRUE(h.RunUntil([&] { return journal.size() >= 3; }));
   EXPECT_EQ(op->Messages(),
-            "'3MO=5' resulted in the following:\r\n"
+            "'MO=5' resulted in the following:\r\n"
             "Error: 'E17:bad value'\r\n"
             "Warning: 'W2:careful'\r\n");
   delete op;

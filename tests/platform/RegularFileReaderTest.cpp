@@ -23,12 +23,15 @@ TEST_P(OddFileRead, IsRefusedWithItsReasonAndNothingRead) {
   RegularFileReader reader;
   Result whole = Result::kRead;
   Result head = Result::kRead;
+  Result check = Result::kRead;
   testing_support::AsCaseUser(c, [&] {
     whole = reader.Read(path.string());
     head = RegularFileReader().ReadHead(path.string(), 10);
+    check = RegularFileReader().Check(path.string());
   });
   EXPECT_NE(whole, Result::kRead);
   EXPECT_NE(head, Result::kRead);
+  EXPECT_NE(check, Result::kRead);
   EXPECT_EQ(reader.Reason(), c.reason);
   EXPECT_TRUE(reader.Bytes().empty());
 }
@@ -49,7 +52,8 @@ TEST_F(RegularFileReaderTest, ReadsAFileWholeAlsoThroughALink) {
   ASSERT_EQ(reader.Read((folder / "link.qvd").string()), Result::kRead);
   EXPECT_EQ(reader.Bytes(), bytes);
   EXPECT_EQ(reader.Reason(), "");
-  EXPECT_TRUE(RegularFileReader::IsRegularFile((folder / "link.qvd").string()));
+  EXPECT_EQ(reader.Check((folder / "link.qvd").string()), Result::kRead);
+  EXPECT_TRUE(reader.Bytes().empty()) << "a check reads nothing";
 }
 
 TEST_F(RegularFileReaderTest, AFileLargerThanAllowedIsNotRead) {
@@ -71,7 +75,7 @@ TEST_F(RegularFileReaderTest, AMissingFileSaysSo) {
   RegularFileReader reader;
   EXPECT_EQ(reader.Read((folder / "none.set").string()), Result::kCannotOpen);
   EXPECT_EQ(reader.Reason(), "No such file or directory.");
-  EXPECT_FALSE(RegularFileReader::IsRegularFile((folder / "none.set").string()));
+  EXPECT_EQ(reader.Check((folder / "none.set").string()), Result::kCannotOpen);
 }
 
 }  // namespace

@@ -387,7 +387,7 @@ void CMachineProfile::OnTimeout(const std::string& command) {
     return;
   }
   if (!MessageCollector().empty()) {
-    platform::ShowMessage("Profile reported error/warning after:\r\n'" + command + "'\r\n\r\n" + MessageCollector());
+    platform::ShowMessage("Profile reported error/warning after:\r\n'" + Named(command) + "'\r\n\r\n" + MessageCollector());
     MessageCollector().clear();
   } else if (state_ == 7) {
     ReleaseCapture();
@@ -396,7 +396,7 @@ void CMachineProfile::OnTimeout(const std::string& command) {
   } else if (state_ == kIdle) {
     if (Bus()->SendCommand(GetAddress(), "AP", this)) return;
   } else if (!command.empty()) {
-    platform::ShowMessage("Profile received timeout after:\r\n" + command);
+    platform::ShowMessage("Profile received timeout after:\r\n" + Named(command));
   }
   if (WindowShown()) {
     BackToIdle();

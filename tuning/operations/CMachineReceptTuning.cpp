@@ -614,11 +614,11 @@ void CMachineReceptTuning::OnTimeout(const std::string& command) {
     return;
   }
   if (!MessageCollector().empty()) {
-    platform::ShowMessage("Error(s)/Warning(s) occured when processing command:\r\n" + command + "\r\n" +
+    platform::ShowMessage("Error(s)/Warning(s) occured when processing command:\r\n" + Named(command) + "\r\n" +
                           MessageCollector());
     MessageCollector().clear();
   } else {
-    platform::ShowMessage("Timeout during: " + command);
+    platform::ShowMessage("Timeout during: " + Named(command));
   }
   SetWantsPartAnswers(false);
   // Before the wizard is open there is nothing to go back to.

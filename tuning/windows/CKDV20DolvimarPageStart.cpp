@@ -57,7 +57,7 @@ void CopyIntoProject(const std::string& from, const std::string& folder, const c
   std::error_code ignored;
   if (!std::filesystem::exists(from, ignored) || !platform::FolderExists(folder)) return;
   platform::RegularFileReader source;
-  if (source.ReadHead(from, 0) != platform::RegularFileReader::Result::kRead) {
+  if (source.Check(from) != platform::RegularFileReader::Result::kRead) {
     TellAboutFile("Failed to read \"" + from + "\"\r\n" + source.Reason());
     return;
   }

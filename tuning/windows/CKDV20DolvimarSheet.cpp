@@ -322,7 +322,7 @@ std::string CKDV20DolvimarSheet::GetRecipePath() const { return pageStart_->GetR
 
 bool CKDV20DolvimarSheet::CheckProjectFile(const std::string& path) const {
   platform::RegularFileReader file;
-  if (file.ReadHead(path, 0) == platform::RegularFileReader::Result::kRead) return true;
+  if (file.Check(path) == platform::RegularFileReader::Result::kRead) return true;
   TellAboutFile("Failed to open Projectfile!\r\n\"" + path + "\"\r\n" + file.Reason());
   return false;
 }

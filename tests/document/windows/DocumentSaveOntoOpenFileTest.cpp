@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include <QApplication>
+#include <QDir>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -134,8 +135,10 @@ TEST_P(SaveOntoAFileOpenElsewhere, IsRefusedAndChangesNothing) {
 
   ASSERT_EQ(d.documents->Windows().size(), 2u) << "neither window closes";
   ASSERT_FALSE(d.h.questions.Texts().empty());
-  EXPECT_EQ(d.h.questions.Texts().back(),
-            "Unable to save the document.\r\n" + s.real.toStdString() + " is open in another window.");
+  // Named as the user gave it; the check went by the file it leads to.
+  EXPECT_EQ(d.h.questions.Texts().back(), "Unable to save the document.\r\n" +
+                                              QDir::cleanPath(d.savePath).toStdString() +
+                                              " is open in another window.");
   EXPECT_EQ(DocumentHarness::Read(s.real), before) << "nothing is written";
   EXPECT_EQ(fs::exists(s.real.toStdString()), !spelling.fileRemoved);
   EXPECT_EQ(saving->Document()->GetPathName(), path);
@@ -172,8 +175,9 @@ TEST(SaveOntoItsOwnFile, IsWrittenIntoTheOneFile) {
     d.Command(kSaveAs);
     EXPECT_TRUE(d.h.questions.Texts().empty()) << d.h.questions.Texts().back();
     EXPECT_FALSE(d.Doc()->IsModified());
-    EXPECT_EQ(d.Doc()->GetPathName(), s.real);
+    EXPECT_EQ(d.Doc()->GetPathName(), QDir::cleanPath(d.savePath)) << "as the user named it";
     EXPECT_NE(DocumentHarness::Read(s.real).find("P=222 "), std::string::npos);
+    EXPECT_EQ(d.h.frame->RecentFiles().Files(), QStringList{QDir::cleanPath(d.savePath)}) << "one entry for the file";
   }
   QTest::keyClicks(d.View(), "MR 7 ");
   d.Command(kSave);
@@ -181,7 +185,6 @@ TEST(SaveOntoItsOwnFile, IsWrittenIntoTheOneFile) {
   EXPECT_NE(DocumentHarness::Read(s.real).find("MR 7 "), std::string::npos);
   EXPECT_TRUE(fs::is_symlink(d.Path("link.qvd").toStdString()));
   EXPECT_EQ(d.documents->Windows().size(), 1u);
-  EXPECT_EQ(d.h.frame->RecentFiles().Files().count(s.real), 1);
 }
 
 }  // namespace

@@ -335,7 +335,8 @@ TEST_F(ProgramDocumentTest, AFileReachedThroughALinkOrAnotherSpellingOpensInItsO
   }
   EXPECT_EQ(d.Window()->windowTitle(), "a.qvd");
 
-  // A file opened through its link saves into the file it leads to.
+  // A file opened through its link saves into the file it leads to; the
+  // one entry of the file in the recent list is the link now.
   d.Command(kClose);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   ASSERT_TRUE(d.documents->OpenDocument(d.Path("link.qvd")));
@@ -344,8 +345,41 @@ TEST_F(ProgramDocumentTest, AFileReachedThroughALinkOrAnotherSpellingOpensInItsO
   d.Command(kSave);
   EXPECT_TRUE(fs::is_symlink(root / "link.qvd"));
   EXPECT_EQ(DocumentHarness::Read(real).substr(4, 6), "P=222 ");
-  EXPECT_EQ(d.h.frame->RecentFiles().Files().count(real), 1);
-  EXPECT_EQ(d.h.frame->RecentFiles().Files().size(), 1);
+  EXPECT_EQ(d.h.frame->RecentFiles().Files(), QStringList{d.Path("link.qvd")});
+}
+
+// Wherever the user sees a file, a link to it is named by its own name: the
+// recent list and its menu, the title, a message. Two links to one file still
+// open its one window.
+TEST_F(ProgramDocumentTest, ALinkIsShownByItsOwnNameNotByItsTarget) {
+  namespace fs = std::filesystem;
+  const fs::path root = d.dir.path().toStdString();
+  fs::create_directory(root / "docs");
+  DocumentHarness::Write(d.Path("docs/a.qvd"), Document("MA 1\r\n", 0, 5, ""));
+  fs::create_symlink(root / "docs" / "a.qvd", root / "z.qvd");
+  fs::create_symlink(root / "docs" / "a.qvd", root / "y.qvd");
+  fs::create_symlink("/dev/zero", root / "device.qvd");
+  const auto menuEntry = [&] { return d.h.frame->findChild<QAction*>("id57616")->text(); };
+
+  ASSERT_TRUE(d.documents->OpenDocument(d.Path("z.qvd")));
+  EXPECT_EQ(d.h.frame->RecentFiles().Files(), QStringList{d.Path("z.qvd")});
+  EXPECT_TRUE(menuEntry().endsWith("/z.qvd")) << menuEntry().toStdString();
+  EXPECT_EQ(d.Window()->windowTitle(), "z.qvd");
+  EXPECT_EQ(d.Doc()->GetPathName(), d.Path("z.qvd"));
+
+  ASSERT_TRUE(d.documents->OpenDocument(d.Path("y.qvd")));
+  EXPECT_EQ(d.documents->Windows().size(), 1u) << "the other link leads to the open file";
+  d.Command(kClose);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(d.documents->OpenDocument(d.Path("y.qvd")));
+  EXPECT_EQ(d.h.frame->RecentFiles().Files(), QStringList{d.Path("y.qvd")}) << "one entry for the one file";
+
+  d.h.questions.Clear();
+  EXPECT_FALSE(d.documents->OpenDocument(d.Path("device.qvd")));
+  EXPECT_EQ(d.h.questions.Texts(), std::vector<std::string>{"Cannot open the document \"" +
+                                                            d.Path("device.qvd").toStdString() +
+                                                            "\".\r\nIt is a device, not a file."});
+  EXPECT_EQ(d.h.frame->RecentFiles().Files(), QStringList{d.Path("y.qvd")});
 }
 
 // Refused before it is read into memory, whichever way it comes.

@@ -33,6 +33,36 @@ std::function<std::string(const ProjectSandbox&)> Text(const std::string& line) 
 const auto kRun = [] { return RunRecipe(); };
 const auto kDesign = Design("ident 2 40 1");
 
+// name in the project made a link to a device: refused by name, never read
+// as the file's content.
+std::function<void(ProjectSandbox&)> DeviceAs(const std::string& name) {
+    return [=](ProjectSandbox& s) {
+        kDesign(s);
+        fs::remove(s.Project() / (name == "RECIPE.RCP" ? "recipe.rcp" : name));
+        fs::create_symlink("/dev/null", s.Project() / name);
+    };
+}
+
+// name in the project grown one byte past what its kind can hold; what it
+// holds up to there is a good file.
+std::function<void(ProjectSandbox&)> Oversized(const std::string& name, std::uintmax_t largest) {
+    return [=](ProjectSandbox& s) {
+        kDesign(s);
+        const fs::path path = s.Project() / (name == "RECIPE.RCP" ? "recipe.rcp" : name);
+        std::string content = ReadText(path);
+        if (name == "MEASDATA.TXT") {
+            content += std::string(largest + 1 - content.size(), ' ');
+            WriteText(path, content);
+            return;
+        }
+        fs::resize_file(path, largest + 1);
+    };
+}
+
+std::function<std::string(const ProjectSandbox&)> Refused(const std::string& name, const std::string& why) {
+    return [=](const ProjectSandbox& s) { return "ERROR:  FILE NOT READ: " + (s.Project() / name).string() + ": " + why; };
+}
+
 // A prefilter of degree 11, beyond the ten words it has.
 const std::string kLongPrefilter =
     "queltm 1 -0.2 -1.65 0.33 0.8778 -0.17556 -0.17281 0.034562 0.010572 -0.002114 -0.000089 0.000018\n";
@@ -46,6 +76,21 @@ const FlagCase kCases[] = {
      false},
     {"project name missing", [](ProjectSandbox& s) { kDesign(s); s.RemoveProjectName(); }, kRun, 0x020,
      Text("ERROR:  PROJNAME.TXT NOT FOUND"), false},
+    {"recipe a device", DeviceAs("RECIPE.RCP"), kRun, 0x400, Refused("RECIPE.RCP", "IT IS A DEVICE, NOT A FILE."),
+     false},
+    {"recipe too large", Oversized("RECIPE.RCP", 16U << 20), kRun, 0x400,
+     Refused("recipe.rcp", "IT IS TOO LARGE."), false},
+    {"measurement a device", DeviceAs("MEASDATA.TXT"), kRun, 0x100,
+     Refused("MEASDATA.TXT", "IT IS A DEVICE, NOT A FILE."), false},
+    {"measurement too large", Oversized("MEASDATA.TXT", 64U << 10), kRun, 0x100,
+     Refused("MEASDATA.TXT", "IT IS TOO LARGE."), false},
+    {"project name a device",
+     [](ProjectSandbox& s) {
+         kDesign(s);
+         s.RemoveProjectName();
+         fs::create_symlink("/dev/null", s.Current() / "projname.txt");
+     },
+     kRun, 0x020, Text("ERROR:  PROJNAME.TXT NOT READ: IT IS A DEVICE, NOT A FILE."), false},
     {"project name empty", [](ProjectSandbox& s) { kDesign(s); s.SetProjectName("\r\n" + s.Project().string()); },
      kRun, 0x020, Text("ERROR:  PROJNAME.TXT NAMES NO PROJECT FOLDER"), false},
     {"singular identification",

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -162,6 +163,41 @@ TEST(ITuneTest, MissingInputsRaiseTheFileFlag) {
         }
         EXPECT_EQ(ITune(0), 0x100);
         EXPECT_TRUE(Contains(sandbox.Warnings(), c.line + (sandbox.Project() / (c.recipe ? "MEASDATA.TXT" : "RECIPE.RCP")).string()))
+            << sandbox.Warnings();
+        EXPECT_FALSE(sandbox.Has("PARAMS.BIN"));
+    }
+}
+
+// A device under an input's name is never read, nor a file larger than its
+// kind can hold; either is named with the reason, as a missing file is.
+TEST(ITuneTest, UnreadableInputsRaiseTheFileFlagByName) {
+    struct Case {
+        const char* name;
+        const char* file;
+        std::function<void(const fs::path&)> spoil;
+        const char* why;
+    };
+    const auto device = [](const fs::path& p) {
+        fs::remove(p);
+        fs::create_symlink("/dev/null", p);
+    };
+    const Case cases[] = {
+        {"recipe a device", "RECIPE.RCP", device, "IT IS A DEVICE, NOT A FILE."},
+        {"measurement a device", "MEASDATA.TXT", device, "IT IS A DEVICE, NOT A FILE."},
+        {"recipe too large", "RECIPE.RCP", [](const fs::path& p) { fs::resize_file(p, (16U << 20) + 1); },
+         "IT IS TOO LARGE."},
+        {"measurement too large", "MEASDATA.TXT",
+         [](const fs::path& p) { WriteText(p, ReadText(p) + std::string(64U << 10, ' ')); }, "IT IS TOO LARGE."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProjectSandbox sandbox;
+        sandbox.PutFile("RECIPE.RCP", kRecipes / "RCPI400.RCP");
+        sandbox.PutFile("MEASDATA.TXT", kMeasurement);
+        c.spoil(sandbox.Project() / c.file);
+        EXPECT_EQ(ITune(0), 0x100);
+        EXPECT_TRUE(Contains(sandbox.Warnings(),
+                             "ERROR:  FILE NOT READ: " + (sandbox.Project() / c.file).string() + ": " + c.why))
             << sandbox.Warnings();
         EXPECT_FALSE(sandbox.Has("PARAMS.BIN"));
     }

@@ -474,7 +474,7 @@ TEST_P(KDV20WarnedRead, LeavesThePageUsableWithWhatItHas) {
   page->SetOnline(true);
   page->show();
   ASSERT_TRUE(h.RunUntil([&] { return sheet.failures > 0; }, 10000)) << "the read ends";
-  EXPECT_TRUE(h.questions.Saw(std::to_string(kAddress) + c.warned + "' resulted in the following:\r\nWarning: 'W3:Value clipped'"));
+  EXPECT_TRUE(h.questions.Saw("'" + std::string(c.warned) + "' resulted in the following:\r\nWarning: 'W3:Value clipped'"));
   EXPECT_EQ(sheet.busy, 0);
   EXPECT_FALSE(page->IsRead()) << "read again when next shown";
   EXPECT_EQ(Control<COnlineEdit>(*page, c.readFirstEdit)->text(), "2") << "what was read shows";

@@ -40,7 +40,7 @@ std::vector<std::string> ArmAnswerWith(std::size_t index, const std::string& tex
 class ProfileOperationTest : public ::testing::Test {
 protected:
   sim::SimKdv2x& Controller() {
-    sim::SimKdv2x& kdv = o.Kdv(0);
+    sim::SimKdv2x& kdv = o.Kdv(address_);
     kdv.Store().Set("AC", std::nullopt, "5000");
     kdv.Store().Set("VM", std::nullopt, "300");
     kdv.Reply("LOAD", {"LOAD=3"});
@@ -51,7 +51,7 @@ protected:
     return kdv;
   }
   CMachineProfile* Open() {
-    auto* op = new CMachineProfile(o.Bus(), 0, windows);
+    auto* op = new CMachineProfile(o.Bus(), address_, windows);
     op->Start();
     return op;
   }
@@ -94,6 +94,7 @@ protected:
   }
 
   static constexpr int kSamples = 10;
+  std::uint8_t address_ = 0;
   WindowRecord record;
   RecordingWindows windows{record};
   optest::OperationHarness o;
@@ -330,6 +331,25 @@ TEST_P(ProfileFailureTest, DropsTheCaptureAndGoesBackToIdle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, ProfileFailureTest, ::testing::ValuesIn(kFailureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// At an address the message names the command as the capture wrote it.
+class ProfileFailureAtAnAddressTest : public ProfileFailureTest {
+protected:
+  ProfileFailureAtAnAddressTest() { address_ = 3; }
+};
+
+TEST_P(ProfileFailureAtAnAddressTest, NamesTheCommandWithoutTheAddress) {
+  const FailureCase& c = GetParam();
+  sim::SimKdv2x& kdv = Controller();
+  CMachineProfile* op = StartCapture(kSamples, 2.0, [&] { kdv.Reply(c.command, c.reply); });
+  ASSERT_TRUE(BackIdle());
+  EXPECT_TRUE(o.h.questions.Saw(c.message)) << ::testing::PrintToString(o.h.questions.Texts());
+  Close(op);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, ProfileFailureAtAnAddressTest,
+                         ::testing::Values(kFailureCases[0], kFailureCases[1]),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The move settings read at opening fill boxes the user may send back:

@@ -55,7 +55,7 @@ Lines DataAnswer(float base) {
 class RecipeTuningOperationTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    kdv_ = &o.Kdv(0);
+    kdv_ = &o.Kdv(address_);
     kdv_->Store().Set("MO", std::nullopt, "0");
     kdv_->Reply("PROGSTAT", {"PROGSTAT=0"});
     kdv_->Reply("TUNE3=", {"TUNE3=0"});
@@ -70,7 +70,7 @@ protected:
   bool Alive() const { return op_ && windowsRecord.ended == 0; }
   // Started and run until the wizard waits for the user, or the operation ended.
   void Start() {
-    op_ = new CMachineReceptTuning(o.Bus(), 0, windows, &starter);
+    op_ = new CMachineReceptTuning(o.Bus(), address_, windows, &starter);
     op_->Start();
     Settle();
   }
@@ -116,7 +116,20 @@ protected:
   RecordingStarter starter;
   CMachineReceptTuning* op_ = nullptr;
   sim::SimKdv2x* kdv_ = nullptr;
+  std::uint8_t address_ = 0;
 };
+
+class RecipeTuningAtAnAddressTest : public RecipeTuningOperationTest {
+protected:
+  RecipeTuningAtAnAddressTest() { address_ = 3; }
+};
+
+TEST_F(RecipeTuningAtAnAddressTest, ACommandWithoutAnswerIsNamedWithoutTheAddress) {
+  kdv_->Reply("PROGSTAT", {});
+  Start();
+  EXPECT_EQ(windowsRecord.ended, 1);
+  EXPECT_TRUE(Says("Timeout during: PROGSTAT")) << ::testing::PrintToString(o.h.questions.Texts());
+}
 
 TEST_F(RecipeTuningOperationTest, TheWizardOpensOnAPassiveControllerWithoutAProgram) {
   Start();
