@@ -66,6 +66,7 @@ ControllerHolds CMachineCompareProgram::Through(ControllerHolds sendLeaves) cons
       return ControllerHolds::kPartOfFormerProgram;
     case ControllerHolds::kDocumentProgram:
     case ControllerHolds::kPartOfFormerProgram:
+    case ControllerHolds::kFormerProgramKept:
       break;
   }
   return ControllerHolds::kFormerProgram;

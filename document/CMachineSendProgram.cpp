@@ -103,8 +103,9 @@ ProgramChange CMachineSendProgram::ProgramChangeNow() const {
     case kProgramCount:
     case kProgramCountSet:
     case kProgramDownload:
-    case kProgramBytes:
       return ProgramChange::kGoingIn;
+    case kProgramBytes:
+      return ProgramChange::kBytesGoingIn;
     case kProgramSum:
     case kStore:
     case kStored:
@@ -116,9 +117,16 @@ ProgramChange CMachineSendProgram::ProgramChangeNow() const {
 
 ControllerHolds CMachineSendProgram::HoldsIfStoppedNow() const {
   if (programWhole_) return ControllerHolds::kDocumentProgram;
+  if (state_ == kUnsupported) return ControllerHolds::kFormerProgramKept;
   // A stop there still lets the size's two bytes out.
   if (programTouched_ || state_ == kSizeBytes) return ControllerHolds::kPartOfDocumentProgram;
   return ControllerHolds::kFormerProgram;
+}
+
+unsigned CMachineSendProgram::SecondsOfBytesLeft() const {
+  if (state_ != kProgramBytes) return 0;
+  const std::uint64_t ms = std::uint64_t{binary_.size() - bytesSent_} * kByteGapMs;
+  return static_cast<unsigned>((ms + 999) / 1000);
 }
 
 void CMachineSendProgram::Fail(const std::string& message) {
@@ -131,6 +139,12 @@ void CMachineSendProgram::SendOrGoOn(bool accepted) {
 }
 
 void CMachineSendProgram::OnAnswer(const std::string& answer, const std::string& value) {
+  // The controller may answer before the paced bytes are out; the answer is
+  // to them and is taken once they are.
+  if ((state_ == kSizeBytes || state_ == kProgramBytes) && !answer.empty()) {
+    earlyAnswer_ = {answer, value};
+    return;
+  }
   if (state_ <= kLeaveProgramMode || state_ == kAbortedLine) {
     ProgramStep(answer, value);
   } else if (state_ <= kUnsupported) {
@@ -342,9 +356,14 @@ void CMachineSendProgram::BinaryStep(const std::string& answer, const std::strin
     case kSizeCount:
       SendNumber(kSizeCountSet, "RX32=2");
       return;
-    case kSizeDownload:
+    case kSizeDownload: {
+      const auto length = static_cast<std::uint32_t>(binary_.size());
+      countBytes_ = {static_cast<std::uint8_t>((length >> 8) & 0xFF), static_cast<std::uint8_t>(length & 0xFF)};
+      countBytesSent_ = 0;
+      checksum_ = 0;
       StartSingleByteMode(kSizeBytes);
       return;
+    }
     case kProgramDownload:
       checksum_ = 0;
       bytesSent_ = 0;
@@ -409,25 +428,49 @@ void CMachineSendProgram::AskBaud(const std::string& value) {
 void CMachineSendProgram::StartSingleByteMode(State next) {
   state_ = next;
   tickWait_ = next != kProgramSum;
+  lastByteAt_.reset();
   if (Bus()->SendCommand(GetAddress(), "CB22=10", this)) return;
   tickWait_ = false;
   Fail("Error sending CB22=10");
 }
 
+// The controller takes a raw byte every 51 ms, the first 51 ms after the
+// switch; the ticks in between return to the windows.
+bool CMachineSendProgram::ByteDue() {
+  const std::uint64_t now = platform::Clock().TickMs();
+  if (!lastByteAt_) {
+    lastByteAt_ = now;
+    return false;
+  }
+  if (now - *lastByteAt_ < kByteGapMs) return false;
+  lastByteAt_ = now;
+  return true;
+}
+
+// One byte once it is due in single-byte mode; true when one went.
+bool CMachineSendProgram::QueueDueByte(const std::vector<std::uint8_t>& bytes, std::uint32_t& sent) {
+  if (sent >= bytes.size() || !Bus()->IsBinaryMode() || !ByteDue()) return false;
+  const std::uint8_t byte = bytes[sent];
+  Bus()->QueueByte(GetAddress(), static_cast<char>(byte), this);
+  checksum_ += byte;
+  ++sent;
+  return true;
+}
+
 void CMachineSendProgram::QueueCount() {
-  if (!Bus()->IsBinaryMode()) return;
-  tickWait_ = false;
-  // The driver takes the two bytes before anything else; a stop waits for them.
-  state_ = stopRequested_ ? kEnd : kSizeSum;
+  if (!QueueDueByte(countBytes_, countBytesSent_)) return;
   programTouched_ = true;
-  const auto length = static_cast<std::uint32_t>(binary_.size());
-  const auto high = static_cast<std::uint8_t>((length >> 8) & 0xFF);
-  const auto low = static_cast<std::uint8_t>(length & 0xFF);
-  platform::Clock().SleepMs(kByteGapMs);
-  Bus()->QueueByte(GetAddress(), static_cast<char>(high), this);
-  platform::Clock().SleepMs(kByteGapMs);
-  Bus()->QueueByte(GetAddress(), static_cast<char>(low), this);
-  checksum_ = high + low;
+  if (countBytesSent_ < countBytes_.size()) return;
+  tickWait_ = false;
+  // The driver takes both bytes before anything else; a stop waits for them.
+  state_ = stopRequested_ ? kEnd : kSizeSum;
+  TakeEarlyAnswer();
+}
+
+void CMachineSendProgram::TakeEarlyAnswer() {
+  if (!earlyAnswer_) return;
+  const std::pair<std::string, std::string> answer = *std::exchange(earlyAnswer_, std::nullopt);
+  OnAnswer(answer.first, answer.second);
 }
 
 void CMachineSendProgram::CheckCountSum(const std::string& answer) {
@@ -448,25 +491,13 @@ void CMachineSendProgram::CheckCountSum(const std::string& answer) {
 }
 
 void CMachineSendProgram::QueueProgram() {
-  if (!Bus()->IsBinaryMode()) return;
+  if (!QueueDueByte(binary_, bytesSent_)) return;
+  const std::size_t length = binary_.size();
+  if (progress_) progress_->SetProgramProgress(static_cast<int>(bytesSent_ * 100 / length));
+  if (bytesSent_ < length) return;
   tickWait_ = false;
-  const auto length = static_cast<std::uint32_t>(binary_.size());
-  while (bytesSent_ < length) {
-    platform::Clock().SleepMs(kByteGapMs);
-    Bus()->PumpOneMessage();
-    if (!Bus()->MainWindowExists()) return;
-    // A close stopped it: the bytes sent stay, the driver leaves single-byte mode as the operation ends.
-    if (stopRequested_) {
-      End();
-      return;
-    }
-    const std::uint8_t byte = binary_[bytesSent_];
-    Bus()->QueueByte(GetAddress(), static_cast<char>(byte), this);
-    checksum_ += byte;
-    ++bytesSent_;
-    if (progress_) progress_->SetProgramProgress(static_cast<int>(bytesSent_ * 100 / length));
-  }
   state_ = kProgramSum;
+  TakeEarlyAnswer();
 }
 
 void CMachineSendProgram::CheckProgramSum(const std::string& answer) {
@@ -723,14 +754,15 @@ void CMachineSendProgram::OnAbort() {
       state_ = kAbortedLine;
       return;
     case kSizeBytes:
-    case kProgramBytes:
-      // The driver sends these bytes raw; the step that sends them stops.
+      // The driver sends these bytes raw; their step stops once both are out.
       stopRequested_ = true;
       return;
+    case kProgramBytes:
     case kProgramSum:
     case kStore:
     case kStored:
-      // The controller checks and stores a whole program: that runs to its end.
+      // Cut amid its bytes the controller would take the next commands as
+      // program bytes; a whole program is checked and stored: both run to their end.
       return;
     default:
       break;

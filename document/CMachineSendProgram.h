@@ -1,7 +1,9 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/IProgramWriter.h"
@@ -41,6 +43,7 @@ public:
   void DetachDocument() { view_ = nullptr; }
   ProgramChange ProgramChangeNow() const override;
   ControllerHolds HoldsIfStoppedNow() const override;
+  unsigned SecondsOfBytesLeft() const override;
 
   void OnDone() override { GoOn(); }
   void OnProgress(unsigned done) override;
@@ -122,7 +125,10 @@ private:
   void AskBaud(const std::string& value);
   void SendNumber(State next, const std::string& command);
   void StartSingleByteMode(State next);
+  bool ByteDue();
+  bool QueueDueByte(const std::vector<std::uint8_t>& bytes, std::uint32_t& sent);
   void QueueCount();
+  void TakeEarlyAnswer();
   void CheckCountSum(const std::string& answer);
   void QueueProgram();
   void CheckProgramSum(const std::string& answer);
@@ -170,7 +176,14 @@ private:
   std::vector<std::uint8_t> binary_;
   std::uint32_t checksum_ = 0;
   std::uint32_t bytesSent_ = 0;
-  // A stop asked for while the driver sends raw bytes waits for them to be out.
+  // The count's two bytes, high first.
+  std::vector<std::uint8_t> countBytes_;
+  std::uint32_t countBytesSent_ = 0;
+  // When the last raw byte went, or single-byte mode was seen; empty before that.
+  std::optional<std::uint64_t> lastByteAt_;
+  // An answer (line, value) that came before the last of them.
+  std::optional<std::pair<std::string, std::string>> earlyAnswer_;
+  // A stop asked for while the count's bytes go waits for both to be out.
   bool stopRequested_ = false;
   // Some of the program is in the controller; all of it, checked.
   bool programTouched_ = false;

@@ -56,10 +56,17 @@ std::string StoppedTransferText(ControllerHolds holds) {
       return stopped + "the whole Velantro 32 program.";
     case ControllerHolds::kPartOfFormerProgram:
       return stopped + "part of its former program.";
+    case ControllerHolds::kFormerProgramKept:
+      return "Program transfer stopped!\r\nThe controller keeps its former program.";
     case ControllerHolds::kFormerProgram:
       break;
   }
   return "";
+}
+
+std::string BytesGoingInQuestion(unsigned secondsLeft) {
+  return "The program is going into the controller: " + std::to_string(secondsLeft) +
+         " s left.\r\nClose once it is stored?";
 }
 
 std::string FormerProgramOffer(ControllerHolds holds) {

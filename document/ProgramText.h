@@ -26,8 +26,10 @@ bool IsBaudCode(const std::string& value);
 // registers, user registers, setup).
 ITransferWindows::TransferChoiceSetup ChoiceSetup(const std::array<std::uint8_t, 3>& available, bool sending,
                                                   int highestUserRegister);
-// What a stopped transfer says the controller holds; empty when it keeps its own program.
+// What a stopped transfer says the controller holds; empty when its program was never touched.
 std::string StoppedTransferText(ControllerHolds holds);
+// A close amid a binary program's bytes, which cannot be cut: wait for the store?
+std::string BytesGoingInQuestion(unsigned secondsLeft);
 // The question that offers a stopped compare's listing of the controller's former program.
 std::string FormerProgramOffer(ControllerHolds holds);
 

@@ -8,8 +8,9 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev qt6-pdf-dev)
-# The window tests also run in a real X server with the desktop fonts.
-if [ "$mode" = test ]; then packages+=(xvfb xauth fonts-dejavu-core); fi
+# The window tests also run in a real X server with the desktop fonts, given
+# a user's input there by xdotool.
+if [ "$mode" = test ]; then packages+=(xvfb xauth fonts-dejavu-core xdotool); fi
 
 install_missing() {
   local missing=()

@@ -474,34 +474,44 @@ void CQVDoc::Track(CMachine* transfer, std::function<void()> detach, const IProg
   transfers_.push_back({transfer, std::move(detach), writer});
 }
 
+// What must not be cut outranks what a stop may cut.
 ProgramChange CQVDoc::ProgramChangeNow() const {
   ProgramChange now = ProgramChange::kNone;
   for (const Transfer& t : transfers_) {
     if (!t.machine || !t.writer) continue;
-    const ProgramChange change = t.writer->ProgramChangeNow();
-    if (change == ProgramChange::kStoring) return change;
-    if (change == ProgramChange::kGoingIn) now = change;
+    now = std::max(now, t.writer->ProgramChangeNow());
   }
   return now;
 }
 
+unsigned CQVDoc::SecondsOfBytesLeft() const {
+  unsigned left = 0;
+  for (const Transfer& t : transfers_)
+    if (t.machine && t.writer) left = std::max(left, t.writer->SecondsOfBytesLeft());
+  return left;
+}
+
 // Stopped halfway, a send leaves the controller with only the lines it got;
-// a store cut short would leave it with none, so the close waits for it.
+// a binary program cut amid its bytes, or a store cut short, would leave it
+// with none, so the close can only wait for the store.
 bool CQVDoc::AskToStopTransfers() {
   if (closeWaits_) return false;
   const ProgramChange change = ProgramChangeNow();
   if (change == ProgramChange::kNone) return true;
-  if (change == ProgramChange::kGoingIn) {
+  if (change != ProgramChange::kStoring) {
+    const std::string question =
+        change == ProgramChange::kBytesGoingIn
+            ? programtext::BytesGoingInQuestion(SecondsOfBytesLeft())
+            : "A program is being sent to the controller!\r\nDo you wish to stop the transfer?";
     const platform::Answer answer = platform::Questions().AskWithDefault(
-        "A program is being sent to the controller!\r\nDo you wish to stop the transfer?", "Velantro32",
-        platform::Buttons::YesNo, platform::Icon::Warning, platform::Answer::No);
+        question, "Velantro32", platform::Buttons::YesNo, platform::Icon::Warning, platform::Answer::No);
     if (answer != platform::Answer::Yes) {
       frame_->SetClosing(false);
       return false;
     }
   }
-  // The send may have moved on to the store while the question was up.
-  if (ProgramChangeNow() == ProgramChange::kStoring) {
+  // The transfers go on while the question is up: they may have reached the bytes or the store.
+  if (ProgramChangeNow() >= ProgramChange::kBytesGoingIn) {
     closeWaits_ = true;
     return false;
   }

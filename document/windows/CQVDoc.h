@@ -80,7 +80,8 @@ public:
   // Silently: the document goes and nothing reports to it again.
   void AbortTransfers();
   // A close while this document's program goes to the controller asks first,
-  // and waits while the controller stores it; false: the close stops here.
+  // and waits while a binary program's bytes go in or the controller stores
+  // it; false: the close stops here.
   bool AskToStopTransfers();
   // Stops them and says which program each leaves in the controller,
   // offering a former program that only a stopped compare still has.
@@ -134,6 +135,7 @@ private:
   void ReportFamilyMismatch();
   void Track(CMachine* transfer, std::function<void()> detach, const IProgramWriter* writer = nullptr);
   ProgramChange ProgramChangeNow() const;
+  unsigned SecondsOfBytesLeft() const;
   void Send();
   void WriteBackup();
   void GetProgram();

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
 #include "document/CMachineSendProgram.h"
+#include "machines/CGuarded.h"
 #include "parameters/CParameters.h"
 #include "tests/document/TransferTestKit.h"
 #include "tests/machines/OperationTestKit.h"
@@ -56,6 +58,54 @@ TEST_F(SendBinaryProgramTest, TheCountGoesFirstThenTheBytesThenTheReset) {
   EXPECT_EQ(windows.programBar.back(), 100);
   EXPECT_EQ(windows.openProgress, 0);
   EXPECT_FALSE(windows.Saw("transfer choice")) << "a document without a set ends here";
+}
+
+// The ticks carry the bytes, one at a time and 51 ms apart: in between, the
+// windows have the thread.
+TEST_F(SendBinaryProgramTest, EachByteGoesOnATickOfItsOwn51MsAfterTheOneBefore) {
+  const std::vector<std::uint8_t> image = Image(40);
+  std::vector<std::uint64_t> heardAt;
+  std::size_t heard = 0;
+  t.afterTick = [&] {
+    const std::size_t now = tq.LastDownload().size();
+    if (now < heard) heard = 0;  // the program's download, after the count's
+    for (; heard < now; ++heard) heardAt.push_back(t.Now());
+  };
+  Send(image);
+  EXPECT_EQ(tq.ProgramImage(), image);
+  ASSERT_EQ(heardAt.size(), 2 + image.size()) << "the count's two bytes, then the program's";
+  for (std::size_t i = 1; i < heardAt.size(); ++i) {
+    if (i == 2) continue;  // the commands between the two downloads
+    const std::uint64_t gap = heardAt[i] - heardAt[i - 1];
+    EXPECT_TRUE(gap == 51 || gap == 52) << "byte " << i << " came " << gap << " ms after the one before";
+  }
+}
+
+// Cut amid its bytes, the controller would take the next commands as program
+// bytes: an abort lets them all go in and the store follow. Meanwhile the
+// time they still take is known.
+TEST_F(SendBinaryProgramTest, AmidTheBytesAnAbortLetsThemAllGoInAndTheStoreFollow) {
+  const std::vector<std::uint8_t> image = Image(300);
+  auto* send = new CMachineSendProgram(t.Bus(), 0, image, &view, options);
+  const CGuarded<CMachineSendProgram> kept(send);
+  std::optional<ProgramChange> change;
+  unsigned left = 0;
+  t.afterTick = [&] {
+    CMachineSendProgram* running = kept.get();
+    if (change || !running || Sent("RX32=300") == 0 || tq.LastDownload().size() != 100) return;
+    change = running->ProgramChangeNow();
+    left = running->SecondsOfBytesLeft();
+    running->Abort();
+  };
+  send->Start();
+  ASSERT_TRUE(t.RunUntil([&] { return t.machines.LiveCount() == 1 && !t.Bus()->IsScanning(); }, 120000));
+  ASSERT_TRUE(change) << "the send was seen amid its bytes";
+  EXPECT_EQ(*change, ProgramChange::kBytesGoingIn);
+  EXPECT_EQ(left, 11u) << "200 bytes, 51 ms apart";
+  EXPECT_EQ(tq.ProgramImage(), image);
+  EXPECT_EQ(tq.RawBytesWanted(), 0u);
+  EXPECT_EQ(Sent("RESET"), 1);
+  EXPECT_TRUE(t.h.questions.Saw("Program sent and saved in EEPROM"));
 }
 
 TEST_F(SendBinaryProgramTest, ALongProgramWithALateAnswerIsNotCutOffAtAnyAddressOrChecksumMode) {

@@ -5,6 +5,9 @@
 #include <memory>
 #include <string>
 
+#include <QMdiSubWindow>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTemporaryDir>
 
 #include "document/windows/CDocumentManager.h"
@@ -16,6 +19,19 @@
 #include "tests/app/FrameHarness.h"
 
 namespace apptest {
+
+// Where a click on one of a document window's title bar parts lands, in the window's coordinates.
+inline QPoint TitleBarPart(const QMdiSubWindow& window, QStyle::SubControl part) {
+  QStyleOptionTitleBar option;
+  option.initFrom(&window);
+  const int border = window.style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, &window);
+  option.rect = QRect(border, border, window.width() - 2 * border,
+                      window.style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, &window));
+  option.titleBarFlags = window.windowFlags();
+  option.titleBarState = window.windowState();
+  option.subControls = QStyle::SC_All;
+  return window.style()->subControlRect(QStyle::CC_TitleBar, &option, part, &window).center();
+}
 
 class DocumentHarness {
 public:

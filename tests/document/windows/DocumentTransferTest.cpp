@@ -9,7 +9,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
+#include <QPointer>
+#include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
@@ -184,7 +188,9 @@ std::vector<std::uint8_t> Image() {
 }
 
 std::string BinaryRecord(const std::vector<std::uint8_t>& image) {
-  return std::string(CQvdFile::kBanner) + '\0' + std::string{static_cast<char>(image.size()), 0, 0, 0} +
+  const std::size_t size = image.size();
+  return std::string(CQvdFile::kBanner) + '\0' +
+         std::string{static_cast<char>(size), static_cast<char>(size >> 8), 0, 0} +
          std::string(image.begin(), image.end());
 }
 
@@ -304,12 +310,14 @@ TEST_F(DocumentTransferTest, TheDocumentBarRunsHaltsResetsAndTraces) {
 }
 
 // Every way of closing a document while a transfer changes the controller's
-// program. While lines or bytes go in the close asks first, No the default: No
-// lets the transfer run to its end and keeps the document (and QV) open, Yes
-// stops it. While the controller stores a whole program the close waits for
-// the store. Every stop says which program the controller is left with, and a
-// compare that stops with the controller's former program in QV alone offers
-// it in a new document before the close goes on.
+// program. While lines go in the close asks first, No the default: No lets the
+// transfer run to its end and keeps the document (and QV) open, Yes stops it.
+// Amid a binary program's bytes, which cannot be cut, it asks too, saying how
+// long is left, and Yes waits for the store. While the controller stores a
+// whole program the close waits for the store. Every stop says which program
+// the controller is left with, and a compare that stops with the controller's
+// former program in QV alone offers it in a new document before the close goes
+// on.
 enum class CloseBy { FileClose, CloseBox, QVClose, Exit };
 
 enum class During {
@@ -322,10 +330,15 @@ enum class During {
   BinarySizeIn,
   BinaryProgramBytes,
   BinaryStoring,
+  BinaryOldFirmware,
 };
 
 // What the simulated controller holds.
 enum class Holds { Former, PartOfDocument, Document, PartOfFormer };
+
+const char* const kStopQuestion = "A program is being sent to the controller!\r\nDo you wish to stop the transfer?";
+// 140 of the 200 bytes are left when the close comes.
+const char* const kBytesQuestion = "The program is going into the controller: 8 s left.\r\nClose once it is stored?";
 
 struct Phase {
   During during;
@@ -335,6 +348,7 @@ struct Phase {
   Holds ranToItsEnd;  // after No
   const char* says;    // after the close went on; "" for nothing
   bool offersFormer;
+  const char* question = kStopQuestion;
 };
 
 const char* const kIncomplete = "Program transfer stopped!\r\nThe controller now holds an incomplete program.";
@@ -351,9 +365,11 @@ const Phase kPhases[] = {
     {During::CompareSecondSend, "CompareSecondSend", true, Holds::PartOfFormer, Holds::Former, kPartOfFormer, true},
     {During::BinaryBeforeTheBytes, "BinaryBeforeTheBytes", false, Holds::Former, Holds::Document, "", false},
     {During::BinarySizeIn, "BinarySizeIn", true, Holds::PartOfDocument, Holds::Document, kIncomplete, false},
-    {During::BinaryProgramBytes, "BinaryProgramBytes", true, Holds::PartOfDocument, Holds::Document, kIncomplete,
-     false},
+    {During::BinaryProgramBytes, "BinaryProgramBytes", true, Holds::Document, Holds::Document, kStored, false,
+     kBytesQuestion},
     {During::BinaryStoring, "BinaryStoring", false, Holds::Document, Holds::Document, kStored, false},
+    {During::BinaryOldFirmware, "BinaryOldFirmware", false, Holds::Former, Holds::Former,
+     "Program transfer stopped!\r\nThe controller keeps its former program.", false},
 };
 
 struct CloseDuring {
@@ -411,11 +427,11 @@ protected:
   }
   bool Heard(const std::string& line) const { return Received(line) > 0; }
   // Starts the transfer; true once it is where the row closes.
-  bool StartAndReach(During during, const sim::SimKdv2x& kdv);
+  bool StartAndReach(During during, const sim::SimKdv2x& kdv, sim::SimTQx3x& tq);
   void ExpectHolds(Holds holds, const sim::SimKdv2x& kdv, const sim::SimTQx3x& tq) const;
 };
 
-bool ClosingWhileAProgramChanges::StartAndReach(During during, const sim::SimKdv2x& kdv) {
+bool ClosingWhileAProgramChanges::StartAndReach(During during, const sim::SimKdv2x& kdv, sim::SimTQx3x& tq) {
   if (Binary(during)) {
     Open("image.qvd", BinaryRecord(documentImage), 4);
     Click(1003);
@@ -424,8 +440,19 @@ bool ClosingWhileAProgramChanges::StartAndReach(During during, const sim::SimKdv
         return d.h.RunUntil([&] { return Heard("RX31=32768"); }, 20000);
       case During::BinarySizeIn:
         return d.h.RunUntil([&] { return Heard("RX31=32800"); }, 20000);
+      case During::BinaryProgramBytes:
+        return d.h.RunUntil([&] { return Heard("RX32=200") && tq.LastDownload().size() == 60; }, 60000);
       case During::BinaryStoring:
         return d.h.RunUntil([&] { return Heard("RESET"); }, 60000);
+      case During::BinaryOldFirmware:
+        // The send waits for the answer to its bare CR; it comes late, after the close.
+        return d.h.RunUntil(
+            [&] {
+              if (!d.h.questions.Saw("does not support binary program transfer")) return false;
+              tq.SetLate(500);
+              return true;
+            },
+            20000);
       default:
         return true;
     }
@@ -499,6 +526,12 @@ TEST_P(ClosingWhileAProgramChanges, AsksWhileItGoesInAndSaysWhatTheControllerHol
   sim::SimTQx3x tq("TQN31", 0);
   kdv.SetProgram(former);
   tq.SetProgramImage(formerImage);
+  if (p.during == During::BinaryOldFirmware) {
+    // Already at 8 data bits, so no port change and no scan after it; the
+    // firmware answers the download switch as any command.
+    tq.Reply("BAUD", {"BAUD=6"});
+    tq.Reply("CB22=10", {"Y"});
+  }
   if (Binary(p.during)) {
     tq.SetLate(20);
     d.h.line.Attach(tq);
@@ -508,9 +541,11 @@ TEST_P(ClosingWhileAProgramChanges, AsksWhileItGoesInAndSaysWhatTheControllerHol
   }
   Start();
   ModalAnswerer answers;
-  const std::string question = "A program is being sent to the controller!\r\nDo you wish to stop the transfer?";
+  const std::string question = p.question;
   const bool closes = !p.asks || c.stop;
-  if (Binary(p.during)) d.h.questions.Expect("OK to set it to 8 databits?", Answer::Yes);
+  if (Binary(p.during) && p.during != During::BinaryOldFirmware) {
+    d.h.questions.Expect("OK to set it to 8 databits?", Answer::Yes);
+  }
   if (p.asks && c.stop) d.h.questions.Expect(question, Answer::Yes);
   if (p.asks && !c.stop) d.h.questions.ExpectEnter(question);
   const bool quits = c.by == CloseBy::QVClose || c.by == CloseBy::Exit;
@@ -524,28 +559,16 @@ TEST_P(ClosingWhileAProgramChanges, AsksWhileItGoesInAndSaysWhatTheControllerHol
     }
   }
 
-  bool closed = false;
-  int gaps = 0;
-  if (p.during == During::BinaryProgramBytes) {
-    // The bytes go out inside one step; the close comes in a message it lets through.
-    d.h.clock.OnSleep([&](unsigned ms) {
-      if (ms != 51 || closed || ++gaps < 60) return;
-      closed = true;
-      Close(c.by);
-    });
-  }
-  ASSERT_TRUE(StartAndReach(p.during, kdv)) << "the transfer reached the phase";
-  if (p.during == During::BinaryProgramBytes) {
-    ASSERT_TRUE(d.h.RunUntil([&] { return closed; }, 60000));
-    d.h.clock.OnSleep(nullptr);
-  } else {
-    Close(c.by);
-  }
+  ASSERT_TRUE(StartAndReach(p.during, kdv, tq)) << "the transfer reached the phase";
+  Close(c.by);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   if (p.asks) {
     EXPECT_EQ(d.h.questions.DefaultOf(question), Answer::No);
   }
   EXPECT_EQ(d.h.questions.Saw(question), p.asks) << "asks only while lines or bytes go in";
+  if (p.during == During::BinaryProgramBytes) {
+    EXPECT_FALSE(d.h.questions.Saw(kStopQuestion)) << "the bytes are never stopped";
+  }
   // A close that waited goes on inside a step: its window goes after it.
   ASSERT_TRUE(d.h.RunUntil(
       [&] {
@@ -560,8 +583,7 @@ TEST_P(ClosingWhileAProgramChanges, AsksWhileItGoesInAndSaysWhatTheControllerHol
   if (const auto* driver = dynamic_cast<const CTQx3xController*>(d.h.frame->Bus()->FindController(0))) {
     EXPECT_FALSE(driver->InSingleByteMode()) << "later commands go out whole";
   }
-  // A download stopped amid its bytes leaves the controller waiting for the rest.
-  EXPECT_EQ(tq.RawBytesWanted() > 0, p.during == During::BinaryProgramBytes && closes);
+  EXPECT_EQ(tq.RawBytesWanted(), 0u) << "no download is left waiting for bytes";
 
   if (!closes) {
     ExpectHolds(p.ranToItsEnd, kdv, tq);
@@ -572,7 +594,7 @@ TEST_P(ClosingWhileAProgramChanges, AsksWhileItGoesInAndSaysWhatTheControllerHol
     return;
   }
   ExpectHolds(p.stopped, kdv, tq);
-  EXPECT_EQ(d.h.questions.Saw(kStored), p.during == During::BinaryStoring) << "the store runs to its end";
+  EXPECT_EQ(d.h.questions.Saw(kStored), std::string(p.says) == kStored) << "the store runs to its end";
   const std::string says = p.says;
   EXPECT_EQ(d.h.questions.Saw("Program transfer stopped!"), says.rfind("Program transfer stopped!", 0) == 0)
       << "nothing calls a whole program incomplete";
@@ -813,5 +835,82 @@ TEST_P(SaveWhoseReadFails, EndsUnwrittenAndSaysSo) {
 
 INSTANTIATE_TEST_SUITE_P(StartedBy, SaveWhoseReadFails, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Close" : "Save"; });
+
+// A user's click on the close box and a key in another document, as the X
+// server delivers them, reach the windows amid a binary program's bytes; the
+// close asks, and on Yes goes on once the whole program is stored.
+TEST_F(DocumentTransferTest, ABinarySendTakesTheWindowSystemsClicksAndKeysAmidItsBytes) {
+  if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "only an X server gives input as a user does";
+  const QString xdotool = QStandardPaths::findExecutable("xdotool");
+  ASSERT_FALSE(xdotool.isEmpty()) << "xdotool gives the X server a user's input";
+  sim::SimTQx3x tq("TQN31", 0);
+  d.h.line.Attach(tq);
+  Start();
+  ModalAnswerer answers;
+  CMainFrame* frame = d.h.frame.get();
+  frame->resize(1600, 1000);
+  frame->show();
+  Open("notes.qvd", kProgram, 5);
+  CQVChildFrame* notes = d.Window();
+  const std::vector<std::uint8_t> image = Bytes(300, 7);
+  Open("image.qvd", BinaryRecord(image), 4);
+  CQVChildFrame* binary = d.Window();
+  frame->MdiArea()->tileSubWindows();
+  d.h.questions.Expect("OK to set it to 8 databits?", Answer::Yes);
+  d.h.questions.Expect("The program is going into the controller", Answer::Yes);
+  Click(1003);
+  ASSERT_TRUE(d.h.RunUntil([&] { return Received("RX32=300") > 0; }, 20000))
+      << ::testing::PrintToString(d.h.line.Received()) << ::testing::PrintToString(d.h.questions.Texts());
+
+  // The keys go to the notes; the pointer rests on the image's close box.
+  frame->MdiArea()->setActiveSubWindow(notes);
+  notes->View()->setFocus();
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+  const QPoint closeBox = binary->mapToGlobal(apptest::TitleBarPart(*binary, QStyle::SC_TitleBarCloseButton));
+  ASSERT_EQ(QProcess::execute(xdotool, {"mousemove", QString::number(closeBox.x()), QString::number(closeBox.y()),
+                                        "key", "x", "click", "1"}),
+            0);
+  // The program's bytes: they follow the second download switch.
+  const auto bytesIn = [&] { return Received("CB22=10") == 2 ? tq.LastDownload().size() : 0; };
+  // The input waits in the window system's queue until the bytes are going.
+  ASSERT_TRUE(d.h.RunUntil([&] { return bytesIn() > 0; }, 20000));
+
+  const QPointer<CQVChildFrame> closing(binary);
+  const QPointer<QProgressBar> bar = frame->findChild<QProgressBar*>("id1402");
+  ASSERT_NE(bar, nullptr);
+  std::optional<std::size_t> typedAt;
+  std::optional<std::size_t> askedAt;
+  ASSERT_TRUE(d.h.RunUntil(
+      [&] {
+        QCoreApplication::processEvents();
+        if (!typedAt && notes->View()->EditorText().find('x') != std::string::npos) {
+          typedAt = bytesIn();
+        }
+        if (!askedAt && d.h.questions.Saw("The program is going into the controller")) askedAt = bytesIn();
+        return askedAt && typedAt;
+      },
+      30000))
+      << "the click and the key were handled";
+  EXPECT_LT(*typedAt, image.size()) << "the key before the last byte";
+  EXPECT_LT(*askedAt, image.size()) << "the close before the last byte";
+  EXPECT_TRUE(closing) << "the window waits for the store";
+
+  std::optional<int> barAtHalf;
+  ASSERT_TRUE(d.h.RunUntil(
+      [&] {
+        QCoreApplication::processEvents();
+        if (bytesIn() == image.size() / 2 && !barAtHalf && bar) barAtHalf = bar->value();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !closing;
+      },
+      60000))
+      << "the close goes on once the program is stored";
+  EXPECT_EQ(barAtHalf, 50) << "the bar moves meanwhile";
+  EXPECT_EQ(tq.ProgramImage(), image) << "the whole program";
+  EXPECT_TRUE(d.h.questions.Saw(kStored));
+  ASSERT_EQ(d.documents->Windows().size(), 1u);
+  EXPECT_EQ(d.Window(), notes);
+}
 
 }  // namespace

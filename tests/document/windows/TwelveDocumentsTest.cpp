@@ -13,6 +13,8 @@
 
 namespace {
 
+using apptest::TitleBarPart;
+
 // Twelve program documents in a frame on the screen, as a user opens them one after the other.
 class TwelveDocumentsTest : public ::testing::Test {
 protected:
@@ -33,18 +35,6 @@ protected:
     option.initFrom(&window);
     const int height = window.style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, &window);
     return QRect(window.geometry().topLeft(), QSize(window.width(), height));
-  }
-  // Where a click on one of the title bar's parts lands, in the window's coordinates.
-  static QPoint TitleBarPart(const QMdiSubWindow& window, QStyle::SubControl part) {
-    QStyleOptionTitleBar option;
-    option.initFrom(&window);
-    const int border = window.style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, &window);
-    option.rect = QRect(border, border, window.width() - 2 * border,
-                        window.style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, &window));
-    option.titleBarFlags = window.windowFlags();
-    option.titleBarState = window.windowState();
-    option.subControls = QStyle::SC_All;
-    return window.style()->subControlRect(QStyle::CC_TitleBar, &option, part, &window).center();
   }
   // The window that a user sees at a point of window: window itself, or one over it.
   QMdiSubWindow* SeenAt(const QMdiSubWindow& window, const QPoint& at) const {
