@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/DialogButtons.h"
 #include "libs/kaldren/kaldren.h"
 #include "libs/kaldren2/kaldren2.h"
 #include "platform/IQuestions.h"
@@ -44,7 +45,7 @@ CAboutDlg::CAboutDlg(QWidget* parent, const QString& programFile) : QDialog(pare
 
   auto* ok = new QPushButton("OK");
   ok->setObjectName("IDOK");
-  ok->setDefault(true);
+  SetDefaultButton(*this, *ok);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   auto* top = new QHBoxLayout;
   top->addWidget(icon);

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/CStaticLink.h"
+#include "app/DialogButtons.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ CCompanyDlg::CCompanyDlg(QWidget* parent)
 
   auto* ok = new QPushButton("OK");
   ok->setObjectName("IDOK");
-  ok->setDefault(true);
+  SetDefaultButton(*this, *ok);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   auto* top = new QHBoxLayout(this);
   top->addWidget(icon);

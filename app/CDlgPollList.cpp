@@ -6,6 +6,7 @@
 
 #include "app/CDlgPollListAdd.h"
 #include "app/CMainFrame.h"
+#include "app/DialogButtons.h"
 #include "app/FileNames.h"
 #include "machines/CMachinePoll.h"
 
@@ -33,7 +34,7 @@ CDlgPollList::CDlgPollList(CControllerBus* bus, std::uint8_t address, CMainFrame
   poll_ = AddButton(1447, "&Poll");
   poll_->setCheckable(true);
   close_ = AddButton(1, "&Close");
-  close_->setDefault(true);
+  SetDefaultButton(*this, *close_);
   connect(add_, &QPushButton::clicked, this, &CDlgPollList::OnAdd);
   connect(remove_, &QPushButton::clicked, this, &CDlgPollList::OnRemove);
   connect(poll_, &QPushButton::clicked, this, &CDlgPollList::OnPoll);
@@ -49,7 +50,6 @@ CDlgPollList::~CDlgPollList() { AbortKept(pollOperation_); }
 QPushButton* CDlgPollList::AddButton(int id, const QString& text) {
   auto* button = new QPushButton(text, this);
   button->setObjectName(QString("id%1").arg(id));
-  button->setAutoDefault(false);
   return button;
 }
 

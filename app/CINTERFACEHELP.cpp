@@ -8,6 +8,7 @@
 
 #include "app/CRS232Help.h"
 #include "app/CRS485HELP.h"
+#include "app/DialogButtons.h"
 
 namespace {
 
@@ -24,7 +25,6 @@ const char* const kChecks[] = {
 QPushButton* AddButton(QLayout& layout, const char* text, const char* name) {
   auto* button = new QPushButton(text);
   button->setObjectName(name);
-  button->setAutoDefault(false);
   layout.addWidget(button);
   return button;
 }
@@ -47,7 +47,7 @@ CINTERFACEHELP::CINTERFACEHELP(QWidget* parent) : QDialog(parent) {
   auto* bottom = new QHBoxLayout;
   bottom->addStretch();
   QPushButton* close = AddButton(*bottom, "Close", "IDOK");
-  close->setDefault(true);
+  SetDefaultButton(*this, *close);
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
   layout->addLayout(bottom);
 }

@@ -5,10 +5,11 @@
 #include <QMimeData>
 #include <QTextCursor>
 
+#include "app/CFileDropTarget.h"
 #include "app/FileNames.h"
 #include "app/PasteText.h"
 
-CLatin1TextEdit::CLatin1TextEdit(QWidget* parent) : QPlainTextEdit(parent) {}
+CLatin1TextEdit::CLatin1TextEdit(QWidget* parent) : QPlainTextEdit(parent) { CFileDropTarget::Install(*viewport()); }
 
 // Here rather than in the key handler, so that the fields built on this one
 // see no refused key either.

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/DialogButtons.h"
 #include "app/DialogUnits.h"
 
 CModelessProgressDlg::CModelessProgressDlg()
@@ -25,7 +26,7 @@ CModelessProgressDlg::CModelessProgressDlg()
   percent_->setObjectName(QStringLiteral("id1032"));
   percent_->setAlignment(Qt::AlignCenter);
   ok_->setObjectName(QStringLiteral("id1034"));
-  ok_->setDefault(true);
+  SetDefaultButton(*this, *ok_);
   connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
 
   auto* layout = new QVBoxLayout(this);

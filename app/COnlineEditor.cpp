@@ -11,6 +11,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 
+#include "app/CFileDropTarget.h"
 #include "app/CMainFrame.h"
 #include "app/CSingleLineEdit.h"
 #include "app/CTermEdit.h"
@@ -39,6 +40,7 @@ COnlineEditor::COnlineEditor(CControllerBus* bus, CMainFrame* frame)
       frame_(frame) {
   setObjectName("id162");
   setWindowTitle("Online editor");
+  CFileDropTarget::Install(*this);
   setModal(false);
   setSizeGripEnabled(true);
   setMinimumSize(kMinWidth, kMinHeight);

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "app/DialogButtons.h"
 #include "app/DialogUnits.h"
 #include "app/FileNames.h"
 
@@ -48,7 +49,7 @@ CParametersErrorDialog::CParametersErrorDialog(QWidget* parent)
   list_->setShowGrid(true);
   list_->setWordWrap(false);
   close_->setObjectName(QStringLiteral("IDOK"));
-  close_->setDefault(true);
+  SetDefaultButton(*this, *close_);
   connect(close_, &QPushButton::clicked, this, &QDialog::accept);
 
   auto* layout = new QVBoxLayout(this);

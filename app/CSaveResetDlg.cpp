@@ -6,6 +6,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "app/DialogButtons.h"
+
 namespace {
 
 const char* const kVitalText =
@@ -30,7 +32,7 @@ CSaveResetDlg::CSaveResetDlg(QWidget* parent) : QDialog(parent), text_(new QLabe
   connect(save, &QPushButton::clicked, this, [this] { done(kSave); });
   auto* saveAndReset = new QPushButton(QStringLiteral("Save and Reset"), this);
   saveAndReset->setObjectName(QStringLiteral("id3"));
-  saveAndReset->setDefault(true);
+  SetDefaultButton(*this, *saveAndReset);
   connect(saveAndReset, &QPushButton::clicked, this, [this] { done(kSaveAndReset); });
   auto* goOn = new QPushButton(QStringLiteral("Continue (No Action)"), this);
   goOn->setObjectName(QStringLiteral("IDCANCEL"));

@@ -2,6 +2,8 @@
 
 #include <QValidator>
 
+#include "app/CFileDropTarget.h"
+
 namespace {
 
 bool IsLineBreak(QChar c) { return c == '\r' || c == '\n'; }
@@ -57,6 +59,7 @@ CSingleLineEdit::CSingleLineEdit(QWidget* parent, Letters letters) : CSingleLine
 
 CSingleLineEdit::CSingleLineEdit(const QString& text, QWidget* parent, Letters letters) : QLineEdit(parent) {
   KeepOneLine(*this, letters);
+  CFileDropTarget::Install(*this);
   setText(text);
 }
 

@@ -6,7 +6,8 @@
 // holds no line break: of a text with line breaks only its first line goes in
 // at the caret, as the rest would become a line, a parameter or a command
 // nobody typed. A Latin-1 field also refuses the letters Latin-1 lacks, so
-// what it shows is what reaches the file or the controller.
+// what it shows is what reaches the file or the controller. Dropped files
+// open as documents instead.
 class CSingleLineEdit : public QLineEdit {
   Q_OBJECT
 public:

@@ -9,6 +9,7 @@
 #include <QMenu>
 
 #include "app/CDoskeyEdit.h"
+#include "app/CFileDropTarget.h"
 #include "app/CTermEdit.h"
 #include "app/CWindowRules.h"
 
@@ -26,6 +27,7 @@ W* Identified(W* widget, int id) {
 
 CStatusDlg::CStatusDlg(CControllerBus* bus, QWidget* parent) : QDialog(parent) {
   setWindowTitle("Controller Status");
+  CFileDropTarget::Install(*this);
   // Resized by its frame: a grip of its own would lie over the command line's corner.
   setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
   QFont font("Courier New");

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/DialogButtons.h"
+
 namespace {
 
 const QColor kSignal(0, 0, 160);
@@ -165,7 +167,7 @@ void LayOutWiringHelp(QDialog& dialog, const QPixmap& picture, const char* note)
   text->setWordWrap(true);
   auto* close = new QPushButton("Close");
   close->setObjectName("IDOK");
-  close->setDefault(true);
+  SetDefaultButton(dialog, *close);
   QObject::connect(close, &QPushButton::clicked, &dialog, &QDialog::accept);
 
   auto* bottom = new QHBoxLayout;

@@ -52,7 +52,15 @@ int CascadeStep(const QMdiSubWindow& window) {
 CDocumentManager::CDocumentManager(CMainFrame* frame) : frame_(frame) {
   SetTransferWindows(&transferWindows_);
   QObject::connect(frame_->MdiArea(), &QMdiArea::subWindowActivated, frame_, [](QMdiSubWindow* window) {
-    if (auto* child = qobject_cast<CQVChildFrame*>(window)) child->View()->OnActivateView();
+    auto* child = qobject_cast<CQVChildFrame*>(window);
+    if (!child) return;
+    // Brought forward by Ctrl+Tab or by opening its file again: a minimised
+    // document would stay a title bar, and its keys would go nowhere.
+    if (child->isMinimized()) {
+      child->showNormal();
+      child->View()->setFocus();
+    }
+    child->View()->OnActivateView();
   });
 }
 

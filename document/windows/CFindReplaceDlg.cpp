@@ -14,6 +14,7 @@
 
 #include "app/CSingleLineEdit.h"
 #include "app/CWindowRules.h"
+#include "app/DialogButtons.h"
 #include "app/FileNames.h"
 #include "platform/IQuestions.h"
 
@@ -79,7 +80,7 @@ CFindReplaceDlg::CFindReplaceDlg(QPlainTextEdit& editor)
   fields->addWidget(direction_, 2, 2, 2, 1);
 
   QPushButton* cancel = Button("Cancel", "IDCANCEL");
-  findNext_->setDefault(true);
+  SetDefaultButton(*this, *findNext_);
   auto* buttons = new QVBoxLayout;
   for (QPushButton* button : {findNext_, replaceButton_, replaceAll_, cancel}) buttons->addWidget(button);
   buttons->addStretch(1);

@@ -59,7 +59,7 @@ CProgFlowDlg::CProgFlowDlg(QWidget* parent)
   radios->addWidget(enable_);
 
   QDialogButtonBox* buttons = OkCancelButtons(*this);
-  buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+  SetDefaultButton(*this, *buttons->button(QDialogButtonBox::Ok));
   buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Continue (No Action)"));
 
   auto* groups = new QHBoxLayout;

@@ -2,12 +2,9 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
-#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMimeData>
 #include <QTextBlock>
-#include <QUrl>
 
 #include "app/CMainFrame.h"
 #include "app/FileNames.h"
@@ -25,14 +22,6 @@ namespace {
 constexpr int kTabTwips = 941;
 // The Edit menu, which is also the editor's context menu.
 constexpr int kEditMenu[] = {57643, 0, 57635, 57634, 57637, 57642, 0, 57636, 57641, 32854};
-
-// A file dragged here is for opening, never for its name to land in the program.
-bool OffersFiles(const QMimeData* data) {
-  if (!data || !data->hasUrls()) return false;
-  for (const QUrl& url : data->urls())
-    if (url.isLocalFile()) return true;
-  return false;
-}
 
 // A NUL in the text would make the saved record read back as a binary program.
 QString WithoutNul(QString text) { return text.remove(QChar(0)); }
@@ -208,22 +197,6 @@ void CQVView::keyPressEvent(QKeyEvent* event) {
 void CQVView::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) StopTrace();
   CLatin1TextEdit::mousePressEvent(event);
-}
-
-void CQVView::dragEnterEvent(QDragEnterEvent* event) {
-  if (!OffersFiles(event->mimeData())) return CLatin1TextEdit::dragEnterEvent(event);
-  event->acceptProposedAction();
-}
-
-void CQVView::dragMoveEvent(QDragMoveEvent* event) {
-  if (!OffersFiles(event->mimeData())) return CLatin1TextEdit::dragMoveEvent(event);
-  event->acceptProposedAction();
-}
-
-void CQVView::dropEvent(QDropEvent* event) {
-  if (!OffersFiles(event->mimeData())) return CLatin1TextEdit::dropEvent(event);
-  CMainFrame* frame = CMainFrame::Instance();
-  if (frame && frame->OpenDroppedFiles(*event->mimeData())) event->acceptProposedAction();
 }
 
 void CQVView::contextMenuEvent(QContextMenuEvent* event) {

@@ -32,7 +32,7 @@ CSendWithProgramDlg::CSendWithProgramDlg(QWidget* parent)
   QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
   ok->setText(QStringLiteral("Ok"));
   ok->setObjectName(QStringLiteral("id6"));
-  ok->setDefault(true);
+  SetDefaultButton(*this, *ok);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(group_);

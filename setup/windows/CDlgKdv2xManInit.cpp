@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/CSingleLineEdit.h"
+#include "app/DialogButtons.h"
 #include "app/FileNames.h"
 
 namespace {
@@ -42,7 +43,7 @@ CDlgKdv2xManInit::CDlgKdv2xManInit(QWidget* parent) : QDialog(parent) {
   layout->addLayout(form);
   auto* ok = new QPushButton("OK", this);
   ok->setObjectName("IDOK");
-  ok->setDefault(true);
+  SetDefaultButton(*this, *ok);
   connect(ok, &QPushButton::clicked, this, &CDlgKdv2xManInit::accept);
   layout->addWidget(ok, 0, Qt::AlignHCenter);
 }

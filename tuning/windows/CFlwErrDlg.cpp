@@ -24,7 +24,7 @@ CFlwErrDlg::CFlwErrDlg(int limit, QWidget* parent)
   auto* groupLayout = new QHBoxLayout(group);
   groupLayout->addWidget(edit_);
   QDialogButtonBox* buttons = OkCancelButtons(*this);
-  buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+  SetDefaultButton(*this, *buttons->button(QDialogButtonBox::Ok));
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(text_);
   layout->addWidget(group);

@@ -15,7 +15,7 @@ COkCancelAlwaysDlg::COkCancelAlwaysDlg(QWidget* parent) : QDialog(parent), text_
   auto* row = new QHBoxLayout;
   EndButton(*this, *row, "IDOK", "OK", kOk);
   EndButton(*this, *row, "IDCANCEL", "Cancel", kCancel);
-  EndButton(*this, *row, "id1189", "&Always", kAlways)->setDefault(true);
+  SetDefaultButton(*this, *EndButton(*this, *row, "id1189", "&Always", kAlways));
   layout->addLayout(row);
 }
 

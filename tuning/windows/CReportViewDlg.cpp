@@ -23,7 +23,7 @@ CReportViewDlg::CReportViewDlg(QWidget* parent, std::string folder)
   layout->addWidget(report_);
   auto* row = new QHBoxLayout;
   row->addStretch();
-  EndButton(*this, *row, "IDOK", "&Exit", Accepted)->setDefault(true);
+  SetDefaultButton(*this, *EndButton(*this, *row, "IDOK", "&Exit", Accepted));
   layout->addLayout(row);
   resize(640, 480);
 }

@@ -18,7 +18,7 @@ CSaveResetTuneDLG::CSaveResetTuneDLG(QWidget* parent) : QDialog(parent) {
                                this));
   auto* row = new QHBoxLayout;
   EndButton(*this, *row, "id4", "Save", kSave);
-  EndButton(*this, *row, "id3", "Save and Reset", kSaveAndReset)->setDefault(true);
+  SetDefaultButton(*this, *EndButton(*this, *row, "id3", "Save and Reset", kSaveAndReset));
   EndButton(*this, *row, "IDCANCEL", "Continue (No Action)", kContinue);
   layout->addLayout(row);
 }

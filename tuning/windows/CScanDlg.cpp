@@ -19,6 +19,7 @@
 #include "app/CFileDialog.h"
 #include "app/CMainFrame.h"
 #include "app/CSingleLineEdit.h"
+#include "app/DialogButtons.h"
 #include "app/FileNames.h"
 #include "app/COnlineEdit.h"
 #include "app/CRegistry.h"
@@ -258,7 +259,6 @@ QGroupBox* CScanDlg::BuildSettings() {
 QPushButton* CScanDlg::AddButton(int id, const QString& text, void (CScanDlg::*slot)()) {
   auto* button = new QPushButton(text);
   button->setObjectName(Id(id));
-  button->setAutoDefault(false);
   connect(button, &QPushButton::clicked, this, slot);
   buttons_[id] = button;
   return button;
@@ -268,7 +268,7 @@ QGroupBox* CScanDlg::BuildCommands() {
   auto* group = new QGroupBox(QStringLiteral("Commands"), this);
   auto* grid = new QGridLayout(group);
   QPushButton* start = AddButton(1174, QStringLiteral("Start"), &CScanDlg::OnStart);
-  start->setDefault(true);
+  SetDefaultButton(*this, *start);
   const QPushButton* order[] = {
       start,
       AddButton(1172, QStringLiteral("Stop"), &CScanDlg::OnStop),

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <sstream>
 
@@ -421,6 +422,53 @@ TEST_F(ProgramDocumentTest, FilesDroppedOnTheWindowOpenAndJoinTheRecentList) {
   recent->trigger();
   EXPECT_EQ(d.h.frame->RecentFiles().Files(), QStringList{d.Path("two.txt")});
   EXPECT_TRUE(d.documents->Windows().empty());
+}
+
+// Two documents, the first minimised; Ctrl+Tab, or opening its file again,
+// brings it forward: it shows whole, and what is typed next lands in it.
+TEST_F(ProgramDocumentTest, AMinimisedDocumentBroughtForwardIsRestoredAndTakesTheKeys) {
+  struct Case {
+    const char* legend;
+    std::function<void()> bring;
+  };
+  const Case cases[] = {
+      {"CtrlTab",
+       [] {
+         QWidget* focus = QApplication::focusWidget();
+         ASSERT_NE(focus, nullptr);
+         QTest::keyPress(focus, Qt::Key_Control, Qt::ControlModifier);
+         QTest::keyClick(focus, Qt::Key_Tab, Qt::ControlModifier);
+         QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Control);
+       }},
+      {"OpenedAgain", [this] { EXPECT_TRUE(d.documents->OpenDocument(d.Path("one.txt"))); }},
+  };
+  DocumentHarness::Write(d.Path("one.txt"), "");
+  DocumentHarness::Write(d.Path("two.txt"), "");
+  d.h.frame->show();
+  QApplication::setActiveWindow(d.h.frame.get());
+  for (const Case& c : cases) {
+    ASSERT_TRUE(d.documents->OpenDocument(d.Path("one.txt")));
+    CQVChildFrame* one = d.Window();
+    ASSERT_TRUE(d.documents->OpenDocument(d.Path("two.txt")));
+    CQVChildFrame* two = d.Window();
+    one->showMinimized();
+    d.h.frame->MdiArea()->setActiveSubWindow(two);
+    two->View()->setFocus();
+    ASSERT_EQ(d.Window(), two) << c.legend;
+
+    c.bring();
+    EXPECT_EQ(d.Window(), one) << c.legend;
+    EXPECT_FALSE(one->isMinimized()) << c.legend;
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr) << c.legend;
+    QTest::keyClicks(focus, "MA 5");
+    EXPECT_EQ(one->View()->EditorText(), "MA 5") << c.legend;
+    EXPECT_EQ(two->View()->EditorText(), "") << c.legend;
+
+    one->Document()->SetModifiedFlag(false);
+    EXPECT_TRUE(d.documents->CloseAllDocuments()) << c.legend;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 TEST_F(ProgramDocumentTest, ProgramFlowKeepsWhatOkTakesAndDropsWhatContinueLeaves) {

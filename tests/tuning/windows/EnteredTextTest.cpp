@@ -11,10 +11,12 @@
 #include <string>
 #include <tuple>
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QFileInfo>
 #include <QInputMethodEvent>
 #include <QKeySequence>
 #include <QKeyEvent>
@@ -25,6 +27,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include "app/CDlgPollListAdd.h"
 #include "app/CDoskeyEdit.h"
@@ -151,6 +154,7 @@ protected:
   }
 
   bool StartFrame() {
+    if (d.h.frame) return true;
     d.h.line.Attach(kdv);
     return d.Start();
   }
@@ -382,5 +386,81 @@ INSTANTIATE_TEST_SUITE_P(EveryField, TypedLetters,
                          ::testing::Combine(::testing::ValuesIn(kEveryField),
                                             ::testing::Values(TypeRoute::kKeys, TypeRoute::kInputMethod)),
                          TypedName);
+
+// As the window system hands a drop to the control under the pointer: to the
+// first that takes drops, from that control up. False when none takes it.
+bool DropOn(QWidget& under, const QMimeData& data) {
+  QWidget* target = &under;
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(target)) target = area->viewport();
+  while (target && !target->acceptDrops()) target = target->parentWidget();
+  if (!target) return false;
+  const QPoint at = target->rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  if (!enter.isAccepted()) return false;
+  QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &move);
+  if (!move.isAccepted()) return false;
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &drop);
+  return drop.isAccepted();
+}
+
+// A field, or a control of its window that shows no text of its own (named).
+struct DropCase {
+  const char* name;
+  Field field;
+  const char* control = nullptr;
+};
+
+void PrintTo(const DropCase& c, std::ostream* os) { *os << c.name; }
+
+const DropCase kDrops[] = {
+    {"terminal", Field::kTerminal},
+    {"online_editor_address", Field::kTerminal, "id1386"},
+    {"status_command_line", Field::kCommandLine},
+    {"status_output", Field::kCommandLine, "id1578"},
+    {"program_editor", Field::kProgramEditor},
+    {"recipe_editor", Field::kRecipeEditor},
+    {"main_description", Field::kMainDescription},
+    {"save_description", Field::kSaveDescription},
+    {"replace_with", Field::kReplaceWith},
+    {"man_init", Field::kManInit},
+    {"poll_entry", Field::kPollEntry},
+};
+
+class DroppedFile : public EnteredText, public ::testing::WithParamInterface<DropCase> {};
+
+// A file manager offers the file both as a link and as its text.
+TEST_P(DroppedFile, OpensAsADocumentAndLandsInNoFieldNorOnTheLine) {
+  const DropCase& c = GetParam();
+  QWidget* field = Open(c.field);
+  ASSERT_NE(field, nullptr);
+  ASSERT_TRUE(StartFrame());
+  QWidget* under = c.control ? field->window()->findChild<QWidget*>(c.control) : field;
+  ASSERT_NE(under, nullptr) << c.control;
+  const QString path = d.Path("dropped.txt");
+  apptest::DocumentHarness::Write(path, "MA 100\r\n");
+  const QString shownBefore = Shown(c.field, *field);
+  const QString addressBefore = d.h.frame->OnlineEditor()->findChild<QLineEdit*>("id1386")->text();
+  const std::size_t documentsBefore = d.documents->Windows().size();
+  d.h.RunUntil([&] { return !d.h.frame->Bus()->IsBusy(); });
+  d.h.line.ClearReceived();
+
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(path)});
+  data.setText(QUrl::fromLocalFile(path).toString() + "\r\n");
+  EXPECT_TRUE(DropOn(*under, data));
+  d.h.RunFor(500);
+
+  ASSERT_EQ(d.documents->Windows().size(), documentsBefore + 1);
+  EXPECT_EQ(d.Doc()->GetPathName(), QFileInfo(path).canonicalFilePath());
+  EXPECT_EQ(Shown(c.field, *field), shownBefore);
+  EXPECT_EQ(d.h.frame->OnlineEditor()->findChild<QLineEdit*>("id1386")->text(), addressBefore);
+  EXPECT_EQ(d.h.line.Received(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTextWindow, DroppedFile, ::testing::ValuesIn(kDrops),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

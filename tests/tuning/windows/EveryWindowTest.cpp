@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -569,35 +571,44 @@ const WindowCase kWindows[] = {
      }},
 };
 
+// Looks at a window as it shows: a modal one inside its own event loop, which
+// ends after the look.
+void Look(EveryWindow& t, const WindowCase& c, const std::function<void(QWidget&)>& look) {
+  if (!c.ask) {
+    QWidget* window = c.open(t);
+    ASSERT_NE(window, nullptr);
+    if (!window->isVisible()) window->show();
+    look(*window);
+    return;
+  }
+  bool seen = false;
+  QTimer watch;
+  watch.setInterval(0);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    watch.stop();
+    seen = true;
+    // As it settles once shown: a window may size itself again then.
+    QCoreApplication::sendPostedEvents();
+    look(*dialog);
+    dialog->done(QDialog::Rejected);
+  });
+  watch.start();
+  c.ask(t);
+  EXPECT_TRUE(seen) << "no modal window opened";
+}
+
+const WindowCase& WindowNamed(const std::string& legend) {
+  const auto* found = std::find_if(std::begin(kWindows), std::end(kWindows),
+                                   [&](const WindowCase& c) { return legend == c.legend; });
+  if (found == std::end(kWindows)) throw std::invalid_argument("no window " + legend);
+  return *found;
+}
+
 class EachWindow : public EveryWindow, public ::testing::WithParamInterface<WindowCase> {
 protected:
-  // Looks at the case's window as it shows: a modal one inside its own event
-  // loop, which ends after the look.
-  void Look(const std::function<void(QWidget&)>& look) {
-    if (!GetParam().ask) {
-      QWidget* window = GetParam().open(*this);
-      ASSERT_NE(window, nullptr);
-      if (!window->isVisible()) window->show();
-      look(*window);
-      return;
-    }
-    bool seen = false;
-    QTimer watch;
-    watch.setInterval(0);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-      if (!dialog) return;
-      watch.stop();
-      seen = true;
-      // As it settles once shown: a window may size itself again then.
-      QCoreApplication::sendPostedEvents();
-      look(*dialog);
-      dialog->done(QDialog::Rejected);
-    });
-    watch.start();
-    GetParam().ask(*this);
-    EXPECT_TRUE(seen) << "no modal window opened";
-  }
+  void Look(const std::function<void(QWidget&)>& look) { ::Look(*this, GetParam(), look); }
 };
 
 TEST_P(EachWindow, ShowsItsTitleAndEveryTextWhole) {
@@ -664,5 +675,82 @@ TEST_P(EachWindow, TabGoesThroughTheControlsInTheOrderTheyAreSeen) {
 
 INSTANTIATE_TEST_SUITE_P(QV, EachWindow, ::testing::ValuesIn(kWindows),
                          [](const auto& info) { return std::string(info.param.legend); });
+
+// The window's default button, a push button beside it that may hold the
+// focus, and the field the user fills in first where the default wants one.
+struct EnterCase {
+  const char* window;
+  const char* defaultButton;
+  const char* other;
+  const char* field = nullptr;
+};
+
+void PrintTo(const EnterCase& c, std::ostream* os) { *os << c.window; }
+
+const EnterCase kEnterCases[] = {
+    {"PollList", "id1", "id1442"},
+    {"ProfileWindow", "id1174", "id1173"},
+    {"FollowingErrorLimit", "IDOK", "IDCANCEL"},
+    {"SerialPort", "IDOK", "IDCANCEL"},
+    {"MainSetup", "IDOK", "IDCANCEL"},
+    {"ProgramFlow", "IDOK", "IDCANCEL"},
+    {"InterfaceConnection", "IDOK", "id1437"},
+    {"SendSetupParameters", "id3", "id4"},
+    {"GotoLine", "IDOK", "IDCANCEL"},
+    {"FindReplace", "findNext", "IDCANCEL", "findWhat"},
+    {"Find", "findNext", "IDCANCEL", "findWhat"},
+    {"SendWithProgram", "id6", "IDCANCEL"},
+    {"GetWithParameters", "id6", "IDCANCEL"},
+    {"PollListAdd", "IDOK", "IDCANCEL"},
+    {"OkCancelAlways", "id1189", "IDCANCEL"},
+    {"SaveResetTune", "id3", "id4"},
+    {"AdvancedTune", "IDOK", "IDCANCEL"},
+    {"CorrectionFactor", "IDOK", "IDCANCEL"},
+    {"SaveResetVitalQuestion", "id3", "id4"},
+    {"TransferChoice", "id6", "IDCANCEL"},
+};
+
+class EnterInWindow : public EveryWindow, public ::testing::WithParamInterface<EnterCase> {};
+
+// Enter with another push button holding the focus; then Tab on from it to
+// the next control, Space on it if it is a box, Enter. Only which button
+// Enter presses is looked at: the buttons do nothing here.
+TEST_P(EnterInWindow, PressesTheDefaultButtonUnlessAPushButtonHoldsTheFocus) {
+  const EnterCase& c = GetParam();
+  Look(*this, WindowNamed(c.window), [&](QWidget& window) {
+    QApplication::setActiveWindow(window.window());
+    std::vector<std::string> pressed;
+    for (QPushButton* button : window.findChildren<QPushButton*>()) {
+      QObject::disconnect(button, nullptr, nullptr, nullptr);
+      QObject::connect(button, &QPushButton::clicked, [&pressed, button] { pressed.push_back(button->objectName().toStdString()); });
+    }
+    auto* other = window.findChild<QPushButton*>(c.other);
+    ASSERT_NE(other, nullptr) << c.other;
+    ASSERT_NE(window.findChild<QPushButton*>(c.defaultButton), nullptr) << c.defaultButton;
+    if (c.field) {
+      auto* field = window.findChild<QLineEdit*>(c.field);
+      ASSERT_NE(field, nullptr) << c.field;
+      QTest::keyClicks(field, "MA");
+    }
+    other->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(other, Qt::Key_Return);
+    EXPECT_EQ(pressed, std::vector<std::string>{c.other}) << "Enter on the push button that holds the focus";
+
+    pressed.clear();
+    QWidget* at = other;
+    for (int step = 0; step < 100 && qobject_cast<QPushButton*>(at); ++step) {
+      QTest::keyClick(at, Qt::Key_Tab);
+      at = QApplication::focusWidget();
+    }
+    // A window of push buttons alone has no other control to go on to.
+    if (qobject_cast<QPushButton*>(at) || !at) return;
+    if (qobject_cast<QCheckBox*>(at)) QTest::keyClick(at, Qt::Key_Space);
+    QTest::keyClick(at, Qt::Key_Return);
+    EXPECT_EQ(pressed, std::vector<std::string>{c.defaultButton}) << "Enter on " << Name(*at);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(QV, EnterInWindow, ::testing::ValuesIn(kEnterCases),
+                         [](const auto& info) { return std::string(info.param.window); });
 
 }  // namespace
