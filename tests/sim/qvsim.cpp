@@ -1,7 +1,8 @@
 // Simulated controllers on a pseudo-terminal, for running QV itself against
 // them: prints the line's device path, then answers until its input closes.
 //
-//   qvsim [--checksum] [--warn-only NAME] [--silent-from NAME] [--noise-first BYTES] [KDV20P:0] [TQN30:3] ...
+//   qvsim [--checksum] [--warn-only NAME] [--silent-from NAME] [--noise-first BYTES] [--unasked RATE]
+//         [KDV20P:0] [TQN30:3] ...
 //   (model:address; default KDV20P:0)
 //
 // --checksum: every controller starts in checksum mode.
@@ -10,11 +11,15 @@
 // --silent-from NAME: every controller answers nothing from the command NAME on.
 // --noise-first BYTES: every controller not at address 0 sends BYTES (a stray
 // line such as "x\r", or a lone "\r") before its first reply, as on a noisy line.
+// --unasked RATE: at SIGUSR1 every controller starts saying "P=000001", "P=000002" and on
+// unasked, RATE lines a second, or with "wire" as many as its baud carries; the next SIGUSR1
+// stops them. Send it once QV has found the controllers, so that the scan hears none of it.
 // A KDV2x has a motor: its step tests take their time and measure it.
 #include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <iterator>
 #include <memory>
@@ -26,6 +31,10 @@
 #include "tests/sim/SimTQx3x.h"
 
 namespace {
+
+volatile std::sig_atomic_t toggles = 0;
+
+void OnToggle(int) { toggles = toggles + 1; }
 
 std::unique_ptr<sim::SimController> Make(const std::string& given) {
   const std::size_t colon = given.find(':');
@@ -48,11 +57,12 @@ int main(int argc, char** argv) {
   std::vector<std::string> warnOnly;
   std::string silentFrom;
   std::string noiseFirst;
+  double unasked = -1;
   const auto checksumFlag = std::find(wanted.begin(), wanted.end(), "--checksum");
   const bool checksum = checksumFlag != wanted.end();
   if (checksum) wanted.erase(checksumFlag);
   for (auto at = wanted.begin(); at != wanted.end();) {
-    if (*at != "--warn-only" && *at != "--silent-from" && *at != "--noise-first") {
+    if (*at != "--warn-only" && *at != "--silent-from" && *at != "--noise-first" && *at != "--unasked") {
       ++at;
       continue;
     }
@@ -64,6 +74,8 @@ int main(int argc, char** argv) {
       warnOnly.push_back(*std::next(at));
     } else if (*at == "--silent-from") {
       silentFrom = *std::next(at);
+    } else if (*at == "--unasked") {
+      unasked = *std::next(at) == "wire" ? 0 : std::atof(std::next(at)->c_str());
     } else {
       noiseFirst = *std::next(at);
     }
@@ -88,8 +100,14 @@ int main(int argc, char** argv) {
   }
   std::printf("%s\n", line.SlavePath().c_str());
   std::fflush(stdout);
+  if (unasked >= 0) std::signal(SIGUSR1, OnToggle);
+  std::sig_atomic_t toggled = 0;
   pollfd waits[] = {{line.FarEnd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
   for (;;) {
+    if (toggles != toggled) {
+      toggled = toggles;
+      for (auto& controller : controllers) controller->TalkUnasked(toggled % 2 == 1 ? unasked : -1);
+    }
     // The 1 ms bound lets answers that are due later go out.
     ::poll(waits, 2, 1);
     if (waits[1].revents != 0) {
