@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
+#include <QTimer>
 
 #include "app/CDoskeyEdit.h"
 #include "app/CFileDropTarget.h"
@@ -65,7 +66,6 @@ QString CStatusDlg::ExpandTabs(QString line) {
 }
 
 void CStatusDlg::AddOutput(const QString& text) {
-  output_->setUpdatesEnabled(false);
   qsizetype from = 0;
   while (from < text.size()) {
     qsizetype end = text.indexOf("\r\n", from);
@@ -74,8 +74,14 @@ void CStatusDlg::AddOutput(const QString& text) {
     if (output_->count() > kMaxLines) delete output_->takeItem(0);
     from = end + 2;
   }
-  output_->scrollToBottom();
-  output_->setUpdatesEnabled(true);
+  // Scrolling lays the whole list out again; once for all the lines that came
+  // in before the window is next painted is enough.
+  if (scrollPending_) return;
+  scrollPending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    scrollPending_ = false;
+    output_->scrollToBottom();
+  });
 }
 
 void CStatusDlg::SetAddress(std::uint8_t address) {

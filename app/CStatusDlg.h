@@ -68,5 +68,6 @@ private:
   QListWidget* output_ = nullptr;
   int commandLineHeight_ = 0;
   bool initialised_ = false;
+  bool scrollPending_ = false;
   QPoint contextPoint_;
 };

@@ -6,16 +6,54 @@
 #include "platform/Files.h"
 #include "platform/IClock.h"
 
+namespace {
+
+// Opening and closing the file for every line cost more than the line itself
+// when a controller talks unasked at the wire's rate.
+struct HeldFile {
+  std::string path;
+  std::ofstream file;
+
+  void Close() {
+    file.close();
+    file.clear();
+    path.clear();
+  }
+  bool OpenFor(const std::string& wanted) {
+    if (file.is_open() && path == wanted && platform::FileExists(wanted)) return true;
+    Close();
+    file.open(wanted, std::ios::binary | std::ios::app);
+    if (!file) {
+      Close();
+      return false;
+    }
+    path = wanted;
+    return true;
+  }
+};
+
+HeldFile& Held() {
+  static HeldFile held;
+  return held;
+}
+
+}  // namespace
+
 std::string CCommLog::Path() { return platform::CommunicationLogPath(); }
 
 bool CCommLog::Restart() {
+  Held().Close();
   std::ofstream file(Path(), std::ios::binary | std::ios::trunc);
   return static_cast<bool>(file);
 }
 
 void CCommLog::Append(const std::string& text) {
-  std::ofstream file(Path(), std::ios::binary | std::ios::app);
-  if (file) file.write(text.data(), static_cast<std::streamsize>(text.size()));
+  HeldFile& held = Held();
+  if (!held.OpenFor(Path())) return;
+  held.file.write(text.data(), static_cast<std::streamsize>(text.size()));
+  held.file.flush();
+  // A failed write is tried on a fresh open at the next line.
+  if (!held.file) held.Close();
 }
 
 std::string CCommLog::TimeStamp() {

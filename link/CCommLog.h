@@ -1,8 +1,9 @@
 #pragma once
 #include <string>
 
-// The communication log file: every line is opened, appended and closed,
-// so the file is complete whenever the program stops.
+// The communication log file. It stays open between lines, and every line
+// is written through at once, so the file is complete whenever the program
+// stops; a file that went away is made again at the next line.
 class CCommLog {
 public:
   static std::string Path();

@@ -129,6 +129,7 @@ TEST(StatusOutputTest, TheListHoldsTheLastTenThousandLinesAndShowsTheLast) {
   for (int i = 0; i < CStatusDlg::kMaxLines + 5; ++i) text += QString("L%1\r\n").arg(i);
   window.AddOutput(text);
   window.AddOutput("last");
+  QCoreApplication::processEvents();  // the list scrolls before it is next painted
   ASSERT_EQ(window.Output()->count(), CStatusDlg::kMaxLines);
   EXPECT_EQ(window.Output()->item(0)->text(), "L6");
   EXPECT_EQ(window.Output()->item(CStatusDlg::kMaxLines - 1)->text(), "last");
@@ -213,6 +214,32 @@ TEST_F(StatusWindowFrameTest, OutputBringsUpTheHiddenWindowUnlessTheFrameIsMinim
   EXPECT_TRUE(Window()->isVisible());
   EXPECT_EQ(Lines(*Window()), QStringList({"X=1", "A=1", "B=2"}));
   EXPECT_TRUE(h.frame->Command(kControllerStatus)->isChecked());
+}
+
+// Lines a talkative controller sent while QV was busy elsewhere all come in one tick.
+TEST_F(StatusWindowFrameTest, ManyUnaskedLinesInOneTickAllReachTheWindowAndTheLogInOrder) {
+  constexpr int kLines = 300;
+  Start();
+  ASSERT_TRUE(h.RunUntil([&] { return h.frame->Bus()->IsQuiet(); }));
+  Window()->ClearAll();
+  h.log.Clear();
+  kdv.TalkUnasked(1000);
+  h.clock.Advance(kLines);
+  h.Tick();
+
+  QStringList expected;
+  for (int n = 1; n <= kLines; ++n) expected << QString::fromStdString(sim::SimController::UnaskedLine(n));
+  EXPECT_EQ(Lines(*Window()), expected);
+  const std::string log = h.log.Read();
+  std::size_t at = 0;
+  for (int n = 1; n <= kLines && at != std::string::npos; ++n) {
+    const std::string line = sim::SimController::UnaskedLine(n) + "\\r'\r\n";
+    at = log.find("Recv: '" + line, at);
+    ASSERT_NE(at, std::string::npos) << "received " << n;
+    at = log.find("Passed to MachineIdle: '" + line, at);
+    ASSERT_NE(at, std::string::npos) << "passed on " << n;
+  }
+  EXPECT_EQ(kdv.UnaskedSaid(), static_cast<std::uint64_t>(kLines));
 }
 
 TEST_F(StatusWindowFrameTest, TheCommandTogglesTheWindowAndTheCloseRecordsIt) {

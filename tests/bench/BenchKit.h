@@ -1,5 +1,6 @@
 #pragma once
 #include <sys/resource.h>
+#include <time.h>
 
 #include <cstdlib>
 #include <string>
@@ -12,6 +13,13 @@ inline double CpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU time of the calling thread alone, in seconds: QV's, while a simulated line runs beside it.
+inline double ThreadCpuSeconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 // COM1 is com1; every other port is missing, so the scan never reaches a real serial device.

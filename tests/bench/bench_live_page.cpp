@@ -9,8 +9,6 @@
 // message came up, or the page at rest costs more than twice the poll alone.
 //
 //   bench_live_page [seconds [baud]]
-#include <time.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +26,7 @@
 #include "setup/windows/CSetupSheetFactory.h"
 #include "setup/windows/KDV20Pages.h"
 #include "tuning/windows/KDV20TuningPages.h"
+#include "tests/bench/BenchKit.h"
 #include "tests/bench/PacedFrame.h"
 #include "tests/sim/SimKdv2x.h"
 
@@ -35,12 +34,6 @@ namespace {
 
 constexpr int kAddress = 5;
 constexpr double kLimitRatio = 2.0;
-
-double ThreadCpuSeconds() {
-  timespec t{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
 
 // The inputs change at every read when asked to: the page's lamps then show something new
 // at every answer.
@@ -122,11 +115,11 @@ private:
   Measured Measure(double seconds) {
     qv_.RunFor(200);
     const std::size_t before = Heard();
-    const double cpu = ThreadCpuSeconds();
+    const double cpu = bench::ThreadCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     qv_.RunFor(static_cast<int>(seconds * 1000));
     Measured m;
-    m.cpu = ThreadCpuSeconds() - cpu;
+    m.cpu = bench::ThreadCpuSeconds() - cpu;
     m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     m.answers = Heard() - before;
     return m;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <utility>
 
 #include "platform/IClock.h"
@@ -107,8 +108,27 @@ void SimController::ChatterDue() {
   }
 }
 
+void SimController::TalkUnasked(double linesPerSecond) {
+  unaskedRate_ = linesPerSecond;
+  unaskedFrom_ = platform::Clock().TickMs();
+  unaskedSaid_ = 0;
+}
+
+std::string SimController::UnaskedLine(std::uint64_t number) {
+  char text[32];
+  std::snprintf(text, sizeof text, "P=%06llu", static_cast<unsigned long long>(number % 1000000));
+  return text;
+}
+
 std::vector<SimController::Transmission> SimController::TakeSaid() {
   ChatterDue();
+  if (unaskedRate_ >= 0) {
+    const double rate = unaskedRate_ > 0 ? unaskedRate_ : baud_ / 100.0;
+    const auto due = static_cast<std::uint64_t>(static_cast<double>(platform::Clock().TickMs() - unaskedFrom_) * rate / 1000.0);
+    std::vector<std::string> lines;
+    while (unaskedSaid_ < due) lines.push_back(UnaskedLine(++unaskedSaid_));
+    if (!lines.empty()) Say(lines);
+  }
   std::vector<Transmission> said;
   said.swap(said_);
   return said;

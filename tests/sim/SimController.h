@@ -79,6 +79,14 @@ public:
   // What it says unprompted since the last call; the line collects it on every Service.
   std::vector<Transmission> TakeSaid();
 
+  // From now on it says "P=000001", "P=000002" and on unasked, linesPerSecond of them on
+  // platform::Clock(); 0 as many as its baud carries (ten bytes a line, ten bits a byte);
+  // below 0 it stops.
+  void TalkUnasked(double linesPerSecond);
+  // The unasked lines said so far.
+  std::uint64_t UnaskedSaid() const { return unaskedSaid_; }
+  static std::string UnaskedLine(std::uint64_t number);
+
 protected:
   // command: the line after its address, checksum digits still on unless they were valid
   // in checksum mode. Broadcasts override this.
@@ -148,6 +156,9 @@ private:
   std::uint64_t chatterMs_ = 0;
   std::uint64_t nextChatter_ = 0;
   int chatterCount_ = 0;
+  double unaskedRate_ = -1;  // below 0: silent unless asked
+  std::uint64_t unaskedFrom_ = 0;
+  std::uint64_t unaskedSaid_ = 0;
 };
 
 }  // namespace sim

@@ -2,7 +2,7 @@
 // them: prints the line's device path, then answers until its input closes.
 //
 //   qvsim [--checksum] [--warn-only NAME] [--silent-from NAME] [--noise-first BYTES]
-//         [--reply COMMAND LINES] [--chatter-from NAME MS] [--cut-upload BYTES]
+//         [--reply COMMAND LINES] [--chatter-from NAME MS] [--cut-upload BYTES] [--unasked RATE]
 //         [KDV20P:0] [TQN30:3] ...
 //   (model:address; default KDV20P:0)
 //
@@ -17,11 +17,15 @@
 // --chatter-from NAME MS: every controller leaves the first command NAME unanswered and
 // from then on says a line ("OUT=1", "OUT=2", ...) every MS ms, as a running program.
 // --cut-upload BYTES: a TQx3x's first upload longer than BYTES stops after that many.
+// --unasked RATE: at SIGUSR1 every controller starts saying "P=000001", "P=000002" and on
+// unasked, RATE lines a second, or with "wire" as many as its baud carries; the next SIGUSR1
+// stops them. Send it once QV has found the controllers, so that the scan hears none of it.
 // A KDV2x has a motor: its step tests take their time and measure it.
 #include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -35,6 +39,10 @@
 #include "tests/sim/SimTQx3x.h"
 
 namespace {
+
+volatile std::sig_atomic_t toggles = 0;
+
+void OnToggle(int) { toggles = toggles + 1; }
 
 std::unique_ptr<sim::SimController> Make(const std::string& given) {
   const std::size_t colon = given.find(':');
@@ -70,6 +78,7 @@ int main(int argc, char** argv) {
   std::string chatterFrom;
   std::uint64_t chatterMs = 0;
   long cutUpload = -1;
+  double unasked = -1;
   const auto checksumFlag = std::find(wanted.begin(), wanted.end(), "--checksum");
   const bool checksum = checksumFlag != wanted.end();
   if (checksum) wanted.erase(checksumFlag);
@@ -93,7 +102,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "qvsim: --chatter-from needs a command and a period in ms\n");
       return 2;
     }
-    if (*at != "--warn-only" && *at != "--silent-from" && *at != "--noise-first" && *at != "--cut-upload") {
+    if (*at != "--warn-only" && *at != "--silent-from" && *at != "--noise-first" && *at != "--cut-upload" &&
+        *at != "--unasked") {
       ++at;
       continue;
     }
@@ -107,6 +117,8 @@ int main(int argc, char** argv) {
       silentFrom = *std::next(at);
     } else if (*at == "--cut-upload") {
       cutUpload = std::atol(std::next(at)->c_str());
+    } else if (*at == "--unasked") {
+      unasked = *std::next(at) == "wire" ? 0 : std::atof(std::next(at)->c_str());
     } else {
       noiseFirst = *std::next(at);
     }
@@ -135,8 +147,14 @@ int main(int argc, char** argv) {
   }
   std::printf("%s\n", line.SlavePath().c_str());
   std::fflush(stdout);
+  if (unasked >= 0) std::signal(SIGUSR1, OnToggle);
+  std::sig_atomic_t toggled = 0;
   pollfd waits[] = {{line.FarEnd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
   for (;;) {
+    if (toggles != toggled) {
+      toggled = toggles;
+      for (auto& controller : controllers) controller->TalkUnasked(toggled % 2 == 1 ? unasked : -1);
+    }
     // The 1 ms bound lets answers that are due later go out.
     ::poll(waits, 2, 1);
     if (waits[1].revents != 0) {

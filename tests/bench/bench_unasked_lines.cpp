@@ -1,0 +1,242 @@
+// Unsolicited lines: a simulated KDV2x that talks unasked at the wire's rate, on a line paced
+// at 9600 baud and at the fastest rate QV offers. QV runs its own loop with the status window
+// showing every line and the online editor open; "PR" typed there must leave soon after
+// Enter, and QV must not fall behind the wire. Printed per rate: the delay from Enter to the
+// command on the line (the log's time of its Send), the backlog (lines said but not yet in
+// the status window), and the CPU per line of QV's thread beside that of the bare bus in the
+// same run: the bus, its port and its log on the same 1 ms tick, handing each line to an idle
+// requester that counts it. Fails when a line is lost or out of order, a message comes up, or
+// QV costs more than twice the bare bus a line.
+//
+//   bench_unasked_lines [seconds (5)]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QObject>
+
+#include "app/CMainFrame.h"
+#include "app/COnlineEditor.h"
+#include "app/CTermEdit.h"
+#include "link/CCommLog.h"
+#include "link/CControllerBus.h"
+#include "link/CRequester.h"
+#include "link/CSerialPort.h"
+#include "platform/IClock.h"
+#include "tests/bench/BenchKit.h"
+#include "tests/bench/PacedFrame.h"
+#include "tests/link/LinkTestKit.h"
+#include "tests/sim/SimKdv2x.h"
+#include "tests/sim/SimLineRunner.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kAddress = 0;
+constexpr double kLimitRatio = 2.0;
+constexpr int kFastestBaud = 38400;
+constexpr int kLineBytes = 10;  // "P=000123" and its CR
+
+double LineMs(int baud) { return kLineBytes * 10 * 1000.0 / baud; }
+
+// The unasked lines as they reach one place, in order: a line that is not the next one
+// breaks the count.
+class LineCounter {
+public:
+  void Take(const std::string& text) {
+    for (std::size_t at = text.find("P="); at != std::string::npos; at = text.find("P=", at + 2)) {
+      const std::uint64_t number = std::strtoull(text.c_str() + at + 2, nullptr, 10);
+      if (last_ != 0 && number != last_ + 1) broken_ = true;
+      last_ = number;
+      ++count_;
+    }
+  }
+  std::uint64_t Count() const { return count_; }
+  std::uint64_t Last() const { return last_; }
+  bool InOrder() const { return !broken_; }
+
+private:
+  std::uint64_t count_ = 0;
+  std::uint64_t last_ = 0;
+  bool broken_ = false;
+};
+
+struct Measured {
+  std::uint64_t lines = 0;
+  double cpu = 0;
+  double CpuPerLineUs() const { return lines > 0 ? 1e6 * cpu / static_cast<double>(lines) : 0; }
+};
+
+// Milliseconds of the day of a log line's time stamp ("hh:mm:ss.mmm "); none when it has none.
+std::optional<long> StampMs(const std::string& line) {
+  int h, m, s, ms;
+  if (std::sscanf(line.c_str(), "%2d:%2d:%2d.%3d ", &h, &m, &s, &ms) != 4) return std::nullopt;
+  return ((h * 60L + m) * 60L + s) * 1000L + ms;
+}
+
+long NowOfDayMs() {
+  const platform::LocalTime t = platform::Clock().Now();
+  return ((t.hour * 60L + t.minute) * 60L + t.second) * 1000L + t.millisecond;
+}
+
+// When the log says the command went out, in milliseconds of the day.
+std::optional<long> SentAtMs(const std::string& command) {
+  std::ifstream log(CCommLog::Path());
+  const std::string wanted = "Send: '" + CCommLog::Escape(command) + "'";
+  std::optional<long> at;
+  for (std::string line; std::getline(log, line);)
+    if (line.find(wanted) != std::string::npos) at = StampMs(line);
+  return at;
+}
+
+struct QvRun {
+  Measured measured;
+  double enterToLineMs = -1;
+  std::uint64_t backlogAtEnter = 0;
+  std::uint64_t backlogAtEnd = 0;
+  bool inOrder = false;
+  bool quiet = false;
+};
+
+void Type(QWidget* into, const std::string& text) {
+  for (const char c : text) {
+    const auto key = static_cast<Qt::Key>(Qt::Key_A + (c - 'A'));
+    QCoreApplication::postEvent(into, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, QString(QChar(c))));
+    QCoreApplication::postEvent(into, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, QString(QChar(c))));
+  }
+  QCoreApplication::postEvent(into, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r"));
+}
+
+std::optional<QvRun> RunQv(int baud, double seconds) {
+  bench::PacedFrame qv(baud);
+  sim::SimKdv2x kdv("KDV20P", kAddress);
+  qv.Attach(kdv);
+  if (!qv.Connect(kAddress)) return std::nullopt;
+  CMainFrame& frame = qv.Frame();
+  if (baud != bench::PacedFrame::kBaud) {
+    qv.Locked([&] { kdv.SetBaud(baud); });
+    if (!frame.Bus()->ChangePortSettings(0, baud, 0, 1, 8)) return std::nullopt;
+  }
+  LineCounter shown;
+  QObject::connect(&frame, &CMainFrame::controllerOutput, [&](const QString& text) { shown.Take(text.toStdString()); });
+  frame.ToggleOnlineEditor();
+  qv.RunFor(300);
+  qv.Locked([&] { kdv.TalkUnasked(0); });
+  const auto said = [&] {
+    std::uint64_t n = 0;
+    qv.Locked([&] { n = kdv.UnaskedSaid(); });
+    return n;
+  };
+  qv.RunFor(1000);
+
+  QvRun run;
+  const std::uint64_t shownBefore = shown.Count();
+  const double cpuBefore = bench::ThreadCpuSeconds();
+  qv.RunFor(static_cast<int>(seconds * 1000));
+  run.measured = {shown.Count() - shownBefore, bench::ThreadCpuSeconds() - cpuBefore};
+
+  run.backlogAtEnter = said() - shown.Count();
+  const long enterAt = NowOfDayMs();
+  Type(frame.OnlineEditor()->Terminal(), "PR");
+  const std::uint64_t sentBefore = frame.Bus()->Port()->BytesSent();
+  qv.RunUntil([&] { return frame.Bus()->Port()->BytesSent() > sentBefore; }, 30000);
+  qv.RunFor(500);
+  if (const std::optional<long> sentAt = SentAtMs("PR\r")) run.enterToLineMs = static_cast<double>(*sentAt - enterAt);
+  run.backlogAtEnd = said() - shown.Count();
+  qv.Locked([&] { kdv.TalkUnasked(-1); });
+  qv.RunFor(500);
+  run.inOrder = shown.InOrder() && shown.Count() > 0 && shown.Last() == said();
+  run.quiet = qv.Messages().empty();
+  return run;
+}
+
+// The bare bus's idle: counts the lines it gets.
+class CountingIdle : public CRequester {
+public:
+  void OnReceiveProgress(unsigned) override {}
+  void OnAnswer(const std::string& line, const std::string&) override { counter.Take(line); }
+  bool OnPartAnswer(const std::string&) override { return false; }
+  void OnTimeout(const std::string&) override {}
+  void OnBinaryData(std::vector<std::uint8_t>) override {}
+  void OnError(int, const std::string&, const std::string&) override {}
+  void OnWarning(int, const std::string&, const std::string&) override {}
+  bool WantsPartAnswers() const override { return false; }
+  LineCounter counter;
+};
+
+// The main window's tick without the window: poll, deadlines, and the timer set again for 1 ms.
+void Tick(CControllerBus& bus) {
+  bus.PollPort();
+  bus.CheckTimeouts(platform::Clock().TickMs());
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void TickFor(CControllerBus& bus, double seconds) {
+  for (const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+       Clock::now() < end;)
+    Tick(bus);
+}
+
+std::optional<Measured> RunBareBus(int baud, double seconds) {
+  linktest::ScratchLog log;
+  sim::SimLine line;
+  line.PaceAt(baud);
+  sim::SimKdv2x kdv("KDV20P", kAddress);
+  line.Attach(kdv);
+  bench::PointPorts(line.SlavePath());
+  sim::SimLineRunner runner(line);
+  linktest::RecordingFrame frame;
+  CountingIdle idle;
+  CControllerBus bus(&idle, &frame, nullptr, 1);
+  for (const auto end = Clock::now() + std::chrono::seconds(30); Clock::now() < end && bus.IsScanning();) Tick(bus);
+  if (bus.IsScanning() || !bus.HasController(kAddress)) return std::nullopt;
+  if (baud != bench::PacedFrame::kBaud) {
+    runner.Locked([&] { kdv.SetBaud(baud); });
+    if (!bus.ChangePortSettings(0, baud, 0, 1, 8)) return std::nullopt;
+  }
+  runner.Locked([&] { kdv.TalkUnasked(0); });
+  TickFor(bus, 1.0);
+  const std::uint64_t before = idle.counter.Count();
+  const double cpuBefore = bench::ThreadCpuSeconds();
+  TickFor(bus, seconds);
+  return Measured{idle.counter.Count() - before, bench::ThreadCpuSeconds() - cpuBefore};
+}
+
+bool Report(int baud, double seconds) {
+  std::printf("unsolicited lines at %d baud, %.1f ms a line, %.0f lines a second, %.0f s\n", baud, LineMs(baud),
+              1000 / LineMs(baud), seconds);
+  const std::optional<QvRun> qv = RunQv(baud, seconds);
+  const std::optional<Measured> bare = RunBareBus(baud, seconds);
+  if (!qv || !bare || qv->measured.lines == 0 || bare->lines == 0) {
+    std::fprintf(stderr, "the simulated KDV2x was not found or nothing was measured\n");
+    return false;
+  }
+  const double ratio = qv->measured.CpuPerLineUs() / bare->CpuPerLineUs();
+  std::printf("  Enter to the command on the line: %.0f ms (%.1f line times)\n", qv->enterToLineMs,
+              qv->enterToLineMs / LineMs(baud));
+  std::printf("  backlog: %llu lines at Enter, %llu after it\n", static_cast<unsigned long long>(qv->backlogAtEnter),
+              static_cast<unsigned long long>(qv->backlogAtEnd));
+  std::printf("  CPU a line: QV %.1f us (%llu lines), bare bus %.1f us (%llu lines): %.2f, limit %.2f%s\n",
+              qv->measured.CpuPerLineUs(), static_cast<unsigned long long>(qv->measured.lines), bare->CpuPerLineUs(),
+              static_cast<unsigned long long>(bare->lines), ratio, kLimitRatio, ratio <= kLimitRatio ? "" : "  TOO COSTLY");
+  if (!qv->inOrder) std::fprintf(stderr, "a line was lost or out of order in the status window\n");
+  if (!qv->quiet) std::fprintf(stderr, "QV showed a message\n");
+  return qv->inOrder && qv->quiet && ratio <= kLimitRatio;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
+  bool held = true;
+  for (const int baud : {bench::PacedFrame::kBaud, kFastestBaud}) held = Report(baud, seconds) && held;
+  return held ? 0 : 1;
+}
