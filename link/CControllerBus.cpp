@@ -174,8 +174,7 @@ void CControllerBus::CheckTimeouts(std::uint64_t now) {
     return;
   }
   if (settling_) {
-    if (port_ && !port_->HasFallenQuiet(now)) return;
-    settling_ = false;
+    if (StillSettling(now)) return;
     if (!busy_) ScheduleNext();
     return;
   }
@@ -201,6 +200,13 @@ void CControllerBus::EndLateCommand(CController& late) {
   // Counted from now: a message shown for the time-out may have kept the late answer unread.
   settling_ = true;
   port_->BeginQuietWait();
+}
+
+bool CControllerBus::StillSettling(std::uint64_t now) {
+  if (!settling_) return false;
+  if (port_ && !port_->HasFallenQuiet(now)) return true;
+  settling_ = false;
+  return false;
 }
 
 bool CControllerBus::IsQuiet() const {
@@ -230,7 +236,8 @@ bool CControllerBus::TrySend(ControllerList::iterator from, ControllerList::iter
 void CControllerBus::ScheduleNext() {
   if (!MainWindowExists() || destroying_) return;
   if (frame_) frame_->WakePump();
-  if (settling_) return;
+  // Also asked here: lines that keep coming may hold the poll past the bound.
+  if (StillSettling(platform::Clock().TickMs())) return;
   bool delaying = false;
   auto at = controllers_.begin();
   while (at != controllers_.end() && at->get() != current_) ++at;

@@ -168,6 +168,8 @@ private:
   bool TrySend(ControllerList::iterator from, ControllerList::iterator to, bool& delaying);
   // Ends the first late command; the next waits until the line falls quiet.
   void EndLateCommand(CController& late);
+  // Ends the settle wait once the port says the line fell quiet; true while it lasts.
+  bool StillSettling(std::uint64_t now);
   // Hands the records to visit one by one; forgetting an operation meanwhile
   // still removes its records from those not yet visited.
   void WalkQueue(CommandQueue& queue, const std::function<void(const ControllerCommand&)>& visit);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "link/CKdv2xController.h"
+#include "link/CQuietLine.h"
 #include "link/CTQx3xController.h"
 #include "platform/Files.h"
 #include "tests/link/LinkTestKit.h"
@@ -217,6 +218,32 @@ TEST_F(LateAnswerTest, TheQuietTimeIsLongerOnASlowLine) {
   ASSERT_TRUE(h.bus->SendCommand(0, "TDIR", &op));
   ASSERT_TRUE(h.RunUntil([&] { return h.line.Received().size() == 2; }));
   EXPECT_GE(h.clock.TickMs() - timedOut, 80u) << "ten characters at 1200 baud";
+}
+
+// A window slow to show each line keeps one poll busy for long: the quiet
+// wait still ends at its bound, inside that poll.
+TEST_F(LateAnswerTest, LinesHandedOnInOnePollHoldTheNextCommandNoLongerThanTheBound) {
+  sim::SimKdv2x& sim = Kdv();
+  LinkHarness& h = *harness;
+  sim.SilentFrom("R32");
+  ASSERT_TRUE(h.bus->SendCommand(0, "R32", &first));
+  ASSERT_TRUE(h.RunUntil([&] { return !first.events.empty(); }));
+  const std::uint64_t timedOut = h.clock.TickMs();
+  ASSERT_TRUE(h.bus->SendCommand(0, "TDIR", &op));
+  const std::uint64_t sent = h.bus->Port()->BytesSent();
+  std::string output;
+  for (int i = 1; i <= 100; ++i) output += "OUT=" + std::to_string(i) + "\r";
+  h.line.Inject(output);
+  std::uint64_t wentOut = 0;
+  h.frame.messagesWaiting = 100;
+  h.frame.onPump = [&] {
+    h.clock.Advance(1);
+    if (wentOut == 0 && h.bus->Port()->BytesSent() > sent) wentOut = h.clock.TickMs();
+  };
+  h.bus->PollPort();
+  ASSERT_NE(wentOut, 0u) << "the command waited for the poll to end";
+  EXPECT_LE(wentOut - timedOut, CQuietLine::BoundMs(9600) + 1);
+  EXPECT_TRUE(IdleHeard("OUT=100"));
 }
 
 }  // namespace
