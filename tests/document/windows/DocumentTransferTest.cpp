@@ -791,7 +791,8 @@ TEST_P(GetSetupSaveMeanwhile, OntoAFileAnotherWindowHoldsIsRefused) {
   ASSERT_TRUE(d.RunUntilIdle());
   d.h.RunFor(2000);
 
-  EXPECT_TRUE(d.h.questions.Saw("Unable to save the document.\r\n" + d.Path(c.held).toStdString() +
+  // Named as the user gave it, though the check went by the file it leads to.
+  EXPECT_TRUE(d.h.questions.Saw("Unable to save the document.\r\n" + d.savePath.toStdString() +
                                 " is open in another window."));
   EXPECT_EQ(DocumentHarness::Read(d.Path(c.held)), held) << "nothing is written";
   EXPECT_EQ(QFileInfo(d.savePath).isSymLink(), c.linked) << "the link stays";
