@@ -359,13 +359,7 @@ TEST_F(KDV20RealLibraryOptimizeTest, SendsTheWordsTheLibraryWroteAsVparAndPpar) 
   ASSERT_TRUE(optimize->isEnabled());
   QTest::mouseClick(optimize, Qt::LeftButton);
   ASSERT_TRUE(page.IsOptimizing());
-  // The harness's ticks give the windows no turn of their own; the bars move on their timers.
-  ASSERT_TRUE(h.RunUntil(
-      [&] {
-        QCoreApplication::processEvents();
-        return !page.IsOptimizing() && page.IsRead();
-      },
-      30000));
+  ASSERT_TRUE(h.RunUntil([&] { return !page.IsOptimizing() && page.IsRead(); }, 30000));
   watch.stop();
 
   EXPECT_FALSE(h.questions.Saw("ITune results")) << "the library tuned without a flag";
