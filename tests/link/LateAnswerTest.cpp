@@ -236,7 +236,7 @@ TEST_F(LateAnswerTest, LinesHandedOnInOnePollHoldTheNextCommandNoLongerThanTheBo
   h.line.Inject(output);
   std::uint64_t wentOut = 0;
   h.frame.messagesWaiting = 100;
-  h.idle.onEvent = [&](const std::string&) {
+  h.frame.onPump = [&] {
     h.clock.Advance(1);
     if (wentOut == 0 && h.bus->Port()->BytesSent() > sent) wentOut = h.clock.TickMs();
   };
