@@ -16,9 +16,6 @@ namespace {
 constexpr unsigned kQuietStepMs = 1;
 constexpr unsigned kDrainBoundMs = 1000;
 constexpr std::uint8_t kKeepParity = 3;
-// How long a poll hands on lines before the windows get a turn. A turn per line
-// repainted them for every line, which made a talkative controller outrun QV.
-constexpr std::uint64_t kWindowTurnMs = 20;
 
 const char* ParityText(int parity) {
   switch (parity) {
@@ -265,7 +262,6 @@ void CSerialPort::HandOnLines() {
     if (sink_) sink_->OnLine(all);
     return;
   }
-  std::uint64_t turnFrom = platform::Clock().TickMs();
   for (;;) {
     const std::size_t from = std::max(searchFrom_, receiveHead_);
     const std::size_t at = receive_.find(endSign_, from);
@@ -282,8 +278,6 @@ void CSerialPort::HandOnLines() {
     if (sink_) sink_->OnLine(line);
     // The line may have reopened the port, which empties the buffer.
     if (!sink_ || !sink_->MainWindowExists()) break;
-    if (platform::Clock().TickMs() - turnFrom < kWindowTurnMs) continue;
-    turnFrom = platform::Clock().TickMs();
     if (sink_->PumpOneMessage() && !sink_->MainWindowExists()) break;
   }
   if (receiveHead_ > 0 && receiveHead_ * 2 >= receive_.size()) {

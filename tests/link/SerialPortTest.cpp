@@ -17,21 +17,13 @@ using linktest::ScratchLog;
 
 class RecordingSink : public CSerialPortSink {
 public:
-  void OnLine(const std::string& line) override {
-    lines.push_back(line);
-    if (onLine) onLine();
-  }
+  void OnLine(const std::string& line) override { lines.push_back(line); }
   void OnBinaryData(std::vector<std::uint8_t> data) override { blocks.push_back(std::move(data)); }
   void OnReceiveProgress(int remaining) override { progress.push_back(remaining); }
   bool IsBinaryMode() const override { return binaryMode; }
   bool MainWindowExists() override { return true; }
-  bool PumpOneMessage() override {
-    ++pumps;
-    return true;
-  }
+  bool PumpOneMessage() override { return false; }
 
-  std::function<void()> onLine;
-  int pumps = 0;
   std::vector<std::string> lines;
   std::vector<std::vector<std::uint8_t>> blocks;
   std::vector<int> progress;
@@ -75,29 +67,6 @@ TEST_F(SerialPortTest, LinesAreSplitAtTheEndSignAcrossPolls) {
   Receive("3\r");
   EXPECT_EQ(sink.lines.back(), "C=3\r");
   EXPECT_EQ(sink.lines.size(), 3u);
-}
-
-struct WindowTurnCase {
-  std::uint64_t msPerLine;  // what handing on one line costs
-  int pumps;                // for 30 lines in one poll
-};
-
-// A turn for the windows between every two lines repainted them for each line.
-TEST_F(SerialPortTest, APollHandsOnItsLinesGivingTheWindowsATurnEvery20Ms) {
-  const WindowTurnCase cases[] = {{0, 0}, {1, 1}, {7, 10}, {20, 30}};
-  Open();
-  port->Send("MO\r", "\r", 0);
-  std::string burst;
-  for (int i = 0; i < 30; ++i) burst += "P=" + std::to_string(i) + "\r";
-  for (const WindowTurnCase& c : cases) {
-    sink.lines.clear();
-    sink.pumps = 0;
-    sink.onLine = [&] { clock.Advance(c.msPerLine); };
-    Receive(burst);
-    ASSERT_EQ(sink.lines.size(), 30u) << c.msPerLine;
-    EXPECT_EQ(sink.lines.back(), "P=29\r");
-    EXPECT_EQ(sink.pumps, c.pumps) << c.msPerLine << " ms a line";
-  }
 }
 
 TEST_F(SerialPortTest, NulBytesArriveAsUnderscore) {
