@@ -220,7 +220,8 @@ TEST_F(StatusWindowFrameTest, OutputBringsUpTheHiddenWindowUnlessTheFrameIsMinim
 TEST_F(StatusWindowFrameTest, ManyUnaskedLinesInOneTickAllReachTheWindowAndTheLogInOrder) {
   constexpr int kLines = 300;
   Start();
-  ASSERT_TRUE(h.RunUntil([&] { return h.frame->Bus()->IsQuiet(); }));
+  // The lines split at the end sign the scan's commands set.
+  ASSERT_TRUE(h.RunUntil([&] { return h.frame->Bus()->HasController(5) && h.frame->Bus()->IsQuiet(); }, 20000));
   Window()->ClearAll();
   h.log.Clear();
   kdv.TalkUnasked(1000);
