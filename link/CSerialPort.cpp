@@ -124,7 +124,7 @@ bool CSerialPort::Open(std::uint8_t port, int baud, std::uint8_t parity, std::ui
 void CSerialPort::WaitForQuietLine() {
   // What came before the switch was read in the old settings; what comes after it is kept,
   // for a prompt answer to the command that switched belongs to that command.
-  device_.Purge();
+  device_.DropInput();
   BeginQuietWait();
   int seen = 0;
   while (!HasFallenQuiet(platform::Clock().TickMs())) {

@@ -135,7 +135,7 @@ bool SerialDevice::Lost() const {
   return ::poll(&wait, 1, 0) == 1 && (wait.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
-bool SerialDevice::Purge() { return fd_ >= 0 && ::tcflush(fd_, TCIOFLUSH) == 0; }
+bool SerialDevice::DropInput() { return fd_ >= 0 && ::tcflush(fd_, TCIFLUSH) == 0; }
 
 long SerialDevice::Read(std::uint8_t* buffer, std::size_t n) {
   if (fd_ < 0) return -1;

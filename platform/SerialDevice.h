@@ -48,7 +48,9 @@ public:
   bool ReadBackMatches() const;
 
   int Waiting() const;                            // bytes ready to read; -1 on error
-  bool Purge();                                   // drops both queues
+  // Drops what came in. What went out is left alone: on a pseudo-terminal an
+  // output flush drops what the far end has not read yet.
+  bool DropInput();
   long Read(std::uint8_t* buffer, std::size_t n); // -1 on error
   long Write(const std::string& bytes);           // -1 on error
   // Waits until output has left, at most boundMs; then drops what is left.

@@ -1,5 +1,7 @@
 #include "tests/link/LinkTestKit.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -126,6 +128,9 @@ void SentFollower::Await(const CControllerBus* bus) {
     line_.Service();
     std::this_thread::sleep_for(std::chrono::microseconds(20));
   }
+  // Bytes that never come were lost on the way; waiting for them on every
+  // later tick would turn the test's failure into a hang.
+  sentTotal_ = std::min(sentTotal_, line_.BytesRead());
 }
 
 void LinkHarness::Tick() {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -54,6 +55,45 @@ TEST(SerialDevice, TheWaitForOutputToLeaveIsBounded) {
   EXPECT_LT(clock.TickMs() - start, 700u) << "ends as soon as the output has left";
 }
 
+// The device opens the near end; master is the far end.
+void OpenOnPseudoTerminal(platform::SerialDevice& device, int& master) {
+  int slave = -1;
+  char name[256] = {};
+  ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+  ::close(slave);
+  ASSERT_TRUE(device.Open(name));
+  ASSERT_TRUE(device.Apply(LineSettings{}));
+}
+
+std::string ReadFarEnd(int master, std::size_t count) {
+  std::string got;
+  char buffer[64];
+  pollfd wait{master, POLLIN, 0};
+  while (got.size() < count && ::poll(&wait, 1, 1000) == 1) {
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+  return got;
+}
+
+// A pseudo-terminal drops from its far end's queue whatever an output flush
+// catches there, which is often, but not always, what was just written.
+TEST(SerialDevice, DroppingInputKeepsWhatWentOutAndDropsWhatCameIn) {
+  platform::SerialDevice device;
+  int master = -1;
+  ASSERT_NO_FATAL_FAILURE(OpenOnPseudoTerminal(device, master));
+  for (int round = 0; round < 50; ++round) {
+    ASSERT_EQ(::write(master, "Y\r", 2), 2);
+    for (int i = 0; i < 1000 && device.Waiting() < 2; ++i) ::usleep(100);
+    ASSERT_EQ(device.Write("BAUD=6\r"), 7);
+    ASSERT_TRUE(device.DropInput());
+    EXPECT_EQ(device.Waiting(), 0) << "round " << round;
+    ASSERT_EQ(ReadFarEnd(master, 7), "BAUD=6\r") << "round " << round;
+  }
+  ::close(master);
+}
+
 struct LossCase {
   const char* legend;
   bool farEndCloses;
@@ -64,13 +104,9 @@ class SerialDeviceLoss : public ::testing::TestWithParam<LossCase> {};
 
 TEST_P(SerialDeviceLoss, AClosedFarEndIsLostAndNothingReadsFromIt) {
   const LossCase& c = GetParam();
-  int master = -1, slave = -1;
-  char name[256] = {};
-  ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
-  ::close(slave);
   platform::SerialDevice device;
-  ASSERT_TRUE(device.Open(name));
-  ASSERT_TRUE(device.Apply(LineSettings{}));
+  int master = -1;
+  ASSERT_NO_FATAL_FAILURE(OpenOnPseudoTerminal(device, master));
   if (c.farEndCloses) {
     ::close(master);
     master = -1;
