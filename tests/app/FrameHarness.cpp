@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 
+#include <QTest>
 #include <QTimer>
+#include <QWidget>
 
 #include "app/CRegistry.h"
 #include "platform/Files.h"
@@ -20,6 +22,10 @@ ScratchSettings::~ScratchSettings() {
 }
 
 FrameHarness::FrameHarness() : follower_(line, 1) {
+  // A test's Ctrl+key click leaves Ctrl as the last modifier seen, which a
+  // new frame would take as held at its start and find no controller.
+  QWidget anyWidget;
+  QTest::keyRelease(&anyWidget, Qt::Key_Control);
   ::setenv("QV_COM1", line.SlavePath().c_str(), 1);
   for (int n = 2; n <= 8; ++n) Missing(n);
 }
