@@ -50,6 +50,10 @@ CStatusDlg::CStatusDlg(CControllerBus* bus, QWidget* parent) : QDialog(parent) {
   output_->setUniformItemSizes(true);
   output_->installEventFilter(this);
   output_->hide();
+  frame_ = new QTimer(this);
+  frame_->setSingleShot(true);
+  frame_->setInterval(kFrameMs);
+  connect(frame_, &QTimer::timeout, this, &CStatusDlg::EndFrame);
   commandLineHeight_ = commandLine_->sizeHint().height();
   // Beyond the window manager's smallest window, which keeps its buttons and a few letters.
   setMinimumSize(CWindowRules::SmallestWidth(windowTitle()) + 150, 3 * commandLineHeight_ + 15);
@@ -66,14 +70,28 @@ QString CStatusDlg::ExpandTabs(QString line) {
 }
 
 void CStatusDlg::AddOutput(const QString& text) {
+  QStringList lines;
   qsizetype from = 0;
   while (from < text.size()) {
     qsizetype end = text.indexOf("\r\n", from);
     if (end < 0) end = text.size();
-    output_->addItem(ExpandTabs(text.mid(from, end - from)));
-    if (output_->count() > kMaxLines) delete output_->takeItem(0);
+    lines << ExpandTabs(text.mid(from, end - from));
     from = end + 2;
   }
+  // Each line gets a turn of the windows, and the list lays itself out again
+  // and is painted for every change: line by line, QV fell behind a controller
+  // that talks at the wire's rate.
+  if (frame_->isActive()) {
+    held_ << lines;
+    return;
+  }
+  frame_->start();
+  List(lines);
+}
+
+void CStatusDlg::List(const QStringList& lines) {
+  output_->addItems(lines);
+  if (const int over = output_->count() - kMaxLines; over > 0) output_->model()->removeRows(0, over);
   // Scrolling lays the whole list out again; once for all the lines that came
   // in before the window is next painted is enough.
   if (scrollPending_) return;
@@ -82,6 +100,24 @@ void CStatusDlg::AddOutput(const QString& text) {
     scrollPending_ = false;
     output_->scrollToBottom();
   });
+}
+
+void CStatusDlg::ListHeld() {
+  if (held_.isEmpty()) return;
+  const QStringList lines = std::move(held_);
+  held_.clear();
+  List(lines);
+}
+
+void CStatusDlg::EndFrame() {
+  if (held_.isEmpty()) return;
+  ListHeld();
+  frame_->start();
+}
+
+QListWidget* CStatusDlg::Output() {
+  ListHeld();
+  return output_;
 }
 
 void CStatusDlg::SetAddress(std::uint8_t address) {
@@ -138,7 +174,7 @@ std::unique_ptr<QMenu> CStatusDlg::ContextMenuAt(const QPoint& global) {
   if (!output_->viewport()->rect().adjusted(-1, -1, 1, 1).contains(point)) return nullptr;
   contextPoint_ = point;
   auto menu = std::make_unique<QMenu>(this);
-  const bool empty = output_->count() == 0;
+  const bool empty = output_->count() == 0 && held_.isEmpty();
   auto add = [&](int id, const QString& text, void (CStatusDlg::*command)(), bool enabled) {
     QAction* action = Identified(menu->addAction(text), id);
     action->setEnabled(enabled);
@@ -180,7 +216,8 @@ void CStatusDlg::OnListKey(const QKeyEvent& key) {
   }
 }
 
-QString CStatusDlg::Lines(bool selectedOnly) const {
+QString CStatusDlg::Lines(bool selectedOnly) {
+  ListHeld();
   QStringList lines;
   for (int row = 0; row < output_->count(); ++row) {
     const QListWidgetItem* item = output_->item(row);
@@ -200,7 +237,10 @@ void CStatusDlg::CopySelection() { CopyToClipboard(Lines(true)); }
 
 void CStatusDlg::CopyAll() { CopyToClipboard(Lines(false)); }
 
-void CStatusDlg::ClearAll() { output_->clear(); }
+void CStatusDlg::ClearAll() {
+  held_.clear();
+  output_->clear();
+}
 
 void CStatusDlg::CutAll() {
   CopyAll();

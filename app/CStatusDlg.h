@@ -4,12 +4,14 @@
 
 #include <QDialog>
 #include <QPoint>
+#include <QStringList>
 
 class CControllerBus;
 class CDoskeyEdit;
 class CTermEdit;
 class QListWidget;
 class QMenu;
+class QTimer;
 
 // The modeless "Controller Status" window: what the controllers send
 // unasked, and a command line to the current controller with its answers.
@@ -19,6 +21,8 @@ class CStatusDlg : public QDialog {
 public:
   static constexpr int kMaxLines = 10000;
   static constexpr int kTabWidth = 8;
+  // Lines that come faster than this are listed together, once a frame.
+  static constexpr int kFrameMs = 100;
 
   CStatusDlg(CControllerBus* bus, QWidget* parent);
   ~CStatusDlg() override;
@@ -37,7 +41,8 @@ public:
   // The list's menu for a point on the screen; none outside the list.
   std::unique_ptr<QMenu> ContextMenuAt(const QPoint& global);
 
-  QListWidget* Output() const { return output_; }
+  // The list with every line that came, those held for the frame's end too.
+  QListWidget* Output();
   CDoskeyEdit* CommandLine() const { return commandLine_; }
   CTermEdit* Terminal() const { return terminal_; }
 
@@ -60,8 +65,11 @@ protected:
 private:
   void ArrangeControls();
   void OnListKey(const QKeyEvent& key);
-  QString Lines(bool selectedOnly) const;
+  QString Lines(bool selectedOnly);
   void CopyToClipboard(const QString& text);
+  void List(const QStringList& lines);
+  void ListHeld();
+  void EndFrame();
 
   CTermEdit* terminal_ = nullptr;
   CDoskeyEdit* commandLine_ = nullptr;
@@ -69,5 +77,7 @@ private:
   int commandLineHeight_ = 0;
   bool initialised_ = false;
   bool scrollPending_ = false;
+  QTimer* frame_ = nullptr;
+  QStringList held_;
   QPoint contextPoint_;
 };

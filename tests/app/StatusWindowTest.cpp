@@ -24,7 +24,7 @@
 
 namespace {
 
-QStringList Lines(const CStatusDlg& window) {
+QStringList Lines(CStatusDlg& window) {
   QStringList lines;
   for (int row = 0; row < window.Output()->count(); ++row) lines << window.Output()->item(row)->text();
   return lines;
@@ -137,11 +137,34 @@ TEST(StatusOutputTest, TheListHoldsTheLastTenThousandLinesAndShowsTheLast) {
   EXPECT_EQ(bar->value(), bar->maximum());
 }
 
+// Listing and painting line by line made QV fall behind a talkative controller.
+TEST(StatusOutputTest, LinesThatComeWithinAFrameAreListedTogetherAndNoneIsLost) {
+  CStatusDlg window(nullptr, nullptr);
+  window.show();
+  int listings = 0;
+  QObject::connect(window.Output()->model(), &QAbstractItemModel::rowsInserted, [&] { ++listings; });
+  QStringList expected;
+  for (int i = 0; i < 100; ++i) {
+    window.AddOutput(QString("P=%1\r\n").arg(i));
+    expected << QString("P=%1").arg(i);
+  }
+  EXPECT_EQ(listings, 1) << "the first line at once, the others at the frame's end";
+  EXPECT_EQ(Lines(window), expected) << "what is read holds every line";
+  EXPECT_EQ(listings, 2);
+
+  window.AddOutput("held\r\n");
+  window.CopyAll();
+  EXPECT_TRUE(QGuiApplication::clipboard()->text().endsWith("P=99\r\nheld"));
+  window.AddOutput("held too\r\n");
+  window.ClearAll();
+  EXPECT_EQ(window.Output()->count(), 0) << "a clear drops the held lines too";
+}
+
 class StatusListTest : public ::testing::Test {
 protected:
   StatusListTest() : window(nullptr, nullptr) { window.show(); }
   QString Clipboard() const { return QGuiApplication::clipboard()->text(); }
-  QPoint InList(int row) const {
+  QPoint InList(int row) {
     return window.Output()->viewport()->mapToGlobal(window.Output()->visualItemRect(window.Output()->item(row)).center());
   }
   bool Enabled(QMenu& menu, int id) const { return menu.findChild<QAction*>(QString("id%1").arg(id))->isEnabled(); }
