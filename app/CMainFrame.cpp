@@ -458,7 +458,8 @@ void CMainFrame::Rest() {
   CSerialPort* port = bus_->Port();
   const int fd = port && port->IsOpen() ? port->Handle() : -1;
   if (fd != watchedFd_) {
-    delete portNotifier_;
+    // The step may run from this notifier's own signal.
+    if (portNotifier_) portNotifier_->deleteLater();
     portNotifier_ = nullptr;
     watchedFd_ = fd;
     if (fd >= 0) {
@@ -470,9 +471,13 @@ void CMainFrame::Rest() {
 }
 
 void CMainFrame::OnPortReadable() {
-  // Data stays readable until the step reads it; one wake is enough.
+  // Data stays readable until the step reads it; one wake is enough. The step
+  // runs at once: at 9600 baud a byte comes every millisecond, and a turn of
+  // the windows before each one's step cost more than the step.
   if (portNotifier_) portNotifier_->setEnabled(false);
-  WakePump();
+  if (destroying_ || inPumpStep_) return;
+  resting_ = false;
+  PumpStep();
 }
 
 void CMainFrame::WakePump() {

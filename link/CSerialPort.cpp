@@ -278,6 +278,9 @@ void CSerialPort::HandOnLines() {
     if (sink_) sink_->OnLine(line);
     // The line may have reopened the port, which empties the buffer.
     if (!sink_ || !sink_->MainWindowExists()) break;
+    // The windows get a turn between lines; after the last one the step
+    // returns to them anyway.
+    if (receive_.find(endSign_, end) == std::string::npos) continue;
     if (sink_->PumpOneMessage() && !sink_->MainWindowExists()) break;
   }
   if (receiveHead_ > 0 && receiveHead_ * 2 >= receive_.size()) {

@@ -343,8 +343,8 @@ protected:
 
 TEST_F(KDV20RealLibraryOptimizeTest, SendsTheWordsTheLibraryWroteAsVparAndPpar) {
   int timeBar = 0, stepBar = 0, stepsEnd = 0;
-  QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, [&] {
+  // Looked at every tick: the bars move between the lines.
+  const auto watch = [&] {
     for (QWidget* w : QApplication::topLevelWidgets()) {
       auto* window = qobject_cast<COptimizeCurrentFilterDlg*>(w);
       if (!window) continue;
@@ -352,15 +352,18 @@ TEST_F(KDV20RealLibraryOptimizeTest, SendsTheWordsTheLibraryWroteAsVparAndPpar) 
       stepBar = std::max(stepBar, window->findChild<QProgressBar*>("id1434")->value());
       stepsEnd = window->findChild<QProgressBar*>("id1434")->maximum();
     }
-  });
-  watch.start(0);
+  };
   const std::size_t before = Heard();
   QPushButton* optimize = At<QPushButton>(CKDV20Proppage2::kOptimize);
   ASSERT_TRUE(optimize->isEnabled());
   QTest::mouseClick(optimize, Qt::LeftButton);
   ASSERT_TRUE(page.IsOptimizing());
-  ASSERT_TRUE(h.RunUntil([&] { return !page.IsOptimizing() && page.IsRead(); }, 30000));
-  watch.stop();
+  ASSERT_TRUE(h.RunUntil(
+      [&] {
+        watch();
+        return !page.IsOptimizing() && page.IsRead();
+      },
+      30000));
 
   EXPECT_FALSE(h.questions.Saw("ITune results")) << "the library tuned without a flag";
   const std::vector<std::int32_t> words = ResultWords();
