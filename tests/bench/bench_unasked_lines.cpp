@@ -9,13 +9,16 @@
 // QV costs more than twice the bare bus a line.
 //
 //   bench_unasked_lines [seconds (5)]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -45,27 +48,32 @@ constexpr int kLineBytes = 10;  // "P=000123" and its CR
 
 double LineMs(int baud) { return kLineBytes * 10 * 1000.0 / baud; }
 
-// The unasked lines as they reach one place, in order: a line that is not the next one
-// breaks the count.
+// The unasked lines as they reach one place, in the order they came.
 class LineCounter {
 public:
   void Take(const std::string& text) {
-    for (std::size_t at = text.find("P="); at != std::string::npos; at = text.find("P=", at + 2)) {
-      const std::uint64_t number = std::strtoull(text.c_str() + at + 2, nullptr, 10);
-      if (last_ != 0 && number != last_ + 1) broken_ = true;
-      last_ = number;
-      ++count_;
-    }
+    for (std::size_t at = text.find("P="); at != std::string::npos; at = text.find("P=", at + 2))
+      numbers_.push_back(std::strtoull(text.c_str() + at + 2, nullptr, 10));
   }
-  std::uint64_t Count() const { return count_; }
-  std::uint64_t Last() const { return last_; }
-  bool InOrder() const { return !broken_; }
+  std::uint64_t Count() const { return numbers_.size(); }
+  bool InOrder() const { return std::adjacent_find(numbers_.begin(), numbers_.end(), std::greater_equal<>()) == numbers_.end(); }
+  const std::vector<std::uint64_t>& Numbers() const { return numbers_; }
 
 private:
-  std::uint64_t count_ = 0;
-  std::uint64_t last_ = 0;
-  bool broken_ = false;
+  std::vector<std::uint64_t> numbers_;
 };
+
+// Every line said reached the status window, in order, but for one the terminal
+// may have taken as the typed command's answer.
+bool EveryLineArrived(const LineCounter& shown, const LineCounter& answered, std::uint64_t said) {
+  if (!shown.InOrder() || answered.Count() > 1) return false;
+  std::vector<std::uint64_t> all = shown.Numbers();
+  all.insert(all.end(), answered.Numbers().begin(), answered.Numbers().end());
+  std::sort(all.begin(), all.end());
+  for (std::uint64_t i = 0; i < all.size(); ++i)
+    if (all[i] != i + 1) return false;
+  return all.size() == said;
+}
 
 struct Measured {
   std::uint64_t lines = 0;
@@ -149,9 +157,15 @@ std::optional<QvRun> RunQv(int baud, double seconds) {
   qv.RunFor(500);
   if (const std::optional<long> sentAt = SentAtMs("PR\r")) run.enterToLineMs = static_cast<double>(*sentAt - enterAt);
   run.backlogAtEnd = said() - shown.Count();
-  qv.Locked([&] { kdv.TalkUnasked(-1); });
+  std::uint64_t saidInAll = 0;
+  qv.Locked([&] {
+    saidInAll = kdv.UnaskedSaid();
+    kdv.TalkUnasked(-1);
+  });
   qv.RunFor(500);
-  run.inOrder = shown.InOrder() && shown.Count() > 0 && shown.Last() == said();
+  LineCounter answered;
+  answered.Take(frame.OnlineEditor()->Terminal()->toPlainText().toStdString());
+  run.inOrder = shown.Count() > 0 && EveryLineArrived(shown, answered, saidInAll);
   run.quiet = qv.Messages().empty();
   return run;
 }
@@ -225,7 +239,7 @@ bool Report(int baud, double seconds) {
   std::printf("  CPU a line: QV %.1f us (%llu lines), bare bus %.1f us (%llu lines): %.2f, limit %.2f%s\n",
               qv->measured.CpuPerLineUs(), static_cast<unsigned long long>(qv->measured.lines), bare->CpuPerLineUs(),
               static_cast<unsigned long long>(bare->lines), ratio, kLimitRatio, ratio <= kLimitRatio ? "" : "  TOO COSTLY");
-  if (!qv->inOrder) std::fprintf(stderr, "a line was lost or out of order in the status window\n");
+  if (!qv->inOrder) std::fprintf(stderr, "a line was lost, or out of order in the status window\n");
   if (!qv->quiet) std::fprintf(stderr, "QV showed a message\n");
   return qv->inOrder && qv->quiet && ratio <= kLimitRatio;
 }
