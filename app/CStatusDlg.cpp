@@ -172,7 +172,7 @@ void CStatusDlg::changeEvent(QEvent* event) {
 std::unique_ptr<QMenu> CStatusDlg::ContextMenuAt(const QPoint& global) {
   const QPoint point = output_->viewport()->mapFromGlobal(global);
   if (!output_->viewport()->rect().adjusted(-1, -1, 1, 1).contains(point)) return nullptr;
-  contextPoint_ = point;
+  contextLine_ = LineAt(point);
   auto menu = std::make_unique<QMenu>(this);
   const bool empty = output_->count() == 0 && held_.isEmpty();
   auto add = [&](int id, const QString& text, void (CStatusDlg::*command)(), bool enabled) {
@@ -226,11 +226,16 @@ QString CStatusDlg::Lines(bool selectedOnly) {
   return lines.join("\r\n");
 }
 
+std::optional<QString> CStatusDlg::LineAt(const QPoint& point) const {
+  if (output_->count() == 0) return std::nullopt;
+  const QListWidgetItem* item = output_->itemAt(1, point.y());
+  if (!item) item = output_->item(point.y() < 0 ? 0 : output_->count() - 1);
+  return item->text();
+}
+
 void CStatusDlg::CopyLine() {
-  if (output_->count() == 0) return;
-  QListWidgetItem* item = output_->itemAt(1, contextPoint_.y());
-  if (!item) item = output_->item(contextPoint_.y() < 0 ? 0 : output_->count() - 1);
-  CopyToClipboard(item->text());
+  // The line the menu was opened on, however far the list has moved since.
+  if (contextLine_) CopyToClipboard(*contextLine_);
 }
 
 void CStatusDlg::CopySelection() { CopyToClipboard(Lines(true)); }

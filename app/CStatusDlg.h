@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include <QDialog>
 #include <QPoint>
@@ -66,6 +67,7 @@ private:
   void ArrangeControls();
   void OnListKey(const QKeyEvent& key);
   QString Lines(bool selectedOnly);
+  std::optional<QString> LineAt(const QPoint& point) const;
   void CopyToClipboard(const QString& text);
   void List(const QStringList& lines);
   void ListHeld();
@@ -79,5 +81,5 @@ private:
   bool scrollPending_ = false;
   QTimer* frame_ = nullptr;
   QStringList held_;
-  QPoint contextPoint_;
+  std::optional<QString> contextLine_;
 };

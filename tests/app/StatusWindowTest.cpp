@@ -182,6 +182,12 @@ TEST_F(StatusListTest, TheCopiesJoinLinesWithoutAFinalLineBreak) {
   ASSERT_NE(window.ContextMenuAt(InList(1)), nullptr);
   window.CopyLine();
   EXPECT_EQ(Clipboard(), "two") << "the line under the menu";
+  ASSERT_NE(window.ContextMenuAt(InList(1)), nullptr);
+  for (int i = 0; i < 50; ++i) window.AddOutput("more\r\n");
+  window.Output()->scrollToBottom();
+  window.CopyLine();
+  EXPECT_EQ(Clipboard(), "two") << "the line the menu opened on, though the list moved on";
+  window.Output()->model()->removeRows(3, 50);
   QTest::keyClick(window.Output(), Qt::Key_X, Qt::ControlModifier);
   EXPECT_EQ(Clipboard(), "one\r\ntwo\r\nthree");
   EXPECT_EQ(window.Output()->count(), 0);
