@@ -128,6 +128,7 @@ QWidget* CTuneProppage::BuildValues() {
     grid->addWidget(new QLabel(row.label, group), r, 0);
     grid->addWidget(row.edit, r++, 1);
   }
+  connect(maxVelocity_, &QLineEdit::editingFinished, this, &CTuneProppage::MaxVelocityEdited);
   connect(peakCurrent_, &QLineEdit::editingFinished, this, [this] { MotorValueEdited(peakCurrent_, "CP"); });
   connect(sampleTime_, &QLineEdit::editingFinished, this, [this] { MotorValueEdited(sampleTime_, "STIME"); });
   currentFilter_ = new QCheckBox("Optimize Current Filter", group);
@@ -198,7 +199,8 @@ void CTuneProppage::LoadSettings() {
   speeds_[tune.GetDWORD("FILTER", 5, 1, 10) - 1]->setChecked(true);
   prefilterLevel_ = static_cast<int>(tune.GetDWORD("PREFILTER", 50, 50, 100));
   usePrefilter_->setChecked(tune.GetDWORD("USEPREFILTER", 0, 0, 1) == 1);
-  maxVelocity_->setText(QString::number(tune.GetDWORD("MAXVELOCITY", 4500, 0, 32767)));
+  maxVelocity_->setText(QString::number(tune.GetDWORD("MAXVELOCITY", 4500, 0, kMaxVelocityTop)));
+  maxVelocityKept_ = maxVelocity_->text();
   maxTorque_->setText(QString::number(tune.GetDWORD("MAXTORQUE", 100, 1, 100)));
   currentFilter_->setChecked(tune.GetDWORD("CURRENTFILTER", 0, 0, 1) == 1);
   slider_->setValue(prefilterLevel_);
@@ -284,6 +286,22 @@ void CTuneProppage::MotorValueEdited(COnlineEdit* edit, const char* name) {
   }
   RecalcCheck();
   ChangedOffline();
+}
+
+// The tune and the setting take a whole number of RPM the setting can hold;
+// anything else was read as 0 without a word.
+void CTuneProppage::MaxVelocityEdited() {
+  if (!maxVelocity_->isModified()) return;
+  maxVelocity_->setModified(false);
+  bool ok = false;
+  const int value = maxVelocity_->text().trimmed().toInt(&ok);
+  if (ok && value >= 0 && value <= kMaxVelocityTop) {
+    maxVelocityKept_ = maxVelocity_->text();
+    return;
+  }
+  const std::string typed = Text(maxVelocity_);
+  maxVelocity_->setText(maxVelocityKept_);
+  refusednumber::Say("Max. velocity (RPM)", typed, "0 to " + std::to_string(kMaxVelocityTop));
 }
 
 void CTuneProppage::ShowStatus(const std::string& text) {

@@ -27,6 +27,7 @@ class CTuneProppage : public CKDV20PageBase, public ITunePage {
 public:
   static constexpr int kSlot = 5;
   static constexpr int kCommandPage = 5;
+  static constexpr int kMaxVelocityTop = 32767;  // what its setting holds
   enum ControlId {
     kMaxVelocity = 1061,
     kMaxTorque = 1134,
@@ -72,6 +73,7 @@ private:
   void SaveSettings() const;
   void ShowEditText(COnlineEdit* edit, const std::string& text);
   void MotorValueEdited(COnlineEdit* edit, const char* name);
+  void MaxVelocityEdited();
   void DirectionClicked(int direction);
   void ShowDirection();
   void SliderMoved(int position);
@@ -85,6 +87,7 @@ private:
   std::array<QAbstractButton*, 10> speeds_{};
   std::array<QAbstractButton*, 3> directions_{};
   COnlineEdit* maxVelocity_ = nullptr;
+  QString maxVelocityKept_;  // the last number the field took
   COnlineEdit* maxTorque_ = nullptr;
   COnlineEdit* sampleTime_ = nullptr;
   COnlineEdit* peakCurrent_ = nullptr;

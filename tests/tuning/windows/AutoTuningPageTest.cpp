@@ -369,6 +369,31 @@ TEST_F(AutoTuningPageTest, MotorDataPastTheirRangeAreRefusedAndSaid) {
   EXPECT_FALSE(sheet.modified);
 }
 
+TEST_F(AutoTuningPageTest, AMaxVelocityThatIsNoWholeNumberOfItsRangeIsRefusedAndSaid) {
+  ASSERT_NO_FATAL_FAILURE(Show(false));
+  COnlineEdit* field = At<COnlineEdit>(P::kMaxVelocity);
+  const struct {
+    const char* typed;
+    bool taken;
+  } cases[] = {{"3000", true}, {"32767", true}, {"0", true}, {"32768", false}, {"-5", false},
+               {"12.5", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const QString kept = field->text();
+    h.questions.Clear();
+    Type(field, c.typed);
+    if (c.taken) {
+      EXPECT_EQ(field->text(), c.typed);
+      EXPECT_TRUE(h.questions.Texts().empty());
+      continue;
+    }
+    EXPECT_EQ(field->text(), kept);
+    ASSERT_EQ(h.questions.Texts().size(), 1u);
+    EXPECT_EQ(h.questions.Texts().front(),
+              "Max. velocity (RPM): " + std::string(c.typed) + " is out of range.\r\nThe field takes 0 to 32767.");
+  }
+}
+
 TEST_F(AutoTuningPageTest, ASheetThatGoesEndsTheTuneWithoutHearingFromIt) {
   AnswerTheController();
   ASSERT_NO_FATAL_FAILURE(Show(true));
