@@ -11,6 +11,7 @@
 
 #include "app/CDoskeyEdit.h"
 #include "app/CFileDropTarget.h"
+#include "app/CSteadyScrollBar.h"
 #include "app/CTermEdit.h"
 #include "app/CWindowRules.h"
 
@@ -45,6 +46,8 @@ CStatusDlg::CStatusDlg(CControllerBus* bus, QWidget* parent) : QDialog(parent) {
   commandLine_ = Identified(new CDoskeyEdit(terminal_, this), 1424);
   output_ = Identified(new QListWidget(this), 1578);
   output_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  output_->setHorizontalScrollBar(new CSteadyScrollBar(Qt::Horizontal));
+  output_->setVerticalScrollBar(new CSteadyScrollBar(Qt::Vertical));
   output_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   output_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   output_->setUniformItemSizes(true);
