@@ -516,7 +516,9 @@ TEST_F(RecipeDesignTest, FlagsOfTheLibraryAreShownAsTexts) {
     EXPECT_EQ(design.ShowDesignFlags(), c.passes);
     EXPECT_EQ(pages.infoTexts.back(), c.text);
     EXPECT_EQ(questions.Saw("Error Calling Design Algorithm"), c.callFailed);
-    if (c.callFailed) EXPECT_EQ(questions.Texts(), std::vector<std::string>{failedCall});
+    if (c.callFailed) {
+      EXPECT_EQ(questions.Texts(), std::vector<std::string>{failedCall});
+    }
   }
 }
 
