@@ -432,6 +432,7 @@ void CMainFrame::ArmPump() {
 
 void CMainFrame::PumpStep() {
   pumpTimer_->stop();
+  holding_ = false;
   inPumpStep_ = true;
   const std::uint64_t now = platform::Clock().TickMs();
   bus_->PollPort();
@@ -447,10 +448,26 @@ void CMainFrame::PumpStep() {
   // The idle machine is always registered and ticks; the terminals' operations
   // only tick while they hold output back.
   if (bus_->IsQuiet() && machines_->TickingCount() <= 1) {
+    const CSerialPort* port = bus_->Port();
+    if (const std::uint64_t waitMs = port ? port->PartLineWaitMs() : 0; waitMs > 0) {
+      HoldForRestOfLine(static_cast<int>(waitMs));
+      return;
+    }
     Rest();
     return;
   }
+  // The tick reads the line now; a notifier left on would wake for every byte.
+  if (portNotifier_) portNotifier_->setEnabled(false);
   ArmPump();
+}
+
+void CMainFrame::HoldForRestOfLine(int ms) {
+  // Nobody waits for output that comes unasked: its line is read in a few
+  // pieces rather than a wake a byte.
+  if (portNotifier_) portNotifier_->setEnabled(false);
+  resting_ = false;
+  holding_ = true;
+  pumpTimer_->start(ms);
 }
 
 void CMainFrame::Rest() {
@@ -458,8 +475,12 @@ void CMainFrame::Rest() {
   CSerialPort* port = bus_->Port();
   const int fd = port && port->IsOpen() ? port->Handle() : -1;
   if (fd != watchedFd_) {
-    // The step may run from this notifier's own signal.
-    if (portNotifier_) portNotifier_->deleteLater();
+    // The step may run from this notifier's own signal. Its descriptor may be
+    // closed already, so it watches nothing until it goes.
+    if (portNotifier_) {
+      portNotifier_->setEnabled(false);
+      portNotifier_->deleteLater();
+    }
     portNotifier_ = nullptr;
     watchedFd_ = fd;
     if (fd >= 0) {
@@ -471,11 +492,15 @@ void CMainFrame::Rest() {
 }
 
 void CMainFrame::OnPortReadable() {
-  // Data stays readable until the step reads it; one wake is enough. The step
-  // runs at once: at 9600 baud a byte comes every millisecond, and a turn of
-  // the windows before each one's step cost more than the step.
-  if (portNotifier_) portNotifier_->setEnabled(false);
-  if (destroying_ || inPumpStep_) return;
+  // Data stays readable until the step reads it, so a loop run inside a step
+  // would wake here again and again: the notifier waits for the step's end.
+  if (destroying_ || inPumpStep_) {
+    if (portNotifier_) portNotifier_->setEnabled(false);
+    return;
+  }
+  // The step runs at once and the notifier stays on: at 9600 baud a byte
+  // comes every millisecond, and a turn of the windows before each one's step,
+  // or turning the notifier off and on around it, cost more than the step.
   resting_ = false;
   PumpStep();
 }
@@ -485,7 +510,8 @@ void CMainFrame::WakePump() {
   if (destroying_ || inPumpStep_ || !pumpTimer_) return;
   if (portNotifier_) portNotifier_->setEnabled(false);
   resting_ = false;
-  if (!pumpTimer_->isActive()) pumpTimer_->start(0);
+  if (!pumpTimer_->isActive() || holding_) pumpTimer_->start(0);
+  holding_ = false;
 }
 
 void CMainFrame::WatchLineInStep() {

@@ -193,6 +193,7 @@ private:
   void StartChecksums();
   void ArmPump();
   void Rest();
+  void HoldForRestOfLine(int ms);
   void OnPortReadable();
   void WatchLineInStep();
   void OnAnimationTick();
@@ -248,4 +249,5 @@ private:
   bool destroying_ = false;
   bool inPumpStep_ = false;
   bool resting_ = false;
+  bool holding_ = false;  // the pump timer waits for the rest of an unasked line
 };

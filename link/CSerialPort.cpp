@@ -206,6 +206,7 @@ bool CSerialPort::CheckLine() {
 }
 
 void CSerialPort::Poll() {
+  partLineGrew_ = false;
   if (!device_.IsOpen()) return;
   int waiting = device_.Waiting();
   if (waiting <= 0) {
@@ -252,6 +253,14 @@ void CSerialPort::PollText(int waiting) {
   // Earlier bytes were already cleaned when they arrived.
   std::replace(receive_.begin() + static_cast<std::ptrdiff_t>(before), receive_.end(), '\0', '_');
   HandOnLines();
+  partLineGrew_ = got > 0 && device_.IsOpen() && receive_.size() > receiveHead_;
+}
+
+std::uint64_t CSerialPort::PartLineWaitMs() const {
+  if (!partLineGrew_ || !open_) return 0;
+  constexpr std::uint64_t kCharacters = 8;
+  const int baud = current_.baud > 0 ? current_.baud : 9600;
+  return std::max<std::uint64_t>(1, kCharacters * 10 * 1000 / static_cast<std::uint64_t>(baud));
 }
 
 void CSerialPort::HandOnLines() {

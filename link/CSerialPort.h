@@ -52,6 +52,9 @@ public:
 
   // Bytes written since construction; lets a test wait for them on the far side.
   std::uint64_t BytesSent() const { return bytesSent_; }
+  // When the last poll read part of a line, the rest follows at the wire's rate:
+  // how long until a few more characters can have come. 0 otherwise.
+  std::uint64_t PartLineWaitMs() const;
 
 private:
   int ReadWaiting(std::uint8_t* into, int count);
@@ -81,6 +84,7 @@ private:
   std::size_t blockReceived_ = 0;
   std::uint32_t binaryRemaining_ = 0;
   bool logging_ = false;
+  bool partLineGrew_ = false;  // the last poll read bytes and left part of a line
   std::uint64_t bytesSent_ = 0;
   CQuietLine quiet_;
 };

@@ -356,6 +356,36 @@ TEST_F(MainFrameTest, ThePumpRestsWhileNothingIsDueAndWakesForWork) {
   EXPECT_EQ(output, "Y\r\n") << "data on the port wakes it";
 }
 
+TEST_F(MainFrameTest, UnaskedOutputIsReadInPiecesAndWorkCutsTheWaitShort) {
+  ASSERT_TRUE(Start(20000));
+  h.RunFor(5);
+  ASSERT_TRUE(h.frame->IsPumpResting());
+  QString output;
+  QObject::connect(h.frame.get(), &CMainFrame::controllerOutput, [&](const QString& text) { output += text; });
+  const auto step = [&] {
+    h.line.Service();
+    h.frame->PumpStep();
+  };
+
+  h.line.Inject("P=0");
+  step();
+  EXPECT_FALSE(h.frame->IsPumpResting()) << "the rest of the line is read in one go";
+  EXPECT_TRUE(h.frame->PumpTimer()->isActive());
+  EXPECT_EQ(h.frame->PumpTimer()->interval(), 8) << "eight characters at 9600 baud";
+  h.frame->WakePump();
+  EXPECT_EQ(h.frame->PumpTimer()->interval(), 0) << "a command does not wait for the line";
+
+  h.line.Inject("00001\r");
+  step();
+  EXPECT_EQ(output, "P=000001\r\n");
+  EXPECT_TRUE(h.frame->IsPumpResting()) << "a whole line leaves nothing to wait for";
+
+  h.line.Inject("P=0");
+  step();
+  step();
+  EXPECT_TRUE(h.frame->IsPumpResting()) << "a part that stays a part is waited for once";
+}
+
 TEST_F(MainFrameTest, ThePortThatWasOpenIsSavedAndWithoutOneTheStartPortStays) {
   FrameHarness::Missing(1);
   h.MakeFrame();

@@ -5,6 +5,8 @@
 #include <functional>
 #include <ostream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "link/CQuietLine.h"
 #include "link/CSerialPort.h"
@@ -67,6 +69,34 @@ TEST_F(SerialPortTest, LinesAreSplitAtTheEndSignAcrossPolls) {
   Receive("3\r");
   EXPECT_EQ(sink.lines.back(), "C=3\r");
   EXPECT_EQ(sink.lines.size(), 3u);
+}
+
+struct PartLineCase {
+  const char* name;
+  int baud;
+  std::vector<std::string> polls;
+  std::uint64_t waitMs;
+};
+
+// Unasked output is read in a few pieces a line instead of a wake a byte.
+TEST_F(SerialPortTest, APartLineIsReadAgainOnceAFewMoreCharactersCanHaveCome) {
+  const PartLineCase cases[] = {
+      {"part of a line", 9600, {"P=0"}, 8},
+      {"part of a line at 38400 baud", 38400, {"P=0"}, 2},
+      {"a whole line", 9600, {"P=000001\r"}, 0},
+      {"a line and the start of the next", 9600, {"P=000001\rP=0"}, 8},
+      {"the part completed", 9600, {"P=0", "00001\r"}, 0},
+      {"nothing more came", 9600, {"P=0", ""}, 0},
+  };
+  for (const PartLineCase& c : cases) {
+    port = std::make_unique<CSerialPort>(&sink, 1, c.baud);
+    ASSERT_TRUE(port->IsOpen()) << c.name;
+    port->Send("VE\r", "\r", 0);
+    for (const std::string& bytes : c.polls) Receive(bytes);
+    EXPECT_EQ(port->PartLineWaitMs(), c.waitMs) << c.name;
+    port.reset();
+    line.Service();
+  }
 }
 
 TEST_F(SerialPortTest, NulBytesArriveAsUnderscore) {
