@@ -427,6 +427,8 @@ void CMainFrame::CreateBars() {
 // The communication pump
 
 void CMainFrame::ArmPump() {
+  // The tick reads the line now; a notifier left on would wake for every byte.
+  if (portNotifier_) portNotifier_->setEnabled(false);
   if (!destroying_) pumpTimer_->start(1);
 }
 
@@ -456,8 +458,6 @@ void CMainFrame::PumpStep() {
     Rest();
     return;
   }
-  // The tick reads the line now; a notifier left on would wake for every byte.
-  if (portNotifier_) portNotifier_->setEnabled(false);
   ArmPump();
 }
 

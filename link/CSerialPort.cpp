@@ -253,7 +253,7 @@ void CSerialPort::PollText(int waiting) {
   // Earlier bytes were already cleaned when they arrived.
   std::replace(receive_.begin() + static_cast<std::ptrdiff_t>(before), receive_.end(), '\0', '_');
   HandOnLines();
-  partLineGrew_ = got > 0 && device_.IsOpen() && receive_.size() > receiveHead_;
+  partLineGrew_ = got > 0 && receive_.size() > receiveHead_;
 }
 
 std::uint64_t CSerialPort::PartLineWaitMs() const {
