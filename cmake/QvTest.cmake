@@ -1,10 +1,16 @@
-# qv_add_test(<name> SOURCES <files...> LIBS <targets...>)
-# One GoogleTest executable registered with CTest; the tests run from the program folder.
+# qv_add_test(<name> SOURCES <files...> LIBS <targets...> [SHARDS <n>])
+# One GoogleTest executable, registered with CTest as <n> shards (2 unless
+# given), <name>_<i>of<n>, each one process that runs every n-th case. A
+# sanitizer-built Qt program takes longer to start than most of its cases
+# take to run: with a process for each case, starts were most of the suite.
+# One case: tests/bin/<name> --gtest_filter=<Suite.Case>.
 find_package(GTest REQUIRED)
-include(GoogleTest)
 
 function(qv_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "SHARDS" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_SHARDS)
+    set(T_SHARDS 2)
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
@@ -15,10 +21,16 @@ function(qv_add_test name)
   add_dependencies(${name} qv_program_folders)
   target_compile_definitions(${name} PRIVATE QV_BUILD_PROGRAM_DIR="${QV_PROGRAM_DIR}"
     QV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  gtest_discover_tests(${name}
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60)
+  math(EXPR last "${T_SHARDS} - 1")
+  foreach(index RANGE ${last})
+    math(EXPR number "${index} + 1")
+    set(shard ${name}_${number}of${T_SHARDS})
+    add_test(NAME ${shard} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
+    # A shard runs many cases: its bound is the sum of theirs on a busy machine.
+    set_tests_properties(${shard} PROPERTIES
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${index}"
+      TIMEOUT 1800 LABELS ${name})
+  endforeach()
 endfunction()
 
 # qv_add_x_test(<name> <test target> <gtest filter>)

@@ -46,7 +46,8 @@ case "$mode" in
     exec "$top/build/release/bin/QV" "${@:2}"
     ;;
   test)
-    configure_and_build "$top/build/test" -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DQV_BENCHMARKS=OFF
+    # Line tables are all the sanitizers' reports need, and build a fifth faster.
+    configure_and_build "$top/build/test" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DQV_SANITIZE=ON -DQV_BENCHMARKS=OFF
     ctest --test-dir "$top/build/test" --output-on-failure -j "$jobs" --timeout 300
     ;;
   bench)

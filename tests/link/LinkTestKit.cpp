@@ -123,11 +123,13 @@ void SentFollower::Await(const CControllerBus* bus) {
   // Only what went out on this line's port will arrive here.
   if (port->GetPortNumber() == linePort_) sentTotal_ += port->BytesSent() - portBytes_;
   portBytes_ = port->BytesSent();
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (line_.BytesRead() < sentTotal_ && std::chrono::steady_clock::now() < end) {
     line_.Service();
     std::this_thread::sleep_for(std::chrono::microseconds(20));
   }
+  if (line_.BytesRead() < sentTotal_)
+    ADD_FAILURE() << "waited 10 s for the " << sentTotal_ << " bytes QV sent to reach the line; " << line_.BytesRead() << " did";
   // Bytes that never come were lost on the way; waiting for them on every
   // later tick would turn the test's failure into a hang.
   sentTotal_ = std::min(sentTotal_, line_.BytesRead());

@@ -15,7 +15,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kReplyBudget = 1000ms;
+// Waits for what must come end at it, so a loaded machine never reaches it.
+constexpr auto kReplyBudget = 10000ms;
 constexpr auto kQuietBudget = 40ms;
 
 }  // namespace
@@ -77,10 +78,16 @@ std::string QvPort::ReadBytes(SimLine& line, std::size_t count) {
     got += ReadNow();
     std::this_thread::sleep_for(1ms);
   }
+  if (got.size() < count) ADD_FAILURE() << "waited 10 s for " << count << " bytes at QV's end; " << got.size() << " came";
   return got;
 }
 
-std::string QvPort::Reply(SimLine& line, std::size_t lines) { return Read(line, kReplyBudget, lines); }
+std::string QvPort::Reply(SimLine& line, std::size_t lines) {
+  std::string got = Read(line, kReplyBudget, lines);
+  if (std::count(got.begin(), got.end(), '\r') < static_cast<long>(lines))
+    ADD_FAILURE() << "waited 10 s for " << lines << " lines at QV's end; came: \"" << got << '"';
+  return got;
+}
 
 std::string QvPort::Quiet(SimLine& line) { return Read(line, kQuietBudget); }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -256,8 +257,11 @@ int SimLine::WaitingAtQv() const {
 void SimLine::AwaitDelivery(int count) const {
   // The pty moves written bytes to the slave's queue a moment later; QV polls that queue's
   // count, so they must be there when Service returns.
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (WaitingAtQv() < count && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+  // The test that misses them fails on what it reads; this says why.
+  if (WaitingAtQv() < count)
+    std::fprintf(stderr, "SimLine waited 10 s for %d bytes to reach QV's queue; %d did\n", count, WaitingAtQv());
 }
 
 }  // namespace sim

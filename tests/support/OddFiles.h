@@ -95,18 +95,24 @@ inline void AsCaseUser(const OddFile& c, const std::function<void()>& work) {
 }
 
 // Frees a reader that blocked opening a named pipe, so that a test of a
-// reader that waits fails instead of hanging: after a while it opens the
-// pipe for writing and closes it again, and says that it had to.
+// reader that waits fails instead of hanging. Only a named pipe can hold a
+// reader in its open, so it watches nothing else: opening any other file
+// succeeds whether or not a reader waits. A reader that refuses a pipe holds
+// it for a moment at most, so the first look comes late enough that a
+// loaded machine does not reach it; a reader stuck in its open waits forever.
 class PipeWatchdog {
 public:
-  explicit PipeWatchdog(fs::path pipe) : pipe_(std::move(pipe)), thread_([this] { Watch(); }) {}
+  explicit PipeWatchdog(fs::path pipe) : pipe_(std::move(pipe)) {
+    struct stat entry {};
+    if (::stat(pipe_.c_str(), &entry) == 0 && S_ISFIFO(entry.st_mode)) thread_ = std::thread([this] { Watch(); });
+  }
   ~PipeWatchdog() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       done_ = true;
     }
     woken_.notify_all();
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
   }
   PipeWatchdog(const PipeWatchdog&) = delete;
   PipeWatchdog& operator=(const PipeWatchdog&) = delete;
@@ -116,12 +122,13 @@ private:
   void Watch() {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!done_) {
-      if (woken_.wait_for(lock, std::chrono::seconds(2), [this] { return done_; })) return;
+      if (woken_.wait_for(lock, std::chrono::seconds(20), [this] { return done_; })) return;
       // Succeeds only while a reader holds the pipe open, or waits in its open.
       const int fd = ::open(pipe_.c_str(), O_WRONLY | O_NONBLOCK);
       if (fd >= 0) {
         unblocked_ = true;
         ::close(fd);
+        ADD_FAILURE() << "a reader waited 20 s opening the named pipe " << pipe_ << "; the watchdog freed it";
       }
     }
   }

@@ -19,10 +19,11 @@ export QV_COM1=/dev/ptmx
 "$qv" "$work/pipe.qvd" &
 qvpid=$!
 # The log is made with the frame, just before the document named opens.
-for _ in $(seq 200); do
+for _ in $(seq 1200); do
   [ -e "$work/qv.log" ] && break
   sleep 0.05
 done
+[ -e "$work/qv.log" ] || { echo "QV made no log within 60 s"; exit 1; }
 sleep 1
 kill -0 "$qvpid" 2>/dev/null || { echo "QV ended"; exit 1; }
 # A writer's open returns at once only while a reader holds the pipe open or waits in its open.

@@ -867,7 +867,7 @@ TEST_F(DocumentTransferTest, ABinarySendTakesTheWindowSystemsClicksAndKeysAmidIt
   frame->MdiArea()->setActiveSubWindow(notes);
   notes->View()->setFocus();
   frame->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame, 60000)) << "the frame became active within 60 s";
   const QPoint closeBox = binary->mapToGlobal(apptest::TitleBarPart(*binary, QStyle::SC_TitleBarCloseButton));
   ASSERT_EQ(QProcess::execute(xdotool, {"mousemove", QString::number(closeBox.x()), QString::number(closeBox.y()),
                                         "key", "x", "click", "1"}),
