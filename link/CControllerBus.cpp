@@ -126,7 +126,8 @@ bool CControllerBus::MainWindowExists() { return !frame_ || frame_->MainWindowEx
 
 bool CControllerBus::PumpOneMessage() { return frame_ && frame_->PumpOneMessage(); }
 
-void CControllerBus::OnLine(const std::string& received) {
+// A line with an eighth bit set was read in the wrong format: the line follows the controller.
+std::string CControllerBus::SevenBitLine(const std::string& received) {
   std::string line = received;
   bool eighthBit = false;
   for (char& c : line) {
@@ -136,6 +137,21 @@ void CControllerBus::OnLine(const std::string& received) {
     }
   }
   if (eighthBit) ToggleLineFormat();
+  return line;
+}
+
+void CControllerBus::OnEarlierLine(const std::string& received) {
+  // The scan reads each reply by what it says; a probe's late reply is still the scan's.
+  if (IsScanning()) {
+    OnLine(received);
+    return;
+  }
+  const std::string line = SevenBitLine(received);
+  if (idle_) idle_->OnAnswer(line, CController::ValueOf(line));
+}
+
+void CControllerBus::OnLine(const std::string& received) {
+  const std::string line = SevenBitLine(received);
   if (IsScanning()) {
     ScanStep(line);
     return;

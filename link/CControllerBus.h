@@ -47,6 +47,7 @@ public:
 
   // Receiving and scheduling
   void OnLine(const std::string& line) override;
+  void OnEarlierLine(const std::string& line) override;
   void OnBinaryData(std::vector<std::uint8_t> data) override;
   void OnReceiveProgress(int bytesRemaining) override;
   bool IsBinaryMode() const override { return singleByteMode_; }
@@ -165,6 +166,7 @@ private:
   void StartRescan();
   std::unique_ptr<CController> CreatePlaceholder(std::uint8_t address);
   CController* FindOrPlace(std::uint8_t address);
+  std::string SevenBitLine(const std::string& received);
   bool TrySend(ControllerList::iterator from, ControllerList::iterator to, bool& delaying);
   // Ends the first late command; the next waits until the line falls quiet.
   void EndLateCommand(CController& late);

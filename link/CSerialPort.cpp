@@ -162,6 +162,7 @@ void CSerialPort::EndBinaryBlock() {
 }
 
 void CSerialPort::Send(const std::string& text, const std::string& endSign, int binaryCount) {
+  if (binaryRemaining_ == 0) MarkEarlierInput();
   if (binaryCount > 0) {
     if (binaryRemaining_ != 0) return;
     block_.assign(static_cast<std::size_t>(binaryCount), 0);
@@ -211,7 +212,12 @@ void CSerialPort::Poll() {
   int waiting = device_.Waiting();
   if (waiting <= 0) {
     // A device that went away reads as empty or failing, and keeps waking whoever waits on it.
-    if (device_.Lost()) LoseLine();
+    if (device_.Lost()) {
+      LoseLine();
+      return;
+    }
+    // Lines read as the last command was written are handed on still.
+    if (binaryRemaining_ == 0 && receiveHead_ < earlierEnd_) HandOnLines();
     return;
   }
   if (binaryRemaining_ != 0) {
@@ -245,15 +251,38 @@ void CSerialPort::LogBlock() {
 }
 
 void CSerialPort::PollText(int waiting) {
+  const int got = ReadIntoBuffer(waiting);
+  if (!device_.IsOpen()) return;
+  HandOnLines();
+  partLineGrew_ = got > 0 && receive_.size() > receiveHead_;
+}
+
+int CSerialPort::ReadIntoBuffer(int waiting) {
   const std::size_t before = receive_.size();
   receive_.resize(before + static_cast<std::size_t>(waiting));
   const int got = ReadWaiting(reinterpret_cast<std::uint8_t*>(receive_.data() + before), waiting);
   receive_.resize(before + static_cast<std::size_t>(got));
-  if (!device_.IsOpen()) return;
   // Earlier bytes were already cleaned when they arrived.
   std::replace(receive_.begin() + static_cast<std::ptrdiff_t>(before), receive_.end(), '\0', '_');
-  HandOnLines();
-  partLineGrew_ = got > 0 && receive_.size() > receiveHead_;
+  return got;
+}
+
+// Input that waited unread (behind a modal question, say) came before the command about to be
+// written, so it cannot be that command's answer: it is read now and handed on as earlier.
+void CSerialPort::MarkEarlierInput() {
+  if (!device_.IsOpen() || (sink_ && sink_->IsBinaryMode())) return;
+  if (const int waiting = device_.Waiting(); waiting > 0) ReadIntoBuffer(waiting);
+  earlierEnd_ = receive_.size();
+}
+
+// What came before the last write is left-over output, not the answer the write awaits.
+void CSerialPort::HandOn(const std::string& line, bool beganEarlier) {
+  if (!sink_) return;
+  if (beganEarlier) {
+    sink_->OnEarlierLine(line);
+    return;
+  }
+  sink_->OnLine(line);
 }
 
 std::uint64_t CSerialPort::PartLineWaitMs() const {
@@ -266,25 +295,25 @@ std::uint64_t CSerialPort::PartLineWaitMs() const {
 void CSerialPort::HandOnLines() {
   if (endSign_.empty()) {
     std::string all = receive_.substr(receiveHead_);
-    ClearReceiveBuffer();
     LogLine("Recv: '" + all + "' (No Endsign...)");
-    if (sink_) sink_->OnLine(all);
+    const bool earlier = receiveHead_ < earlierEnd_;
+    ClearReceiveBuffer();
+    HandOn(all, earlier);
     return;
   }
   for (;;) {
-    const std::size_t from = std::max(searchFrom_, receiveHead_);
-    const std::size_t at = receive_.find(endSign_, from);
-    if (at == std::string::npos) {
+    const std::size_t end = NextLineEnd();
+    if (end == std::string::npos) {
       // A partial end sign may still complete at the tail.
       searchFrom_ = receive_.size() >= endSign_.size() ? receive_.size() - endSign_.size() + 1 : 0;
       break;
     }
-    const std::size_t end = at + endSign_.size();
     std::string line = receive_.substr(receiveHead_, end - receiveHead_);
+    LogLine("Recv: '" + line + "'");
+    const bool earlier = receiveHead_ < earlierEnd_;
     receiveHead_ = end;
     searchFrom_ = end;
-    LogLine("Recv: '" + line + "'");
-    if (sink_) sink_->OnLine(line);
+    HandOn(line, earlier);
     // The line may have reopened the port, which empties the buffer.
     if (!sink_ || !sink_->MainWindowExists()) break;
     // The windows get a turn between lines; after the last one the step
@@ -295,14 +324,25 @@ void CSerialPort::HandOnLines() {
   if (receiveHead_ > 0 && receiveHead_ * 2 >= receive_.size()) {
     receive_.erase(0, receiveHead_);
     searchFrom_ = searchFrom_ > receiveHead_ ? searchFrom_ - receiveHead_ : 0;
+    earlierEnd_ = earlierEnd_ > receiveHead_ ? earlierEnd_ - receiveHead_ : 0;
     receiveHead_ = 0;
   }
+}
+
+// Where the line at receiveHead_ ends; npos while it is incomplete. Output that came before the
+// last write ends there, whole or not: what follows is never glued to it.
+std::size_t CSerialPort::NextLineEnd() const {
+  const std::size_t at = receive_.find(endSign_, std::max(searchFrom_, receiveHead_));
+  const std::size_t end = at == std::string::npos ? at : at + endSign_.size();
+  if (receiveHead_ < earlierEnd_ && (end == std::string::npos || end > earlierEnd_)) return earlierEnd_;
+  return end;
 }
 
 void CSerialPort::ClearReceiveBuffer() {
   receive_.clear();
   receiveHead_ = 0;
   searchFrom_ = 0;
+  earlierEnd_ = 0;
 }
 
 std::string CSerialPort::TimeStamp() { return CCommLog::TimeStamp(); }

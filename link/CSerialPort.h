@@ -63,6 +63,10 @@ private:
   void PollBinary(int& waiting);
   void PollText(int waiting);
   void HandOnLines();
+  std::size_t NextLineEnd() const;
+  void HandOn(const std::string& line, bool beganEarlier);
+  void MarkEarlierInput();
+  int ReadIntoBuffer(int waiting);
   void LogBlock();
   void FillKeepValues(int& baud, std::uint8_t& parity, std::uint8_t& stopBits, std::uint8_t& dataBits) const;
   void WaitForQuietLine();
@@ -74,6 +78,7 @@ private:
   std::string receive_;
   std::size_t receiveHead_ = 0;  // consumed prefix of receive_
   std::size_t searchFrom_ = 0;   // receive_ holds no end sign before this
+  std::size_t earlierEnd_ = 0;   // receive_ before this came before the last command was written
   std::string endSign_;
   CSerialPortSink* sink_;
   bool open_ = false;

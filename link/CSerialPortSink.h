@@ -9,6 +9,9 @@ class CSerialPortSink {
 public:
   virtual ~CSerialPortSink() = default;
   virtual void OnLine(const std::string& line) = 0;
+  // A line that began before the command now outstanding was written: whatever it says, it is
+  // not that command's answer.
+  virtual void OnEarlierLine(const std::string& line) { OnLine(line); }
   virtual void OnBinaryData(std::vector<std::uint8_t> data) = 0;
   virtual void OnReceiveProgress(int bytesRemaining) = 0;
   virtual bool IsBinaryMode() const = 0;

@@ -113,6 +113,40 @@ TEST_F(LateAnswerTest, AnAnswerNamingAnotherCommandIsNotTaken) {
   }
 }
 
+// Output that waited unread while nothing was asked (behind a modal question,
+// say) came before the next command was written: never its answer.
+TEST_F(LateAnswerTest, ALineThatWaitedUnreadIsNeverTheNextCommandsAnswer) {
+  struct Case {
+    const char* legend;
+    bool tqx3x;
+    const char* command;
+    std::vector<std::string> waiting;  // the last one without its end
+    const char* heard;
+  };
+  const Case cases[] = {
+      {"read", false, "TDIR", {"5", "Restarted"}, "answer:TDIR=2\r|2\r"},
+      {"write", false, "TDIR=1", {"Restarted", "Y"}, "answer:OK\r|OK\r"},
+      {"element of a register", false, "PPAR22", {"-1", "Ready"}, "answer:PPAR22=7.5\r|7.5\r"},
+      {"TQx3x write", true, "AC=100", {"Y", "Y"}, "answer:OK\r|OK\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    if (c.tqx3x) {
+      Tqx();
+    } else {
+      Kdv();
+    }
+    LinkHarness& h = *harness;
+    for (std::size_t i = 0; i < c.waiting.size(); ++i)
+      h.line.Inject(i + 1 < c.waiting.size() ? c.waiting[i] + "\r" : c.waiting[i]);
+    h.line.Service();  // at QV's end, unread
+    ASSERT_TRUE(h.bus->SendCommand(0, c.command, &op));
+    ASSERT_TRUE(Heard(op));
+    EXPECT_EQ(op.events, std::vector<std::string>{c.heard});
+    EXPECT_TRUE(IdleHeard(c.waiting.front())) << "the output went where unasked output goes";
+  }
+}
+
 // Left-over output ahead of a read's answer: a read that the family answers
 // by name takes only the line with its name; the other reads take a bare
 // line as before.
