@@ -23,7 +23,8 @@ std::string SumDigits(const std::string& answer, const std::string& key) {
 
 bool SumMatches(const std::string& digits, std::uint32_t sum) {
   if (digits.empty()) return false;
-  return std::strtoul(digits.c_str(), nullptr, 10) == sum;
+  const unsigned long said = std::strtoul(digits.c_str(), nullptr, 10);
+  return said == sum || said == (sum & 0xFFFFu);
 }
 
 int EightBitBaudCode(const std::string& value) {

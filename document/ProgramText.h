@@ -14,7 +14,8 @@ namespace programtext {
 bool AskYesNo(const std::string& question);
 // The text between key and the next carriage return; empty without key.
 std::string SumDigits(const std::string& answer, const std::string& key);
-// The digits name the byte sum.
+// The digits name the byte sum, whole or cut to 16 bits: firmware sends
+// either, and below 65,536 the two are one.
 bool SumMatches(const std::string& digits, std::uint32_t sum);
 // The baud code for the same rate with 8 data bits, from the "BAUD" answer's
 // value: 0 when the line has them already, -1 when the user keeps 7.

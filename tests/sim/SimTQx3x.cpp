@@ -12,8 +12,6 @@ constexpr int kResetBaud = 9600;
 
 std::vector<std::string> Error(SimError error) { return {ErrorLine(error)}; }
 
-std::string SumLine(std::uint32_t sum) { return "chs=" + std::to_string(sum); }
-
 }  // namespace
 
 SimTQx3x::SimTQx3x(const std::string& model, int address)
@@ -69,6 +67,11 @@ std::vector<SimController::Transmission> SimTQx3x::HearRaw(char byte) {
   downloadSum_ += value;
   if (--rawWanted_ > 0) return {};
   return {Transmit(DownloadAnswer())};
+}
+
+std::string SimTQx3x::SumLine(std::uint32_t sum) const {
+  const std::uint64_t cut = sumBits_ >= 32 ? sum : sum & ((std::uint64_t{1} << sumBits_) - 1);
+  return "chs=" + std::to_string(cut);
 }
 
 std::vector<std::string> SimTQx3x::DownloadAnswer() const { return {SumLine(downloadSum_), "Y"}; }

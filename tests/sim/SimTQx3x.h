@@ -23,9 +23,12 @@ public:
   void SetProgramImage(const std::vector<std::uint8_t>& image);
   std::vector<std::uint8_t> ProgramImage() const;
 
-  // The bytes of the last download and their sum, as it answers it after "chs=".
+  // The bytes of the last download and their whole sum.
   const std::vector<std::uint8_t>& LastDownload() const { return download_; }
   std::uint32_t LastDownloadSum() const { return downloadSum_; }
+
+  // The width its sums after "chs=" are cut to: firmware differs; 32 holds every sum.
+  void SetSumBits(unsigned bits) { sumBits_ = bits; }
 
   // The next upload longer than bytes stops after that many, with no line after it, as
   // when the controller is reset or the cable pulled mid-block.
@@ -50,6 +53,7 @@ private:
   std::vector<std::string> DownloadAnswer() const;
   std::uint8_t ByteAt(std::uint32_t address) const;
   void SetByte(std::uint32_t address, std::uint8_t byte);
+  std::string SumLine(std::uint32_t sum) const;
 
   std::uint32_t transferAddress_ = 0;
   std::uint32_t transferCount_ = 0;
@@ -58,6 +62,7 @@ private:
   std::vector<std::uint8_t> download_;
   std::uint32_t downloadSum_ = 0;
   std::optional<std::size_t> cutAfter_;
+  unsigned sumBits_ = 32;
 };
 
 }  // namespace sim
