@@ -18,6 +18,7 @@ std::uint64_t Now() { return platform::Clock().TickMs(); }
 using linetext::ChecksumDigits;
 using linetext::EqualsNoCase;
 using linetext::Upper;
+using linetext::ValueOf;
 
 // "E17:..." or "W3:...": the letter, digits, and the first colon at 1..4.
 bool IsNumberedReply(const std::string& line, char& letter, int& code) {
@@ -53,11 +54,6 @@ CController::~CController() {
 }
 
 void CController::OnReceiveProgress(int) {}
-
-std::string CController::ValueOf(const std::string& text) {
-  const std::size_t eq = text.find('=');
-  return eq == std::string::npos ? text : text.substr(eq + 1);
-}
 
 bool CController::IsTimedOut(std::uint64_t now) {
   // A command whose requester has gone ends at its deadline too, so the

@@ -87,9 +87,6 @@ public:
   std::unique_ptr<CParameters> CopyCommandList() const;
   void CheckDetections();
 
-  // The text after the first "=", or the whole text.
-  static std::string ValueOf(const std::string& text);
-
   // The outstanding command collects lines until its deadline and has some, or
   // hands them on as part answers: its deadline ends it answered, not late.
   // OnTimeout ends it by this rule too.

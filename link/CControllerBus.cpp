@@ -126,9 +126,10 @@ bool CControllerBus::MainWindowExists() { return !frame_ || frame_->MainWindowEx
 
 bool CControllerBus::PumpOneMessage() { return frame_ && frame_->PumpOneMessage(); }
 
-// A line with an eighth bit set was read in the wrong format: the line follows the controller.
-std::string CControllerBus::SevenBitLine(const std::string& received) {
-  std::string line = received;
+// The line as every reader reads it. An eighth bit set means it was read in the wrong format:
+// the line follows the controller.
+std::string CControllerBus::ReadAnswerLine(const std::string& received) {
+  std::string line = linetext::AnswerLine(received);
   bool eighthBit = false;
   for (char& c : line) {
     if (static_cast<unsigned char>(c) & 0x80) {
@@ -146,12 +147,12 @@ void CControllerBus::OnEarlierLine(const std::string& received) {
     OnLine(received);
     return;
   }
-  const std::string line = SevenBitLine(received);
-  if (idle_) idle_->OnAnswer(line, CController::ValueOf(line));
+  const std::string line = ReadAnswerLine(received);
+  if (idle_) idle_->OnAnswer(line, linetext::ValueOf(line));
 }
 
 void CControllerBus::OnLine(const std::string& received) {
-  const std::string line = SevenBitLine(received);
+  const std::string line = ReadAnswerLine(received);
   if (IsScanning()) {
     ScanStep(line);
     return;
@@ -164,7 +165,7 @@ void CControllerBus::OnLine(const std::string& received) {
     }
     return;
   }
-  if (idle_) idle_->OnAnswer(line, CController::ValueOf(line));
+  if (idle_) idle_->OnAnswer(line, linetext::ValueOf(line));
 }
 
 void CControllerBus::OnBinaryData(std::vector<std::uint8_t> data) {

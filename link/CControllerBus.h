@@ -166,7 +166,7 @@ private:
   void StartRescan();
   std::unique_ptr<CController> CreatePlaceholder(std::uint8_t address);
   CController* FindOrPlace(std::uint8_t address);
-  std::string SevenBitLine(const std::string& received);
+  std::string ReadAnswerLine(const std::string& received);
   bool TrySend(ControllerList::iterator from, ControllerList::iterator to, bool& delaying);
   // Ends the first late command; the next waits until the line falls quiet.
   void EndLateCommand(CController& late);

@@ -24,6 +24,12 @@ void MapLetters(std::string& text) {
   }
 }
 
+// One leading the line follows the CR that ended the line before.
+bool IsLfBesideCr(const std::string& text, std::size_t i) {
+  if (text[i] != '\n') return false;
+  return i == 0 || text[i - 1] == '\r' || (i + 1 < text.size() && text[i + 1] == '\r');
+}
+
 }  // namespace
 
 std::string Upper(std::string text) {
@@ -38,6 +44,19 @@ std::string Trim(const std::string& text) {
   if (first == std::string::npos) return std::string();
   const std::size_t last = text.find_last_not_of(" \t");
   return text.substr(first, last - first + 1);
+}
+
+std::string AnswerLine(const std::string& received) {
+  std::string line;
+  line.reserve(received.size());
+  for (std::size_t i = 0; i < received.size(); ++i)
+    if (!IsLfBesideCr(received, i)) line += received[i];
+  return line;
+}
+
+std::string ValueOf(const std::string& text) {
+  const std::size_t eq = text.find('=');
+  return eq == std::string::npos ? text : text.substr(eq + 1);
 }
 
 void LettersToControlCodes(std::string& text) { MapLetters<true>(text); }

@@ -1,6 +1,7 @@
 #include "machines/CMachineCheckProgStat.h"
 
 #include "link/CControllerBus.h"
+#include "link/LineText.h"
 #include "machines/CParmAnswer.h"
 #include "platform/IQuestions.h"
 
@@ -52,9 +53,7 @@ void CMachineCheckProgStat::OnAnswer(const std::string& answer, const std::strin
     Done();
     return;
   }
-  const std::size_t eq = answer.find('=');
-  const std::size_t at = eq == std::string::npos ? 0 : eq + 1;
-  if (at < answer.size() && answer[at] == '0') {
+  if (linetext::ValueOf(answer).starts_with('0')) {
     state_ = 3;
     Done();
     return;

@@ -1,6 +1,7 @@
 #include "machines/CMachineGetParameter.h"
 
 #include "link/CControllerBus.h"
+#include "link/LineText.h"
 #include "machines/MachineText.h"
 #include "parameters/CParameter.h"
 #include "parameters/CParameters.h"
@@ -15,7 +16,7 @@ void CMachineGetParameter::Start() {
 }
 
 void CMachineGetParameter::OnAnswer(const std::string& answer, const std::string&) {
-  if (parameter_) parameter_->SetFromTextAt(index_, machinetext::AfterEquals(answer));
+  if (parameter_) parameter_->SetFromTextAt(index_, linetext::ValueOf(answer));
   delete this;
 }
 

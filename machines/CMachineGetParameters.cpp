@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "link/CControllerBus.h"
+#include "link/LineText.h"
 #include "machines/CMachineDetectController.h"
 #include "machines/CParmAnswer.h"
 #include "machines/MachineText.h"
@@ -10,7 +11,6 @@
 #include "parameters/CParameters.h"
 #include "platform/IQuestions.h"
 
-using machinetext::AfterEquals;
 using machinetext::EqualsNoCase;
 using machinetext::StartsWithNoCase;
 
@@ -196,7 +196,7 @@ void CMachineGetParameters::ValueAnswered(const std::string& answer) {
     } else if (current_->GetType() == CParameter::kList) {
       current_->SetInt(machinetext::IntAfterEquals(answer));
     } else {
-      current_->SetFromText(AfterEquals(answer));
+      current_->SetFromText(linetext::ValueOf(answer));
     }
   }
   MoveOn();

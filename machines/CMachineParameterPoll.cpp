@@ -1,6 +1,7 @@
 #include "machines/CMachineParameterPoll.h"
 
 #include "link/CControllerBus.h"
+#include "link/LineText.h"
 #include "machines/CParmAnswer.h"
 #include "machines/MachineText.h"
 #include "parameters/CParameter.h"
@@ -72,7 +73,7 @@ void CMachineParameterPoll::SendCurrent() {
 
 void CMachineParameterPoll::Store(const std::string& answer) {
   CParameter* p = Current();
-  const std::string text = machinetext::AfterEquals(answer);
+  const std::string text = linetext::ValueOf(answer);
   if (p->IsIndexed()) {
     p->SetFromTextAt(elementIndex_, text);
   } else {

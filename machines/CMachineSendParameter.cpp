@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "link/CControllerBus.h"
+#include "link/LineText.h"
 #include "machines/CMachineDetectController.h"
 #include "machines/CParmAnswer.h"
 #include "machines/MachineText.h"
@@ -61,7 +62,7 @@ void CMachineSendParameter::OnAnswer(const std::string& answer, const std::strin
 }
 
 void CMachineSendParameter::StoreReadBack(const std::string& answer) {
-  const std::string text = machinetext::AfterEquals(answer);
+  const std::string text = linetext::ValueOf(answer);
   if (indexed_) {
     parameter_->SetFromTextAt(index_, text);
   } else if (parameter_->GetType() == CParameter::kList) {

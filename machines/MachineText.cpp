@@ -28,11 +28,6 @@ std::string Without(const std::string& text, const std::string& characters) {
   return out;
 }
 
-std::string AfterEquals(const std::string& text) {
-  const std::size_t eq = text.find('=');
-  return eq == std::string::npos ? text : text.substr(eq + 1);
-}
-
 int IntAfterEquals(const std::string& text) {
   const std::size_t eq = text.find('=');
   return eq == std::string::npos ? 0 : parametertext::AtoI(text.substr(eq + 1));

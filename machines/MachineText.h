@@ -10,8 +10,6 @@ bool EqualsNoCase(const std::string& a, const std::string& b);
 bool StartsWithNoCase(const std::string& text, const std::string& prefix);
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to);
 std::string Without(const std::string& text, const std::string& characters);
-// The text after the first "=", or the whole text.
-std::string AfterEquals(const std::string& text);
 // The integer after the first "="; 0 when there is none.
 int IntAfterEquals(const std::string& text);
 // A binary block as rows of 16 "%02X " bytes, "| " after the eighth, each

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "link/LineText.h"
 #include "tests/link/LinkTestKit.h"
 
 namespace {
@@ -114,7 +115,7 @@ TEST_F(ControllerTest, ChecksumIsStrippedOrReported) {
   Send("MO", {});
   EXPECT_TRUE(controller->OnLine("MO=2FF\r"));
   const std::string rewritten = "MO=2FF (QV32: Checksum Error '" + WithSum("MO=2").substr(4) + "')\r";
-  EXPECT_EQ(op.events.back(), "answer:" + rewritten + "|" + CController::ValueOf(rewritten));
+  EXPECT_EQ(op.events.back(), "answer:" + rewritten + "|" + linetext::ValueOf(rewritten));
 }
 
 TEST_F(ControllerTest, ChecksumOfLinesTooShortToCarryOne) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "link/CKdv2xController.h"
+#include "link/LineText.h"
 #include "link/CQuietLine.h"
 #include "link/CTQx3xController.h"
 #include "platform/Files.h"
@@ -60,7 +61,7 @@ protected:
     return line + "\r";
   }
   bool IdleHeard(const std::string& line) const {
-    const std::string event = "answer:" + line + "\r|" + CController::ValueOf(line) + "\r";
+    const std::string event = "answer:" + line + "\r|" + linetext::ValueOf(line) + "\r";
     const auto& events = harness->idle.events;
     return std::find(events.begin(), events.end(), event) != events.end();
   }

@@ -104,7 +104,7 @@ void SimController::ChatterDue() {
   const std::uint64_t now = platform::Clock().TickMs();
   for (; nextChatter_ <= now; nextChatter_ += chatterMs_) {
     const std::string line = "OUT=" + std::to_string(++chatterCount_);
-    said_.push_back(Transmission{(checksum_ ? WithChecksum(line) : line) + "\r", 0, format_, baud_});
+    said_.push_back(Transmission{(checksum_ ? WithChecksum(line) : line) + lineEnd_, 0, format_, baud_});
   }
 }
 
@@ -212,7 +212,7 @@ std::vector<std::string> SimController::Answer(const std::string& command) {
   return {"E10:Unknown command"};
 }
 
-std::string SimController::BadChecksumBytes() const { return WithChecksum("E9:Checksum error") + "\r"; }
+std::string SimController::BadChecksumBytes() const { return WithChecksum("E9:Checksum error") + lineEnd_; }
 
 void SimController::SwitchLineNow(int baud, LineFormat format) {
   baud_ = baud;
@@ -227,7 +227,7 @@ void SimController::SayBytes(const std::string& bytes) { said_.push_back(Transmi
 SimController::Transmission SimController::Transmit(const std::vector<std::string>& lines) {
   Transmission t{noise_, DelayNow(), format_, baud_};
   noise_.clear();
-  for (const std::string& line : lines) t.bytes += (checksum_ ? WithChecksum(line) : line) + "\r";
+  for (const std::string& line : lines) t.bytes += (checksum_ ? WithChecksum(line) : line) + lineEnd_;
   return t;
 }
 

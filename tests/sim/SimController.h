@@ -33,6 +33,8 @@ public:
   void SetBaud(int baud) { baud_ = baud; }
   bool ChecksumMode() const { return checksum_; }
   void SetChecksumMode(bool on) { checksum_ = on; }
+  // What ends each line it says: a CR, or CR LF or LF CR as some controllers send.
+  void SetLineEnd(const std::string& end) { lineEnd_ = end; }
 
   // Answer lines (without CR) for a command as received without address and checksum.
   // A key ending in "=" answers every value set: Reply("MO=", {"OK"}).
@@ -137,6 +139,7 @@ private:
   LineFormat format_;
   int baud_;
   bool checksum_ = false;
+  std::string lineEnd_ = "\r";
   bool switchedNow_ = false;
   std::uint64_t deafUntil_ = 0;
   std::map<std::string, std::vector<std::string>> table_;

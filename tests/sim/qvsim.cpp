@@ -1,12 +1,13 @@
 // Simulated controllers on a pseudo-terminal, for running QV itself against
 // them: prints the line's device path, then answers until its input closes.
 //
-//   qvsim [--checksum] [--warn-only NAME] [--silent-from NAME] [--noise-first BYTES]
+//   qvsim [--checksum] [--crlf] [--warn-only NAME] [--silent-from NAME] [--noise-first BYTES]
 //         [--reply COMMAND LINES] [--chatter-from NAME MS] [--cut-upload BYTES] [--unasked RATE]
 //         [KDV20P:0] [TQN30:3] ...
 //   (model:address; default KDV20P:0)
 //
 // --checksum: every controller starts in checksum mode.
+// --crlf: every controller ends its lines with CR LF instead of a CR.
 // --warn-only NAME: every controller answers the command NAME with the warning
 // "W3:Value clipped" alone, without a value line.
 // --silent-from NAME: every controller answers nothing from the command NAME on.
@@ -67,6 +68,14 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
+// Removes the flag from the arguments; true when it was there.
+bool TakeFlag(std::vector<std::string>& arguments, const char* flag) {
+  const auto at = std::find(arguments.begin(), arguments.end(), flag);
+  if (at == arguments.end()) return false;
+  arguments.erase(at);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,9 +88,8 @@ int main(int argc, char** argv) {
   std::uint64_t chatterMs = 0;
   long cutUpload = -1;
   double unasked = -1;
-  const auto checksumFlag = std::find(wanted.begin(), wanted.end(), "--checksum");
-  const bool checksum = checksumFlag != wanted.end();
-  if (checksum) wanted.erase(checksumFlag);
+  const bool checksum = TakeFlag(wanted, "--checksum");
+  const bool crlf = TakeFlag(wanted, "--crlf");
   for (auto at = wanted.begin(); at != wanted.end();) {
     if (*at == "--reply") {
       if (std::distance(at, wanted.end()) < 3) {
@@ -135,6 +143,7 @@ int main(int argc, char** argv) {
       return 2;
     }
     controller->SetChecksumMode(checksum);
+    if (crlf) controller->SetLineEnd("\r\n");
     for (const std::string& name : warnOnly) controller->WarningOnlyFor(name, 3, "Value clipped");
     if (!silentFrom.empty()) controller->SilentFrom(silentFrom);
     if (!chatterFrom.empty()) controller->ChatterFrom(chatterFrom, chatterMs);

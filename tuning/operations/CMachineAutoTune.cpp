@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "link/CControllerBus.h"
+#include "link/LineText.h"
 #include "machines/CMachineDetectController.h"
 #include "parameters/CParameter.h"
 #include "parameters/CParameters.h"
@@ -32,9 +33,7 @@ constexpr std::array<float, 10> kPoleRadius{0.95f, 0.936f, 0.917f, 0.892f, 0.861
 // The integer after the first '=' (the whole text when there is none),
 // held to the int range.
 int NumberAfterEquals(const std::string& text) {
-  const std::size_t equals = text.find('=');
-  const std::string part = equals == std::string::npos ? text : text.substr(equals + 1);
-  const long long v = std::strtoll(part.c_str(), nullptr, 10);
+  const long long v = std::strtoll(linetext::ValueOf(text).c_str(), nullptr, 10);
   return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
 }
 
