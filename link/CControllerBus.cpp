@@ -148,6 +148,8 @@ void CControllerBus::OnEarlierLine(const std::string& received) {
     return;
   }
   const std::string line = ReadAnswerLine(received);
+  // A line feed left behind the last answer's CR is no output of its own.
+  if (line.empty()) return;
   if (idle_) idle_->OnAnswer(line, linetext::ValueOf(line));
 }
 
