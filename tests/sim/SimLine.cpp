@@ -254,9 +254,12 @@ int SimLine::WaitingAtQv() const {
   return count;
 }
 
-void SimLine::AwaitDelivery(int count) const {
+void SimLine::AwaitDelivery(int wanted) const {
   // The pty moves written bytes to the slave's queue a moment later; QV polls that queue's
-  // count, so they must be there when Service returns.
+  // count, so they must be there when Service returns. The queue holds 4095 bytes at most:
+  // the rest moves on as QV reads.
+  constexpr int kSlaveQueueBytes = 4095;
+  const int count = std::min(wanted, kSlaveQueueBytes);
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (WaitingAtQv() < count && std::chrono::steady_clock::now() < end) std::this_thread::yield();
   // The test that misses them fails on what it reads; this says why.
