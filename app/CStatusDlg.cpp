@@ -175,9 +175,11 @@ void CStatusDlg::changeEvent(QEvent* event) {
 std::unique_ptr<QMenu> CStatusDlg::ContextMenuAt(const QPoint& global) {
   const QPoint point = output_->viewport()->mapFromGlobal(global);
   if (!output_->viewport()->rect().adjusted(-1, -1, 1, 1).contains(point)) return nullptr;
+  // Lines held for the frame's end are shown first, so the menu acts on what the list holds.
+  ListHeld();
   contextLine_ = LineAt(point);
   auto menu = std::make_unique<QMenu>(this);
-  const bool empty = output_->count() == 0 && held_.isEmpty();
+  const bool empty = output_->count() == 0;
   auto add = [&](int id, const QString& text, void (CStatusDlg::*command)(), bool enabled) {
     QAction* action = Identified(menu->addAction(text), id);
     action->setEnabled(enabled);

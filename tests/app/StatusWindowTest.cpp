@@ -211,6 +211,16 @@ TEST_F(StatusListTest, TheMenuOpensOnlyOnTheListAndGreysWhatHasNothingToDo) {
   EXPECT_FALSE(Enabled(*full, 16446)) << "nothing selected";
   window.Output()->item(0)->setSelected(true);
   EXPECT_TRUE(Enabled(*window.ContextMenuAt(centre), 16446));
+
+  // Lines that come after a Clear within the same frame are held to its end.
+  window.ClearAll();
+  window.AddOutput("after\r\n");
+  window.AddOutput("the clear\r\n");
+  std::unique_ptr<QMenu> held = window.ContextMenuAt(centre);
+  ASSERT_TRUE(Enabled(*held, 16449));
+  QGuiApplication::clipboard()->clear();
+  window.CopyLine();
+  EXPECT_FALSE(QGuiApplication::clipboard()->text().isEmpty()) << "Copy Line copies a line it offers";
 }
 
 constexpr int kControllerStatus = 16396;
