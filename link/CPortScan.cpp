@@ -34,7 +34,7 @@ std::string AfterAddr(const std::string& line) {
 bool CPortScan::ParseIdentification(const std::string& received, Identification& id) {
   id.doubtful = false;
   std::string line;
-  for (const char c : linetext::Upper(linetext::AnswerLine(received)))
+  for (const char c : linetext::Upper(received))
     if (c != '\r') line += c;
   const std::string cs = linetext::ChecksumDigits(line.size() >= 2 ? line.substr(0, line.size() - 2) : "");
 
