@@ -93,7 +93,7 @@ IProgramDocument* CMachineSendProgram::ClosingDocument() const {
 }
 
 ProgramChange CMachineSendProgram::ProgramChangeNow() const {
-  if (stopRequested_) return ProgramChange::kNone;
+  if (stopRequested_ || FirmwareRefused()) return ProgramChange::kNone;
   switch (state_) {
     case kLines:
     case kSizeBytes:
@@ -117,10 +117,19 @@ ProgramChange CMachineSendProgram::ProgramChangeNow() const {
 
 ControllerHolds CMachineSendProgram::HoldsIfStoppedNow() const {
   if (programWhole_) return ControllerHolds::kDocumentProgram;
-  if (state_ == kUnsupported) return ControllerHolds::kFormerProgramKept;
+  if (FirmwareRefused()) return ControllerHolds::kFormerProgramKept;
   // A stop there still lets the size's two bytes out.
   if (programTouched_ || state_ == kSizeBytes) return ControllerHolds::kPartOfDocumentProgram;
   return ControllerHolds::kFormerProgram;
+}
+
+bool CMachineSendProgram::IsRefusal(const std::string& answer) { return machinetext::EqualsNoCase(answer, "Y\r"); }
+
+// Old firmware answers the download switch as any command, at once: its "Y"
+// may wait behind the size bytes, and the controller keeps its own program.
+bool CMachineSendProgram::FirmwareRefused() const {
+  if (state_ == kUnsupported) return true;
+  return state_ == kSizeBytes && earlyAnswer_ && IsRefusal(earlyAnswer_->first);
 }
 
 unsigned CMachineSendProgram::SecondsOfBytesLeft() const {
@@ -474,7 +483,7 @@ void CMachineSendProgram::TakeEarlyAnswer() {
 }
 
 void CMachineSendProgram::CheckCountSum(const std::string& answer) {
-  if (machinetext::EqualsNoCase(answer, "Y\r")) {
+  if (IsRefusal(answer)) {
     platform::ShowMessage("Controller firmware does not support binary program transfer!\r\n");
     state_ = kUnsupported;
     if (Bus()->SendCommand(GetAddress(), "", this)) return;

@@ -129,6 +129,8 @@ private:
   bool QueueDueByte(const std::vector<std::uint8_t>& bytes, std::uint32_t& sent);
   void QueueCount();
   void TakeEarlyAnswer();
+  static bool IsRefusal(const std::string& answer);
+  bool FirmwareRefused() const;
   void CheckCountSum(const std::string& answer);
   void QueueProgram();
   void CheckProgramSum(const std::string& answer);
