@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QSpacerItem>
+#include <QTimer>
 
 #include "app/CWindowRules.h"
 #include "app/FileNames.h"
@@ -80,12 +81,16 @@ void KeepTitleWhole(QMessageBox& box) {
 
 // Left to itself the box would make its first accepting button the default,
 // whatever the question wants Enter to do.
-Answer Show(QWidget* parent, const QString& text, const QString& caption, Buttons buttons, Icon icon,
-            Answer defaultAnswer) {
-  QMessageBox box(IconOf(icon), BoxText(caption), BoxText(text), ButtonsOf(buttons), parent);
+void Prepare(QMessageBox& box, Answer defaultAnswer) {
   box.setObjectName("messageBox");
   box.setDefaultButton(ButtonOf(defaultAnswer));
   KeepTitleWhole(box);
+}
+
+Answer Show(QWidget* parent, const QString& text, const QString& caption, Buttons buttons, Icon icon,
+            Answer defaultAnswer) {
+  QMessageBox box(IconOf(icon), BoxText(caption), BoxText(text), ButtonsOf(buttons), parent);
+  Prepare(box, defaultAnswer);
   return AnswerOf(box.exec(), buttons);
 }
 
@@ -103,4 +108,24 @@ Answer CMessageBoxQuestions::AskWithDefault(const std::string& text, const std::
 Answer CMessageBoxQuestions::AskAboutFile(const std::string& text, const std::string& caption, Buttons buttons,
                                           Icon icon) {
   return Show(parent_, PathText(text), Latin1Text(caption), buttons, icon, platform::FirstAnswer(buttons));
+}
+
+Answer CMessageBoxQuestions::AskLive(const std::function<std::string()>& text, const std::string& caption,
+                                     Buttons buttons, Icon icon, Answer defaultAnswer, Answer moot) {
+  const std::string first = text();
+  if (first.empty()) return moot;
+  QMessageBox box(IconOf(icon), BoxText(Latin1Text(caption)), BoxText(Latin1Text(first)), ButtonsOf(buttons),
+                  parent_);
+  Prepare(box, defaultAnswer);
+  QTimer refresh;
+  QObject::connect(&refresh, &QTimer::timeout, &box, [&] {
+    const std::string now = text();
+    if (now.empty()) {
+      box.done(ButtonOf(moot));
+      return;
+    }
+    box.setText(BoxText(Latin1Text(now)));
+  });
+  refresh.start(1000);
+  return AnswerOf(box.exec(), buttons);
 }

@@ -13,6 +13,9 @@ public:
                                   platform::Icon icon, platform::Answer defaultAnswer) override;
   platform::Answer AskAboutFile(const std::string& text, const std::string& caption, platform::Buttons buttons,
                                 platform::Icon icon) override;
+  platform::Answer AskLive(const std::function<std::string()>& text, const std::string& caption,
+                           platform::Buttons buttons, platform::Icon icon, platform::Answer defaultAnswer,
+                           platform::Answer moot) override;
 
 private:
   QWidget* parent_;

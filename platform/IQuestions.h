@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <system_error>
 
@@ -23,6 +24,11 @@ public:
   // not Latin-1, so a box shows the name as typed; a service that shows no box
   // may take it as Ask does.
   virtual Answer AskAboutFile(const std::string& text, const std::string& caption, Buttons buttons, Icon icon);
+  // As AskWithDefault, for a question that goes stale while it is up: a box
+  // shows text() anew each second and, once text() is empty, closes with
+  // moot. A service that shows no box asks once.
+  virtual Answer AskLive(const std::function<std::string()>& text, const std::string& caption, Buttons buttons,
+                         Icon icon, Answer defaultAnswer, Answer moot);
 };
 
 // The answer of a box's first button.

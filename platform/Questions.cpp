@@ -33,6 +33,13 @@ Answer IQuestions::AskAboutFile(const std::string& text, const std::string& capt
   return Ask(text, caption, buttons, icon);
 }
 
+Answer IQuestions::AskLive(const std::function<std::string()>& text, const std::string& caption, Buttons buttons,
+                           Icon icon, Answer defaultAnswer, Answer moot) {
+  const std::string now = text();
+  if (now.empty()) return moot;
+  return AskWithDefault(now, caption, buttons, icon, defaultAnswer);
+}
+
 Answer FirstAnswer(Buttons buttons) {
   switch (buttons) {
     case Buttons::YesNo:

@@ -499,12 +499,7 @@ bool CQVDoc::AskToStopTransfers() {
   const ProgramChange change = ProgramChangeNow();
   if (change == ProgramChange::kNone) return true;
   if (change != ProgramChange::kStoring) {
-    const std::string question =
-        change == ProgramChange::kBytesGoingIn
-            ? programtext::BytesGoingInQuestion(SecondsOfBytesLeft())
-            : "A program is being sent to the controller!\r\nDo you wish to stop the transfer?";
-    const platform::Answer answer = platform::Questions().AskWithDefault(
-        question, "Velantro32", platform::Buttons::YesNo, platform::Icon::Warning, platform::Answer::No);
+    const platform::Answer answer = change == ProgramChange::kBytesGoingIn ? AskToWaitForTheStore() : AskToStop();
     if (answer != platform::Answer::Yes) {
       frame_->SetClosing(false);
       return false;
@@ -517,6 +512,23 @@ bool CQVDoc::AskToStopTransfers() {
   }
   StopTransfers();
   return true;
+}
+
+platform::Answer CQVDoc::AskToStop() {
+  return platform::Questions().AskWithDefault(
+      "A program is being sent to the controller!\r\nDo you wish to stop the transfer?", "Velantro32",
+      platform::Buttons::YesNo, platform::Icon::Warning, platform::Answer::No);
+}
+
+// The seconds count down while the box is up; once the bytes are in, the
+// close waits for the store as it would have without asking.
+platform::Answer CQVDoc::AskToWaitForTheStore() {
+  const auto question = [this]() -> std::string {
+    if (ProgramChangeNow() != ProgramChange::kBytesGoingIn) return {};
+    return programtext::BytesGoingInQuestion(SecondsOfBytesLeft());
+  };
+  return platform::Questions().AskLive(question, "Velantro32", platform::Buttons::YesNo, platform::Icon::Warning,
+                                       platform::Answer::No, platform::Answer::Yes);
 }
 
 void CQVDoc::StopTransfers() {

@@ -13,6 +13,7 @@
 #include "document/IProgramWriter.h"
 #include "machines/CGuarded.h"
 #include "machines/CParmAnswer.h"
+#include "platform/IQuestions.h"
 
 class CMachine;
 class CMachineGetParameters;
@@ -83,6 +84,8 @@ public:
   // and waits while a binary program's bytes go in or the controller stores
   // it; false: the close stops here.
   bool AskToStopTransfers();
+  static platform::Answer AskToStop();
+  platform::Answer AskToWaitForTheStore();
   // Stops them and says which program each leaves in the controller,
   // offering a former program that only a stopped compare still has.
   void StopTransfers();

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTest>
 
 #include "app/CMessageBoxQuestions.h"
@@ -51,6 +52,25 @@ TEST(CMessageBoxQuestions, EnterGivesTheDefaultAnswer) {
     EXPECT_EQ(answer, c.enter) << "row " << row;
     ++row;
   }
+}
+
+// A question that goes stale shows its text anew each second, and once it
+// has none it closes with the answer it was given for that.
+TEST(CMessageBoxQuestions, ALiveQuestionShowsItsNewTextAndClosesOnceItHasNone) {
+  CMessageBoxQuestions questions;
+  QPointer<QMessageBox> box;
+  apptest::WhenModalOpens<QMessageBox>([&box](QMessageBox& shown) { box = &shown; });
+  std::vector<QString> seen;
+  int asked = 0;
+  const auto text = [&]() -> std::string {
+    if (box) seen.push_back(box->text());
+    ++asked;
+    return asked < 3 ? std::to_string(3 - asked) + " s left" : "";
+  };
+  const Answer answer =
+      questions.AskLive(text, "Velantro32", Buttons::YesNo, platform::Icon::Warning, Answer::No, Answer::Yes);
+  EXPECT_EQ(answer, Answer::Yes);
+  EXPECT_EQ(seen, (std::vector<QString>{"2 s left", "1 s left"}));
 }
 
 }  // namespace

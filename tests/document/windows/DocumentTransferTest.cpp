@@ -331,6 +331,7 @@ enum class During {
   BinaryProgramBytes,
   BinaryStoring,
   BinaryOldFirmware,
+  BinaryOldFirmwareHeldRefusal,
 };
 
 // What the simulated controller holds.
@@ -369,6 +370,8 @@ const Phase kPhases[] = {
      kBytesQuestion},
     {During::BinaryStoring, "BinaryStoring", false, Holds::Document, Holds::Document, kStored, false},
     {During::BinaryOldFirmware, "BinaryOldFirmware", false, Holds::Former, Holds::Former,
+     "Program transfer stopped!\r\nThe controller keeps its former program.", false},
+    {During::BinaryOldFirmwareHeldRefusal, "BinaryOldFirmwareHeldRefusal", false, Holds::Former, Holds::Former,
      "Program transfer stopped!\r\nThe controller keeps its former program.", false},
 };
 
@@ -453,6 +456,11 @@ bool ClosingWhileAProgramChanges::StartAndReach(During during, const sim::SimKdv
               return true;
             },
             20000);
+      case During::BinaryOldFirmwareHeldRefusal:
+        if (!d.h.RunUntil([&] { return Heard("CB22=10"); }, 20000)) return false;
+        // Its "Y" is in and waits behind the two size bytes, 51 ms apart.
+        d.h.RunFor(40);
+        return true;
       default:
         return true;
     }
@@ -526,7 +534,9 @@ TEST_P(ClosingWhileAProgramChanges, AsksWhileItGoesInAndSaysWhatTheControllerHol
   sim::SimTQx3x tq("TQN31", 0);
   kdv.SetProgram(former);
   tq.SetProgramImage(formerImage);
-  if (p.during == During::BinaryOldFirmware) {
+  const bool oldFirmware =
+      p.during == During::BinaryOldFirmware || p.during == During::BinaryOldFirmwareHeldRefusal;
+  if (oldFirmware) {
     // Already at 8 data bits, so no port change and no scan after it; the
     // firmware answers the download switch as any command.
     tq.Reply("BAUD", {"BAUD=6"});
@@ -543,7 +553,7 @@ TEST_P(ClosingWhileAProgramChanges, AsksWhileItGoesInAndSaysWhatTheControllerHol
   ModalAnswerer answers;
   const std::string question = p.question;
   const bool closes = !p.asks || c.stop;
-  if (Binary(p.during) && p.during != During::BinaryOldFirmware) {
+  if (Binary(p.during) && !oldFirmware) {
     d.h.questions.Expect("OK to set it to 8 databits?", Answer::Yes);
   }
   if (p.asks && c.stop) d.h.questions.Expect(question, Answer::Yes);
@@ -637,6 +647,65 @@ std::string CloseName(const ::testing::TestParamInfo<CloseDuring>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryClose, ClosingWhileAProgramChanges, ::testing::ValuesIn(Closes()), CloseName);
+
+// A box that stays up while the test clock runs, a second a turn, reading
+// its text anew each turn until it has none.
+class LiveBox : public platform::IQuestions {
+public:
+  LiveBox(testing_support::ScriptedQuestions& scripted, apptest::FrameHarness& h) : scripted_(scripted), h_(h) {
+    platform::SetQuestions(this);
+  }
+  ~LiveBox() override { platform::SetQuestions(&scripted_); }
+
+  Answer Ask(const std::string& text, const std::string& caption, platform::Buttons buttons,
+             platform::Icon icon) override {
+    return scripted_.Ask(text, caption, buttons, icon);
+  }
+  Answer AskLive(const std::function<std::string()>& text, const std::string&, platform::Buttons, platform::Icon,
+                 Answer, Answer moot) override {
+    for (std::string now = text(); !now.empty() && shown.size() < 60; now = text()) {
+      shown.push_back(now);
+      h_.RunFor(1000);
+    }
+    return moot;
+  }
+  std::vector<std::string> shown;
+
+private:
+  testing_support::ScriptedQuestions& scripted_;
+  apptest::FrameHarness& h_;
+};
+
+// Left open amid the bytes, the close's question counts the seconds down, and
+// goes once they are in: the close then waits for the store and goes on.
+TEST_F(DocumentTransferTest, ACloseQuestionLeftOpenAmidTheBytesCountsDownAndGoesOnceTheyAreIn) {
+  sim::SimTQx3x tq("TQN31", 0);
+  tq.SetLate(20);
+  d.h.line.Attach(tq);
+  Start();
+  ModalAnswerer answers;
+  d.h.questions.Expect("OK to set it to 8 databits?", Answer::Yes);
+  const std::vector<std::uint8_t> image = Bytes(200, 7);
+  Open("image.qvd", BinaryRecord(image), 4);
+  Click(1003);
+  ASSERT_TRUE(d.h.RunUntil([&] { return Received("RX32=200") > 0 && tq.LastDownload().size() == 60; }, 60000));
+
+  LiveBox box(d.h.questions, d.h);
+  d.Window()->close();
+  ASSERT_GE(box.shown.size(), 2u);
+  EXPECT_EQ(box.shown.front(), "The program is going into the controller: 8 s left.\r\nClose once it is stored?");
+  for (std::size_t i = 1; i < box.shown.size(); ++i)
+    EXPECT_NE(box.shown[i], box.shown[i - 1]) << "the seconds count down";
+  ASSERT_TRUE(d.h.RunUntil(
+      [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return d.Idle();
+      },
+      90000));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(d.documents->Windows().empty()) << "the close went on";
+  EXPECT_EQ(tq.ProgramImage(), image);
+}
 
 // Once the last line is in and program mode is left, the follow-up steps
 // (here the saves) leave a whole program behind: a close asks nothing.
