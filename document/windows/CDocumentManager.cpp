@@ -55,9 +55,10 @@ CDocumentManager::CDocumentManager(CMainFrame* frame) : frame_(frame) {
     auto* child = qobject_cast<CQVChildFrame*>(window);
     if (!child) return;
     // Brought forward by Ctrl+Tab or by opening its file again: a minimised
-    // document would stay a title bar, and its keys would go nowhere.
+    // document would stay a title bar, and its keys would go nowhere. It
+    // comes back as it was, maximised in a maximised area.
     if (child->isMinimized()) {
-      child->showNormal();
+      child->Restore();
       child->View()->setFocus();
     }
     child->View()->OnActivateView();

@@ -17,6 +17,19 @@ CQVChildFrame::CQVChildFrame(CMainFrame* frame) : document_(std::make_unique<CQV
   setWidget(view_);
   view_->viewport()->installEventFilter(this);
   document_->Attach(view_, this);
+  // The area drops the maximised state of a window it minimises.
+  connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
+    if ((now & Qt::WindowMinimized) && !(before & Qt::WindowMinimized))
+      maximisedWhenMinimised_ = (before & Qt::WindowMaximized) != 0;
+  });
+}
+
+void CQVChildFrame::Restore() {
+  if (maximisedWhenMinimised_) {
+    showMaximized();
+  } else {
+    showNormal();
+  }
 }
 
 CQVChildFrame::~CQVChildFrame() {

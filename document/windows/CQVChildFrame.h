@@ -17,6 +17,8 @@ public:
 
   CQVDoc* Document() const { return document_.get(); }
   CQVView* View() const { return view_; }
+  // Shows a minimised document as it was before, maximised or not.
+  void Restore();
 
 protected:
   void closeEvent(QCloseEvent* event) override;
@@ -32,4 +34,5 @@ private:
 
   std::unique_ptr<CQVDoc> document_;
   CQVView* view_;
+  bool maximisedWhenMinimised_ = false;
 };

@@ -425,22 +425,27 @@ TEST_F(ProgramDocumentTest, FilesDroppedOnTheWindowOpenAndJoinTheRecentList) {
 }
 
 // Two documents, the first minimised; Ctrl+Tab, or opening its file again,
-// brings it forward: it shows whole, and what is typed next lands in it.
+// brings it forward: it shows whole, maximised where the other was, and what
+// is typed next lands in it.
 TEST_F(ProgramDocumentTest, AMinimisedDocumentBroughtForwardIsRestoredAndTakesTheKeys) {
   struct Case {
     const char* legend;
     std::function<void()> bring;
+    bool maximised;
   };
+  const std::function<void()> ctrlTab = [] {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyPress(focus, Qt::Key_Control, Qt::ControlModifier);
+    QTest::keyClick(focus, Qt::Key_Tab, Qt::ControlModifier);
+    QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Control);
+  };
+  const std::function<void()> openedAgain = [this] { EXPECT_TRUE(d.documents->OpenDocument(d.Path("one.txt"))); };
   const Case cases[] = {
-      {"CtrlTab",
-       [] {
-         QWidget* focus = QApplication::focusWidget();
-         ASSERT_NE(focus, nullptr);
-         QTest::keyPress(focus, Qt::Key_Control, Qt::ControlModifier);
-         QTest::keyClick(focus, Qt::Key_Tab, Qt::ControlModifier);
-         QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Control);
-       }},
-      {"OpenedAgain", [this] { EXPECT_TRUE(d.documents->OpenDocument(d.Path("one.txt"))); }},
+      {"CtrlTab", ctrlTab, false},
+      {"OpenedAgain", openedAgain, false},
+      {"CtrlTabMaximised", ctrlTab, true},
+      {"OpenedAgainMaximised", openedAgain, true},
   };
   DocumentHarness::Write(d.Path("one.txt"), "");
   DocumentHarness::Write(d.Path("two.txt"), "");
@@ -451,6 +456,12 @@ TEST_F(ProgramDocumentTest, AMinimisedDocumentBroughtForwardIsRestoredAndTakesTh
     CQVChildFrame* one = d.Window();
     ASSERT_TRUE(d.documents->OpenDocument(d.Path("two.txt")));
     CQVChildFrame* two = d.Window();
+    if (c.maximised) {
+      // The area is maximised: the document brought forward is, too.
+      two->showMaximized();
+      d.h.frame->MdiArea()->setActiveSubWindow(one);
+      ASSERT_TRUE(one->isMaximized()) << c.legend;
+    }
     one->showMinimized();
     d.h.frame->MdiArea()->setActiveSubWindow(two);
     two->View()->setFocus();
@@ -459,6 +470,7 @@ TEST_F(ProgramDocumentTest, AMinimisedDocumentBroughtForwardIsRestoredAndTakesTh
     c.bring();
     EXPECT_EQ(d.Window(), one) << c.legend;
     EXPECT_FALSE(one->isMinimized()) << c.legend;
+    EXPECT_EQ(one->isMaximized(), c.maximised) << c.legend;
     QWidget* focus = QApplication::focusWidget();
     ASSERT_NE(focus, nullptr) << c.legend;
     QTest::keyClicks(focus, "MA 5");
