@@ -152,8 +152,16 @@ void CMachineCompareProgram::OnAnswer(const std::string& answer, const std::stri
 
 void CMachineCompareProgram::End() {
   // Only this operation may still have the program the controller held before;
-  // a closed document has offered it already.
-  if (document_ && FormerProgramAtRisk()) OfferFormerProgram(HoldsIfStoppedNow());
+  // a closed document has offered it already, or said what is left.
+  if (!document_) {
+    Delete();
+    return;
+  }
+  if (FormerProgramAtRisk()) {
+    OfferFormerProgram(HoldsIfStoppedNow());
+  } else if (const std::string left = programtext::StoppedTransferText(HoldsIfStoppedNow()); !left.empty()) {
+    platform::ShowMessage(left, "Velantro32", platform::Icon::Warning);
+  }
   Delete();
 }
 

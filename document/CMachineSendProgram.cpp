@@ -305,6 +305,17 @@ void CMachineSendProgram::LeaveProgramMode() {
   SendOrGoOn(accepted);
 }
 
+void CMachineSendProgram::NoteEarlyEnd() {
+  if (Binary() || parent_ || !programTouched_ || leftAtEarlyEnd_) return;
+  leftAtEarlyEnd_ = HoldsIfStoppedNow();
+}
+
+void CMachineSendProgram::SayWhatIsLeft() {
+  if (!leftAtEarlyEnd_ || !view_) return;
+  const std::string text = programtext::StoppedTransferText(*std::exchange(leftAtEarlyEnd_, std::nullopt));
+  if (!text.empty()) platform::ShowMessage(text, "Velantro32", platform::Icon::Warning);
+}
+
 void CMachineSendProgram::PartialSendEnds() {
   state_ = kEnd;
   const bool accepted = Bus()->ExitProgramMode(GetAddress(), this);
@@ -712,6 +723,7 @@ void CMachineSendProgram::Run() {
 
 void CMachineSendProgram::End() {
   SetStopped(true);
+  SayWhatIsLeft();
   CMachine* parent = parent_;
   parent_ = nullptr;
   Delete();
@@ -729,6 +741,8 @@ void CMachineSendProgram::OnTimeout(const std::string& command) {
     return;
   }
   SetStopped(true);
+  // Lines went in, and program mode is left on them (or the controller still holds them in it).
+  if (state_ == kLines || state_ == kChooseParameters) NoteEarlyEnd();
   std::string& collector = MessageCollector();
   if (!collector.empty()) {
     collector += "\r\nPlease correct the problem.";
@@ -751,6 +765,7 @@ void CMachineSendProgram::OnTimeout(const std::string& command) {
     return;
   }
   machinetext::ShowCollected(collector);
+  SayWhatIsLeft();
   Delete();
 }
 

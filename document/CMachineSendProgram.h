@@ -143,6 +143,10 @@ private:
   void Run();
   void End();
   void PartialSendEnds();
+  // A text send that stopped with the controller's program touched says, last, what is left;
+  // a parent says it for its sub-operation.
+  void NoteEarlyEnd();
+  void SayWhatIsLeft();
   void ReportToParent();
 
   void Step(const std::string& answer, const std::string& value);
@@ -190,6 +194,7 @@ private:
   // Some of the program is in the controller; all of it, checked.
   bool programTouched_ = false;
   bool programWhole_ = false;
+  std::optional<ControllerHolds> leftAtEarlyEnd_;
 };
 
 // Held through its operation's life, not its answer interface's.

@@ -174,7 +174,7 @@ TEST_P(LineWithoutAnswer, IsNamedAndHighlighted) {
   StartText(kProgram, GetParam().address);
   RunToEnd();
   ASSERT_FALSE(t.h.questions.Texts().empty());
-  EXPECT_EQ(t.h.questions.Texts().back(), "No response when sending program...\r\nCommand: \"WT=50\"");
+  EXPECT_EQ(t.h.questions.Texts().front(), "No response when sending program...\r\nCommand: \"WT=50\"");
   ASSERT_EQ(view.highlights.size(), 1u);
   EXPECT_EQ(view.highlights[0].line, 1);
   EXPECT_EQ(kdv.Count("EXIT"), 1);
@@ -197,7 +197,8 @@ TEST_F(SendProgramTest, ALineAnsweredLateLeavesExitWaitingForItsOwnAnswer) {
     bool exitAnswered;
     std::size_t messages;
   };
-  const Case cases[] = {{"EXIT answered", true, 1}, {"EXIT unanswered", false, 2}};
+  // Last, what the controller is left with.
+  const Case cases[] = {{"EXIT answered", true, 2}, {"EXIT unanswered", false, 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
     optest::OperationHarness h;
@@ -227,7 +228,7 @@ TEST_F(SendProgramTest, ALineAnsweredByAnErrorShowsTheReplyWithTheRequestToCorre
   StartText();
   RunToEnd();
   ASSERT_FALSE(t.h.questions.Texts().empty());
-  const std::string shown = t.h.questions.Texts().back();
+  const std::string shown = t.h.questions.Texts().front();
   EXPECT_NE(shown.find("E12:Bad value"), std::string::npos) << shown;
   EXPECT_NE(shown.find("\r\nPlease correct the problem."), std::string::npos) << shown;
   ASSERT_EQ(view.highlights.size(), 1u);

@@ -182,13 +182,17 @@ std::vector<std::string> SimFamilyController::BaudCommand(const SimCommand& comm
 }
 
 std::vector<std::string> SimFamilyController::ResetCommand() {
-  // Answers in the old settings, then boots deaf into the family's reset settings.
+  // Answers in the old settings, then boots.
+  Restart();
+  return {kAck};
+}
+
+void SimFamilyController::Restart() {
   running_ = false;
   programMode_ = false;
   SetBaud(kResetBaud);
   SetFormat(ResetFormat());
   Boot(bootMs_);
-  return {kAck};
 }
 
 }  // namespace sim

@@ -38,6 +38,9 @@ public:
   bool AutoStart() const { return autoStart_; }
   // The running program ends: the controller says "End of program" unprompted.
   void EndProgram();
+  // As after RESET, without the command: deaf while it boots into the family's reset
+  // settings, out of program mode, its program as it stood.
+  void Restart();
 
 protected:
   using Handler = std::function<std::vector<std::string>(const SimCommand&)>;
