@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <memory>
 #include <ostream>
 
 #include "document/CMachineCompareProgram.h"
@@ -17,7 +17,8 @@ using platform::Answer;
 
 // A text transfer ends early, amid its lines, each way it can: the messages
 // say, after the transfer's own, which program the controller now holds,
-// and that is the one the simulated controller holds.
+// and that is the one the simulated controller holds. A get never writes the
+// controller's program, so it adds nothing to its own messages.
 enum class Transfer { TextSend, CompareFirstSend, CompareSecondSend, TextGet };
 // ExitUnanswered: every line went in, leaving program mode got no answer.
 enum class End { TimeOut, ErrorAnswer, ExitUnanswered, Restart, LineLost, Abort, Close };
