@@ -3,7 +3,7 @@
 //
 //   qvsim [--checksum] [--crlf] [--warn-only NAME] [--silent-from NAME] [--noise-first BYTES]
 //         [--reply COMMAND LINES] [--chatter-from NAME MS] [--cut-upload BYTES] [--unasked RATE]
-//         [KDV20P:0] [TQN30:3] ...
+//         [--program BYTES] [--sum-bits BITS] [KDV20P:0] [TQN30:3] ...
 //   (model:address; default KDV20P:0)
 //
 // --checksum: every controller starts in checksum mode.
@@ -18,6 +18,8 @@
 // --chatter-from NAME MS: every controller leaves the first command NAME unanswered and
 // from then on says a line ("OUT=1", "OUT=2", ...) every MS ms, as a running program.
 // --cut-upload BYTES: a TQx3x's first upload longer than BYTES stops after that many.
+// --program BYTES: a TQx3x holds a binary program of BYTES bytes (0 to 65535).
+// --sum-bits BITS: a TQx3x cuts the sums it says after "chs=" to BITS bits (16 or 32).
 // --unasked RATE: at SIGUSR1 every controller starts saying "P=000001", "P=000002" and on
 // unasked, RATE lines a second, or with "wire" as many as its baud carries; the next SIGUSR1
 // stops them. Send it once QV has found the controllers, so that the scan hears none of it.
@@ -27,6 +29,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -68,6 +71,13 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
+// Bytes of every value, so that their sum soon passes 16 bits.
+std::vector<std::uint8_t> ProgramOf(std::size_t bytes) {
+  std::vector<std::uint8_t> program(bytes);
+  for (std::size_t i = 0; i < bytes; ++i) program[i] = static_cast<std::uint8_t>(i * 7 + 0x80);
+  return program;
+}
+
 // Removes the flag from the arguments; true when it was there.
 bool TakeFlag(std::vector<std::string>& arguments, const char* flag) {
   const auto at = std::find(arguments.begin(), arguments.end(), flag);
@@ -87,6 +97,8 @@ int main(int argc, char** argv) {
   std::string chatterFrom;
   std::uint64_t chatterMs = 0;
   long cutUpload = -1;
+  long programBytes = -1;
+  unsigned sumBits = 32;
   double unasked = -1;
   const bool checksum = TakeFlag(wanted, "--checksum");
   const bool crlf = TakeFlag(wanted, "--crlf");
@@ -111,7 +123,7 @@ int main(int argc, char** argv) {
       return 2;
     }
     if (*at != "--warn-only" && *at != "--silent-from" && *at != "--noise-first" && *at != "--cut-upload" &&
-        *at != "--unasked") {
+        *at != "--unasked" && *at != "--program" && *at != "--sum-bits") {
       ++at;
       continue;
     }
@@ -125,6 +137,10 @@ int main(int argc, char** argv) {
       silentFrom = *std::next(at);
     } else if (*at == "--cut-upload") {
       cutUpload = std::atol(std::next(at)->c_str());
+    } else if (*at == "--program") {
+      programBytes = std::clamp(std::atol(std::next(at)->c_str()), 0L, 65535L);
+    } else if (*at == "--sum-bits") {
+      sumBits = static_cast<unsigned>(std::atoi(std::next(at)->c_str()));
     } else if (*at == "--unasked") {
       unasked = *std::next(at) == "wire" ? 0 : std::atof(std::next(at)->c_str());
     } else {
@@ -147,8 +163,11 @@ int main(int argc, char** argv) {
     for (const std::string& name : warnOnly) controller->WarningOnlyFor(name, 3, "Value clipped");
     if (!silentFrom.empty()) controller->SilentFrom(silentFrom);
     if (!chatterFrom.empty()) controller->ChatterFrom(chatterFrom, chatterMs);
-    if (auto* tq = dynamic_cast<sim::SimTQx3x*>(controller.get()); tq && cutUpload >= 0)
-      tq->CutUploadAfter(static_cast<std::size_t>(cutUpload));
+    if (auto* tq = dynamic_cast<sim::SimTQx3x*>(controller.get())) {
+      if (cutUpload >= 0) tq->CutUploadAfter(static_cast<std::size_t>(cutUpload));
+      if (programBytes >= 0) tq->SetProgramImage(ProgramOf(static_cast<std::size_t>(programBytes)));
+      tq->SetSumBits(sumBits);
+    }
     if (controller->Address() != 0) controller->NoiseBeforeNextReply(noiseFirst);
     for (const auto& [command, lines] : replies) controller->Reply(command, lines);
     line.Attach(*controller);
