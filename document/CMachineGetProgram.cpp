@@ -8,6 +8,7 @@
 #include "document/IGetProgramLines.h"
 #include "document/IProgramDocument.h"
 #include "document/IProgramView.h"
+#include "document/IProgramWriter.h"
 #include "document/ISendProgramProgress.h"
 #include "document/ITransferWindows.h"
 #include "document/ProgramText.h"
@@ -74,6 +75,15 @@ void CMachineGetProgram::Start() {
   GoOn();
 }
 
+void CMachineGetProgram::EndAborted() {
+  // Only the progress window's keys abort while the document stays: the
+  // failure that may have come meanwhile goes unsaid, so the stop is said.
+  if (view_)
+    platform::ShowMessage(programtext::StoppedTransferText(ControllerHolds::kFormerProgramKept), "Velantro32",
+                          platform::Icon::Warning);
+  Delete();
+}
+
 void CMachineGetProgram::Fail(const std::string& message) {
   platform::ShowMessage(message);
   Delete();
@@ -87,7 +97,7 @@ void CMachineGetProgram::Send(int next, const std::string& command) {
 
 void CMachineGetProgram::OnAnswer(const std::string& answer, const std::string& value) {
   if (aborted_) {
-    Delete();
+    EndAborted();
     return;
   }
   switch (state_) {
@@ -272,7 +282,7 @@ void CMachineGetProgram::OnParametersDeleted(CParameters* set) {
 void CMachineGetProgram::OnTick() {
   if (!retryPending_) return;
   if (aborted_) {
-    Delete();
+    EndAborted();
     return;
   }
   GoOn();
@@ -362,7 +372,7 @@ void CMachineGetProgram::ChooseParameters() {
 void CMachineGetProgram::OnAbort() {
   aborted_ = true;
   // An aborted read ends without a report: nothing would wake this operation.
-  if (read_) Delete();
+  if (read_) EndAborted();
 }
 
 void CMachineGetProgram::OnProgress(unsigned done) {
@@ -385,7 +395,7 @@ void CMachineGetProgram::Import() {
 
 void CMachineGetProgram::OnTimeout(const std::string& command) {
   if (aborted_) {
-    Delete();
+    EndAborted();
     return;
   }
   if (state_ == 9) {

@@ -51,6 +51,7 @@ private:
   void GoOn() { OnAnswer("", ""); }
   void Delete() { delete this; }
   void Fail(const std::string& message);
+  void EndAborted();
   bool IsTQx3x();
   void Send(int next, const std::string& command);
   void QueryProgramState();

@@ -400,6 +400,89 @@ bool ProperPrefix(const std::vector<std::string>& part, const std::vector<std::s
   return part.size() < whole.size() && std::equal(part.begin(), part.end(), whole.begin());
 }
 
+// A binary Get Program into a document that holds a program, ended early.
+struct BinaryGetEnd {
+  const char* name;
+  int bytes;
+  unsigned sumBits;
+  std::size_t cutAfter;  // the first upload longer than this stops there; 0: none stops
+  bool escape;           // Escape in the progress window amid the program block
+  const char* said;      // the start of the last message
+};
+
+class BinaryGetEnds : public DocumentTransferTest, public ::testing::WithParamInterface<BinaryGetEnd> {};
+
+TEST_P(BinaryGetEnds, SayWhyAndLeaveTheDocumentAsItWas) {
+  const BinaryGetEnd& c = GetParam();
+  sim::SimTQx3x tq("TQN31", 0);
+  tq.SetProgramImage(Bytes(c.bytes, 7));
+  tq.SetSumBits(c.sumBits);
+  if (c.cutAfter > 0) tq.CutUploadAfter(c.cutAfter);
+  d.h.line.Attach(tq);
+  Start();
+  ModalAnswerer answers;
+  Open("image.qvd", BinaryRecord(Image()), 4);
+  d.h.questions.Expect("Program will be retrieved in a non-editable binary format", Answer::Ok);
+  d.h.questions.Expect("Document is not empty", Answer::Yes);
+  d.h.questions.Expect("OK to set it to 8 databits?", Answer::Yes);
+  Click(1004);
+  if (c.escape) {
+    ASSERT_TRUE(d.h.RunUntil([&] { return Received("MR1=4") == 2; }, 20000)) << "the program block is asked for";
+    auto* bar = d.h.frame->findChild<QProgressBar*>("id1402");
+    ASSERT_NE(bar, nullptr);
+    QTest::keyClick(bar->window(), Qt::Key_Escape);
+  }
+  ASSERT_TRUE(d.RunUntilIdle());
+  EXPECT_EQ(LastMessage().rfind(c.said, 0), 0u) << LastMessage();
+  EXPECT_EQ(d.View()->GetBinaryData(), Image()) << "the document keeps its program";
+  EXPECT_FALSE(d.Doc()->IsModified());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(d.h.frame->findChild<QProgressBar*>("id1402"), nullptr) << "the progress window is gone";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DocumentTransferTest, BinaryGetEnds,
+    ::testing::Values(
+        BinaryGetEnd{"CutCountBlock", 22000, 32, 1, false, "Could not get program, since the controller did not respond."},
+        BinaryGetEnd{"CutProgramBlock", 22000, 16, 100, false,
+                     "Could not get program, since the controller did not respond."},
+        BinaryGetEnd{"ProgramSumMismatch", 800, 8, 0, false, "Checksum error during get program\r\nReceived: "},
+        BinaryGetEnd{"EscapeAmidTheProgramBlock", 22000, 32, 100, true,
+                     "Program transfer stopped!\r\nThe controller keeps its former program."}),
+    [](const ::testing::TestParamInfo<BinaryGetEnd>& info) { return std::string(info.param.name); });
+
+// The largest program a TQx3x announces in its two count bytes, and a large
+// one, from firmware that sums in 16 bits and from firmware that sums in 32.
+class WholeBinaryGet : public DocumentTransferTest,
+                       public ::testing::WithParamInterface<std::tuple<int, unsigned>> {};
+
+TEST_P(WholeBinaryGet, ArrivesWholeInTheDocument) {
+  const auto [bytes, sumBits] = GetParam();
+  const std::vector<std::uint8_t> image = Bytes(bytes, 7);
+  sim::SimTQx3x tq("TQN31", 0);
+  tq.SetProgramImage(image);
+  tq.SetSumBits(sumBits);
+  d.h.line.Attach(tq);
+  Start();
+  ModalAnswerer answers;
+  d.h.questions.Expect("set to default", Answer::Ok);
+  d.Command(57600);
+  d.h.questions.Expect("Program will be retrieved in a non-editable binary format", Answer::Ok);
+  d.h.questions.Expect("OK to set it to 8 databits?", Answer::Yes);
+  Click(1004);
+  ASSERT_TRUE(d.RunUntilIdle());
+  EXPECT_FALSE(d.h.questions.Saw("Checksum error"));
+  ASSERT_TRUE(d.View()->IsBinaryProgram());
+  EXPECT_EQ(d.View()->GetBinaryData(), image);
+}
+
+INSTANTIATE_TEST_SUITE_P(DocumentTransferTest, WholeBinaryGet,
+                         ::testing::Combine(::testing::Values(22000, 65535), ::testing::Values(16u, 32u)),
+                         [](const ::testing::TestParamInfo<std::tuple<int, unsigned>>& info) {
+                           return std::to_string(std::get<0>(info.param)) + "BytesSummedIn" +
+                                  std::to_string(std::get<1>(info.param)) + "Bits";
+                         });
+
 class ClosingWhileAProgramChanges : public DocumentTransferTest, public ::testing::WithParamInterface<CloseDuring> {
 protected:
   const std::vector<std::string> former = NumberedLines("MA=", 40);
