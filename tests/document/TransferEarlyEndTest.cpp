@@ -18,7 +18,8 @@ using platform::Answer;
 // A text transfer ends early, amid its lines, each way it can: the messages
 // say, after the transfer's own, which program the controller now holds,
 // and that is the one the simulated controller holds. A get never writes the
-// controller's program, so it adds nothing to its own messages.
+// controller's program: its own messages say enough, and an abort, which has
+// none, says that the controller keeps its program.
 enum class Transfer { TextSend, CompareFirstSend, CompareSecondSend, TextGet };
 // ExitUnanswered: every line went in, leaving program mode got no answer.
 enum class End { TimeOut, ErrorAnswer, ExitUnanswered, Restart, LineLost, Abort, Close };
@@ -38,6 +39,7 @@ const char* const kPartial = "Program partially sent to controller...\r\n(First 
 const char* const kAborted = "Compare Aborted...";
 const char* const kLost = "The serial line *";
 const char* const kNoGet = "Could not get program, since the controller did not respond.";
+const char* const kKept = "Program transfer stopped!\r\nThe controller keeps its former program.";
 
 struct Row {
   const char* name;
@@ -270,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"TextGetErrorAnswer", T::TextGet, E::ErrorAnswer, F::Kdv2x, {"Could not get program...\r\n\r\n*"},
             H::Former, false},
         Row{"TextGetLineLost", T::TextGet, E::LineLost, F::Kdv2x, {kLost, kNoGet}, H::Former, false},
-        Row{"TextGetAbort", T::TextGet, E::Abort, F::Kdv2x, {}, H::Former, false},
+        Row{"TextGetAbort", T::TextGet, E::Abort, F::Kdv2x, {kKept}, H::Former, false},
         Row{"TextGetClose", T::TextGet, E::Close, F::Kdv2x, {}, H::Former, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
