@@ -35,16 +35,109 @@ std::optional<CommandName> NameOfAnswer(const std::string& line) {
   return SplitName(line.substr(from, equals - from));
 }
 
+enum class Family { kKdv2x, kTQx3x, kOther };
+
+Family FamilyOf(const std::string& family) {
+  if (family == "KDV2xx") return Family::kKdv2x;
+  if (family == "TQN3x" || family == "TQW35x") return Family::kTQx3x;
+  return Family::kOther;
+}
+
+// What the command is, as far as its answer goes.
+enum class Shape {
+  kAny,
+  kProgramLine,  // sent in program mode
+  kOpenEnded,    // its answer is awaited by a text, over several lines or as a block
+  kUnnamed,      // no name an answer could carry (an empty line, "IF ...")
+  kRead,         // no value
+  kListedRead,   // a read of a value, or an element, that the command list holds
+};
+
+// What the rows look at, taken from the command once.
+struct Facts {
+  AnswerReading reader;
+  Family family;
+  std::string text;  // command, index and "=value" as written, without address
+  bool programLine;
+  bool openEnded;
+  bool unnamed;
+  bool read;
+  bool listedRead;
+};
+
+bool Fits(Shape shape, const Facts& f) {
+  switch (shape) {
+    case Shape::kAny: return true;
+    case Shape::kProgramLine: return f.programLine;
+    case Shape::kOpenEnded: return f.openEnded;
+    case Shape::kUnnamed: return f.unnamed;
+    case Shape::kRead: return f.read;
+    case Shape::kListedRead: return f.listedRead;
+  }
+  return false;
+}
+
+using Kind = AnswerRule::Kind;
+
+struct Row {
+  std::optional<AnswerReading> reader;  // none: any
+  std::optional<Family> family;         // none: any
+  const char* command;                  // as written without address; nullptr: any
+  Shape shape;
+  Kind rule;
+
+  bool Matches(const Facts& f) const {
+    return (!reader || *reader == f.reader) && (!family || *family == f.family) && (!command || f.text == command) &&
+           Fits(shape, f);
+  }
+};
+
+constexpr std::nullopt_t kAny = std::nullopt;
+
+// The first row that matches decides.
+const Row kRules[] = {
+    // The terminal and the poll list show what came back, whatever it names.
+    {AnswerReading::kAsGiven, kAny, nullptr, Shape::kAny, Kind::kAnyLine},
+    // A program line is answered by the prompt.
+    {kAny, kAny, nullptr, Shape::kProgramLine, Kind::kAnyLine},
+    // An answer awaited by a text, over several lines or as a block may name anything.
+    {kAny, kAny, nullptr, Shape::kOpenEnded, Kind::kAnyLine},
+    {kAny, kAny, nullptr, Shape::kUnnamed, Kind::kAnyLine},
+    // The upload ends in its checksum line, with or without a block before it.
+    {kAny, Family::kTQx3x, "MR1=4", Shape::kAny, Kind::kAnyLine},
+    // The actual position is no value of the list, yet always comes back as "AP=...".
+    {kAny, Family::kKdv2x, "AP", Shape::kRead, Kind::kOwnNameOnly},
+    // The family names the values its list holds: a bare line is left-over output.
+    {AnswerReading::kByName, kAny, nullptr, Shape::kListedRead, Kind::kOwnNameOnly},
+    // A reader of the whole line takes a bare one; a line naming another command is another's.
+    {kAny, kAny, nullptr, Shape::kAny, Kind::kNotAnotherName},
+};
+
 }  // namespace
 
-bool AnswerRule::IsCommandName(const std::string& text) { return SplitName(text).has_value(); }
+AnswerRule AnswerRule::For(const ControllerCommand& command, const CommandExpectations& expect,
+                           AnswerReading reading, const std::string& family) {
+  const std::string name = command.command + command.index;
+  const Facts facts{reading,
+                    FamilyOf(family),
+                    command.value.empty() ? name : name + "=" + command.value,
+                    expect.programLine,
+                    !expect.awaitedText.empty() || expect.replyLines > 1 || expect.binaryCount != 0,
+                    !SplitName(name).has_value(),
+                    command.value.empty(),
+                    command.value.empty() && expect.readsListedValue};
+  for (const Row& row : kRules)
+    if (row.Matches(facts)) return AnswerRule(row.rule, name);
+  return AnswerRule(Kind::kNotAnotherName, name);
+}
 
 bool AnswerRule::IsAnswer(const std::string& line) const {
+  if (kind_ == Kind::kAnyLine) return true;
   const std::optional<CommandName> own = SplitName(name_);
   if (!own) return true;
   const std::optional<CommandName> named = NameOfAnswer(line);
   // An emptied error line or a partial binary read still counts for the command.
-  if (!named) return !nameRequired_ || line.empty() || line == "\r";
+  if (!named) return kind_ != Kind::kOwnNameOnly || line.empty() || line == "\r";
   // A whole register array answers index by index.
   const bool sameIndex = own->number.empty() || own->number == named->number;
   return named->letters == own->letters && sameIndex;

@@ -2,28 +2,33 @@
 #include <string>
 #include <utility>
 
+#include "link/AnswerReading.h"
+#include "link/CommandExpectations.h"
+#include "link/ControllerCommand.h"
+
 // Whose answer a received line is: the outstanding command's, or output
-// that answers nothing and goes to the idle operation. A line naming
-// another command never answers the command; where the family names its
-// answer to a read, a line naming nothing does not answer that read either.
+// that answers nothing and goes to the idle operation.
 class AnswerRule {
 public:
-  // Any line answers: the terminal's and the poll list's way, and answers
-  // awaited by a text, over several lines or as a block.
-  static AnswerRule AnyLine() { return AnswerRule("", false); }
-  // A line naming another command is not the answer to name.
-  static AnswerRule NotAnotherName(const std::string& name) { return AnswerRule(name, false); }
-  // Only a line carrying name answers.
-  static AnswerRule OwnNameOnly(const std::string& name) { return AnswerRule(name, true); }
+  enum class Kind {
+    kAnyLine,         // whatever comes answers
+    kNotAnotherName,  // a line naming another command does not
+    kOwnNameOnly,     // only a line carrying the command's name does
+  };
 
-  // Letters and an index, as the controllers name their answers.
-  static bool IsCommandName(const std::string& text);
+  // The rule for a command as it goes out, from what the command is, how
+  // its requester reads answers and the controller's family. Every rule
+  // is in the one table of AnswerRule.cpp.
+  static AnswerRule For(const ControllerCommand& command, const CommandExpectations& expect,
+                        AnswerReading reading, const std::string& family);
+  // No command outstanding: every line is nobody's in particular.
+  static AnswerRule AnyLine() { return AnswerRule(Kind::kAnyLine, ""); }
 
   bool IsAnswer(const std::string& line) const;
 
 private:
-  AnswerRule(std::string name, bool nameRequired) : name_(std::move(name)), nameRequired_(nameRequired) {}
+  AnswerRule(Kind kind, std::string name) : kind_(kind), name_(std::move(name)) {}
 
-  std::string name_;  // command and index; empty: every line answers
-  bool nameRequired_;
+  Kind kind_;
+  std::string name_;  // command and index
 };

@@ -213,7 +213,8 @@ bool CController::SendNextShared() {
                  WrittenCommandText(command.command, command.index, command.value), expect,
                  command.owner ? command.owner : idle_);
     BeforeWrite(command, expect);
-    answerRule_ = AnswerRuleFor(command, expect);
+    answerRule_ = AnswerRule::For(command, expect, requester_ ? requester_->ReadsAnswers() : AnswerReading::kByName,
+                                  family_);
     if (bus_) bus_->SendRaw(commandText_ + "\r", "\r", expect.binaryCount);
     AfterWrite(command, commandText_);
     StartDelay(expect.delayMs);
@@ -249,22 +250,6 @@ void CController::OnErrorReply() {}
 void CController::BeforeWrite(const ControllerCommand&, CommandExpectations&) {}
 
 void CController::AfterWrite(const ControllerCommand&, const std::string&) {}
-
-bool CController::ChecksAnswerName(const ControllerCommand& command, const CommandExpectations& expect) const {
-  // An answer awaited by a text, over several lines or as a block may name anything.
-  return expect.awaitedText.empty() && expect.replyLines <= 1 && expect.binaryCount == 0 &&
-         AnswerRule::IsCommandName(command.command + command.index);
-}
-
-bool CController::AnswersReadByName(const ControllerCommand&) const { return false; }
-
-AnswerRule CController::AnswerRuleFor(const ControllerCommand& command, const CommandExpectations& expect) const {
-  const CRequester* requester = command.owner ? command.owner : idle_;
-  if ((requester && requester->TakesAnswersAsGiven()) || !ChecksAnswerName(command, expect))
-    return AnswerRule::AnyLine();
-  const std::string name = command.command + command.index;
-  return AnswersReadByName(command) ? AnswerRule::OwnNameOnly(name) : AnswerRule::NotAnotherName(name);
-}
 
 CRequester* CController::RequesterOrIdle() {
   if (!requester_) requester_ = idle_;

@@ -119,10 +119,6 @@ protected:
   virtual void BeforeWrite(const ControllerCommand& command, CommandExpectations& expect);
   // The command line has been written.
   virtual void AfterWrite(const ControllerCommand& command, const std::string& commandText);
-  // Whether an answer line naming another command is refused as this one's.
-  virtual bool ChecksAnswerName(const ControllerCommand& command, const CommandExpectations& expect) const;
-  // The family answers this read with a line carrying the command's name ("AP" -> "AP=...").
-  virtual bool AnswersReadByName(const ControllerCommand& command) const;
 
   // Checks the two digits before the final CR against startSum plus the
   // line's bytes; strips them, or rewrites the line with the mismatch text.
@@ -156,8 +152,6 @@ private:
   bool CollectsUntilDeadline() const;
   bool HandleErrorLine(std::string& line, CRequester* requester);
   bool Complete(const std::string& line, CRequester* requester);
-  // Which received lines answer this command, decided as it goes out.
-  AnswerRule AnswerRuleFor(const ControllerCommand& command, const CommandExpectations& expect) const;
   void ClearCurrent();
   CRequester* Target(CRequester* requester) const { return requester ? requester : idle_; }
 

@@ -93,6 +93,8 @@ bool CFamilyController::PrepareCommand(ControllerCommand& command, CommandExpect
       expect.delayMs = static_cast<std::uint32_t>(std::max(0, p->GetDelay()));
       // A whole register array answers until the deadline.
       if (index.empty() && p->IsIndexed()) expect.replyLines = 0;
+      // A bare register name may be answered by a short form that makes the reader go element by element.
+      expect.readsListedValue = command.value.empty() && p->HasValue() && (!p->IsIndexed() || !index.empty());
     }
   }
   if (command.command == "PROGRAM" && ProgramModeAllowed()) programMode_ = true;
@@ -100,6 +102,7 @@ bool CFamilyController::PrepareCommand(ControllerCommand& command, CommandExpect
   if (programMode_) {
     // Every program line waits for one reply line, whatever the list says.
     expect = CommandExpectations{kProgramModeTimeoutMs, RearmMs(), 0, 1, "", 0};
+    expect.programLine = true;
   } else {
     PrepareOutsideProgramMode(command, expect);
   }
@@ -149,22 +152,6 @@ void CFamilyController::OnErrorReply() {
   checksumSwitchPending_ = false;
   addressChangePending_ = false;
   pendingSettings_.reset();
-}
-
-bool CFamilyController::ChecksAnswerName(const ControllerCommand& command, const CommandExpectations& expect) const {
-  // A program line is answered by the prompt, whatever it names.
-  return !programMode_ && CController::ChecksAnswerName(command, expect);
-}
-
-bool CFamilyController::AnswersReadByName(const ControllerCommand& command) const {
-  if (!command.value.empty()) return false;
-  if (NamesBuiltInRead(command.command)) return true;
-  const CParameters* list = CommandList();
-  if (!list) return false;
-  std::string index = command.index;
-  const CParameter* p = FindListed(*list, command.command, index);
-  // A bare register name may be answered by a short form that makes the reader go element by element.
-  return p && p->HasValue() && (!p->IsIndexed() || !index.empty());
 }
 
 void CFamilyController::ApplyPendingSettings() {

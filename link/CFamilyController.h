@@ -56,11 +56,6 @@ protected:
   bool PrepareCommand(ControllerCommand& command, CommandExpectations& expect) override;
   void RunPendingActions(const std::string& line) override;
   void OnErrorReply() override;
-  bool ChecksAnswerName(const ControllerCommand& command, const CommandExpectations& expect) const override;
-  // A read of a single value that the command list holds, or one of the family's own named reads.
-  bool AnswersReadByName(const ControllerCommand& command) const override;
-  // Reads built into the family, not held as values by its list, that it answers by name.
-  virtual bool NamesBuiltInRead(const std::string&) const { return false; }
 
   // Single commands for which nobody waits go through their own operation.
   bool SingleCommand(const std::string& text, bool inPositionMode = false);

@@ -37,8 +37,6 @@ protected:
   void VerifyChecksum(std::string& line) override;
   bool OnEndOfProgram(const std::string& line) override;
   void AfterWrite(const ControllerCommand& command, const std::string& commandText) override;
-  // The actual position is no value of the list, yet comes back as "AP=...".
-  bool NamesBuiltInRead(const std::string& name) const override { return name == "AP"; }
 
 private:
   bool QueueByteValue(const std::string& name, int value, CRequester* requester);

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "link/AnswerReading.h"
+
 // The side of an operation that the controllers call back: answers,
 // error and warning replies, time-outs and binary blocks.
 class CRequester {
@@ -16,7 +18,5 @@ public:
   virtual void OnError(int code, const std::string& answerLine, const std::string& command) = 0;
   virtual void OnWarning(int code, const std::string& answerLine, const std::string& command) = 0;
   virtual bool WantsPartAnswers() const = 0;
-  // Shows answers as the controller gave them instead of filing values
-  // under names: any line answers its command.
-  virtual bool TakesAnswersAsGiven() const { return false; }
+  virtual AnswerReading ReadsAnswers() const { return AnswerReading::kByName; }
 };

@@ -114,11 +114,6 @@ void CTQx3xController::AfterWrite(const ControllerCommand& command, const std::s
   }
 }
 
-bool CTQx3xController::ChecksAnswerName(const ControllerCommand& command, const CommandExpectations& expect) const {
-  // The upload ends in its checksum line, with or without a block before it.
-  return !Is(command, "MR", "1", "4") && CFamilyController::ChecksAnswerName(command, expect);
-}
-
 bool CTQx3xController::IsTimedOut(std::uint64_t now) {
   if (!CController::IsTimedOut(now)) return false;
   // A download is never cut short while its bytes go out.

@@ -50,7 +50,6 @@ protected:
   void VerifyChecksum(std::string& line) override;
   void BeforeWrite(const ControllerCommand& command, CommandExpectations& expect) override;
   void AfterWrite(const ControllerCommand& command, const std::string& commandText) override;
-  bool ChecksAnswerName(const ControllerCommand& command, const CommandExpectations& expect) const override;
 
 private:
   void EndSingleByteMode();

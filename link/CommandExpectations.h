@@ -10,4 +10,6 @@ struct CommandExpectations {
   std::uint8_t replyLines = 1;
   std::string awaitedText;  // upper case; empty when none
   int binaryCount = 0;      // bytes of a binary block the command brings back
+  bool programLine = false;       // sent in program mode
+  bool readsListedValue = false;  // reads a value, or an element, that the command list holds
 };

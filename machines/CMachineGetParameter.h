@@ -16,6 +16,8 @@ public:
   bool OnPartAnswer(const std::string&) override { return false; }
   void OnTimeout(const std::string& command) override;
   void OnParametersDeleted(CParameters* set) override;
+  // The element asked for takes a bare answer as its value.
+  AnswerReading ReadsAnswers() const override { return AnswerReading::kWholeLine; }
 
 private:
   CParameter* parameter_;

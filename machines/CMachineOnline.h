@@ -27,7 +27,7 @@ public:
   // It lives as long as its terminal and acts only on what the line brings.
   bool NeedsTick() const override { return !pending_.empty(); }
   // The terminal shows what came back, whatever it names.
-  bool TakesAnswersAsGiven() const override { return true; }
+  AnswerReading ReadsAnswers() const override { return AnswerReading::kAsGiven; }
 
   int ProgramModeState() const { return state_; }
 

@@ -24,7 +24,7 @@ public:
   // Only the pause between two commands waits on the clock.
   bool NeedsTick() const override { return state_ == 2; }
   // The row shows whatever the controller gave, under whatever name.
-  bool TakesAnswersAsGiven() const override { return true; }
+  AnswerReading ReadsAnswers() const override { return AnswerReading::kAsGiven; }
 
   bool IsIdle() const { return idle_; }
 

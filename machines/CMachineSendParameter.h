@@ -20,6 +20,8 @@ public:
   void OnError(int code, const std::string& answerLine, const std::string& command) override;
   void OnWarning(int code, const std::string& answerLine, const std::string& command) override;
   void OnParametersDeleted(CParameters* set) override;
+  // The value read back may come bare.
+  AnswerReading ReadsAnswers() const override { return AnswerReading::kWholeLine; }
 
 private:
   void Refused(const char* kind, const std::string& answerLine);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 
 #include "link/CKdv2xController.h"
 #include "link/LineText.h"
@@ -184,6 +185,68 @@ TEST_F(LateAnswerTest, ALineWithoutANameDoesNotAnswerAReadTheFamilyAnswersByName
     EXPECT_EQ(op.events, std::vector<std::string>{c.heard});
     if (c.lines.size() == 1) continue;
     for (const std::string& line : leftOver) EXPECT_TRUE(IdleHeard(line)) << line;
+  }
+}
+
+// Every reader against every form its answer may come in: the line is its
+// answer, or goes where unasked output goes while the reader waits on. A
+// bare line answers where the reader takes the whole line as the value.
+TEST_F(LateAnswerTest, EachReaderTakesTheFormsOfAnswerItsRuleTakes) {
+  enum Form { kNamed, kBare, kOtherName, kLeftOverFirst, kForms };
+  const char* const formNames[kForms] = {"named", "bare", "another command's name", "a bare line left over first"};
+  const auto forms = [](const std::string& name) {
+    return std::array<std::vector<std::string>, kForms>{
+        {{name + "=5"}, {"5"}, {"XA3=0"}, {"-1", name + "=5"}}};
+  };
+  const auto took = [](const std::string& lines) { return "answer:" + lines + "|" + linetext::ValueOf(lines); };
+  struct Reader {
+    const char* legend;
+    bool tqx3x;
+    const char* command;
+    AnswerReading reading;
+    std::vector<std::string> tail;       // lines that end its answer after the form's
+    std::array<std::string, kForms> heard;
+  };
+  const std::string timedOut = "timeout:";
+  const Reader readers[] = {
+      {"named read", false, "TDIR", AnswerReading::kByName, {},
+       {took("TDIR=5\r"), timedOut + "TDIR", timedOut + "TDIR", took("TDIR=5\r")}},
+      {"element read", false, "PPAR22", AnswerReading::kWholeLine, {},
+       {took("PPAR22=5\r"), took("5\r"), timedOut + "PPAR22", took("-1\r")}},
+      {"read-back after a refused write", false, "TDIR", AnswerReading::kWholeLine, {},
+       {took("TDIR=5\r"), took("5\r"), timedOut + "TDIR", took("-1\r")}},
+      {"actual position", false, "AP", AnswerReading::kByName, {},
+       {took("AP=5\r"), timedOut + "AP", timedOut + "AP", took("AP=5\r")}},
+      {"actual position of a TQx3x", true, "AP", AnswerReading::kByName, {},
+       {took("AP=5\r"), timedOut + "AP", timedOut + "AP", took("AP=5\r")}},
+      {"mode before a program send", false, "MO", AnswerReading::kByName, {},
+       {took("MO=5\r"), timedOut + "MO", timedOut + "MO", took("MO=5\r")}},
+      {"listing", false, "LIST", AnswerReading::kByName, {"ENDP"},
+       {took("LIST=5\rENDP\r"), took("5\rENDP\r"), took("XA3=0\rENDP\r"), took("-1\rLIST=5\rENDP\r")}},
+  };
+  for (const Reader& reader : readers) {
+    for (int form = 0; form < kForms; ++form) {
+      SCOPED_TRACE(std::string(reader.legend) + ", " + formNames[form]);
+      sim::SimFamilyController& sim = reader.tqx3x ? static_cast<sim::SimFamilyController&>(Tqx()) : Kdv();
+      LinkHarness& h = *harness;
+      std::vector<std::string> lines = forms(reader.command)[form];
+      const std::vector<std::string> sent = lines;
+      lines.insert(lines.end(), reader.tail.begin(), reader.tail.end());
+      sim.Reply(reader.command, lines);
+      op.reading = reader.reading;
+      ASSERT_TRUE(h.bus->SendCommand(0, reader.command, &op));
+      ASSERT_TRUE(Heard(op));
+      h.RunFor(50);
+      EXPECT_EQ(op.events, std::vector<std::string>{reader.heard[form]});
+      const std::string answer = op.events.front().substr(0, op.events.front().find('|'));
+      for (const std::string& line : sent) {
+        const bool inAnswer = answer.find(":" + line + "\r") != std::string::npos ||
+                              answer.find("\r" + line + "\r") != std::string::npos;
+        if (!inAnswer) {
+          EXPECT_TRUE(IdleHeard(line)) << line << " went where unasked output goes";
+        }
+      }
+    }
   }
 }
 

@@ -59,9 +59,11 @@ public:
     Add("warning:" + std::to_string(code) + ":" + line + ":" + command);
   }
   bool WantsPartAnswers() const override { return wantsPartAnswers; }
+  AnswerReading ReadsAnswers() const override { return reading; }
 
   std::vector<std::string> events;
   bool wantsPartAnswers = false;
+  AnswerReading reading = AnswerReading::kByName;
   std::string partAnswerEnd;
   std::function<void(const std::string&)> onEvent;
 

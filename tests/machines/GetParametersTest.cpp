@@ -198,6 +198,29 @@ TEST_F(GetParametersTest, OneElementIsReadIntoItsParameter) {
   EXPECT_TRUE(t.RunUntilIdle()) << "freed after its time-out";
 }
 
+// The element's answer may name it or come bare; a line naming another
+// command is no answer and the element keeps what it held.
+TEST_F(GetParametersTest, OneElementTakesItsAnswerNamedOrBare) {
+  struct Case {
+    const char* legend;
+    const char* answer;
+    int value;
+  };
+  const Case cases[] = {
+      {"named", "XV9=4321", 4321},
+      {"bare", "4321", 4321},
+      {"another command's name", "XA9=4321", 77},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    set->Find("XV")->SetFromTextAt(9, "77");
+    kdv.Reply("XV9", {c.answer});
+    set->GetParameterAt(set->Find("XV"), 9);
+    ASSERT_TRUE(t.RunUntilIdle());
+    EXPECT_EQ(set->Find("XV")->GetIntAt(9), c.value);
+  }
+}
+
 class ParameterPollTest : public ::testing::Test {
 protected:
   optest::OperationHarness t;

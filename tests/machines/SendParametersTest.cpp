@@ -416,6 +416,43 @@ TEST_F(SendParameterTest, ARefusedWriteIsReportedAndTheControllersValueReadBack)
             "\"E12:Value out of range\"\r\n\r\nRetrieving actual value from controller");
 }
 
+// After a refusal the sheet shows what the controller holds, whether its
+// answer names the value or comes bare.
+TEST_F(SendParameterTest, TheValueReadBackAfterARefusalIsTakenNamedOrBare) {
+  struct Case {
+    const char* legend;
+    const char* parameter;
+    int index;  // -1: not an element
+    int refused;  // the value written
+    const char* readBack;
+    int shown;
+  };
+  const Case cases[] = {
+      {"named", "DIF", -1, 1, "DIF=2", 2},
+      {"bare", "DIF", -1, 1, "2", 2},
+      {"element named", "XA", 3, 10000, "XA3=900", 900},
+      {"element bare", "XA", 3, 10000, "900", 900},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    const std::string query = c.parameter + (c.index < 0 ? std::string() : std::to_string(c.index));
+    kdv.Reply(query + "=", {"E12:Value out of range"});
+    kdv.Reply(query, {c.readBack});
+    answer.events.clear();
+    CParameter* p = set->Find(c.parameter);
+    if (c.index < 0) {
+      p->SetInt(c.refused);
+      set->SendParameter(p, &answer);
+    } else {
+      p->SetIntAt(c.index, c.refused);
+      set->SendParameterAt(p, c.index, &answer);
+    }
+    ASSERT_TRUE(t.RunUntilIdle());
+    EXPECT_EQ(c.index < 0 ? p->GetInt() : p->GetIntAt(c.index), c.shown);
+    EXPECT_EQ(answer.events, std::vector<std::string>{"parameter:" + std::string(c.parameter)});
+  }
+}
+
 TEST_F(SendParameterTest, AWindowThatWentHearsNothingOfTheReadBack) {
   kdv.Reply("DIF=", {"E12:Value out of range"});
   kdv.Store().Set("DIF", std::nullopt, "2");
