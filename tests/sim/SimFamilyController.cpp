@@ -170,12 +170,15 @@ std::vector<std::string> SimFamilyController::BaudCommand(const SimCommand& comm
   const std::optional<int> code = IntValue(command, 0, 9);
   for (const BaudCode& b : kBaudCodes) {
     if (!code || b.code != *code) continue;
-    if (BaudAtOnce()) {
-      SwitchLineNow(b.baud, b.format);
-    } else {
+    const bool answersInOld =
+        baudAnswer_ == BaudAnswer::kAsFamily ? !BaudAtOnce() : baudAnswer_ == BaudAnswer::kInOldSettings;
+    if (answersInOld) {
       SetBaud(b.baud);
       SetFormat(b.format);
+    } else {
+      SwitchLineNow(b.baud, b.format);
     }
+    if (baudAnswer_ == BaudAnswer::kNone) return {};
     return {kAck};
   }
   return Error(SimError::kValueOutOfRange);

@@ -42,6 +42,11 @@ public:
   // settings, out of program mode, its program as it stood.
   void Restart();
 
+  // How a BAUD write is answered: as the family does, in the settings it was heard in and
+  // then switched, switched and then in the new ones, or switched without a word.
+  enum class BaudAnswer { kAsFamily, kInOldSettings, kInNewSettings, kNone };
+  void AnswerBaud(BaudAnswer form) { baudAnswer_ = form; }
+
 protected:
   using Handler = std::function<std::vector<std::string>(const SimCommand&)>;
   static constexpr const char* kAck = "OK";
@@ -92,6 +97,7 @@ private:
   bool programMode_ = false;
   bool running_ = false;
   bool autoStart_ = false;
+  BaudAnswer baudAnswer_ = BaudAnswer::kAsFamily;
 };
 
 }  // namespace sim

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <optional>
 
 #include "tests/sim/QvPort.h"
 #include "tests/sim/SimLine.h"
@@ -81,6 +82,28 @@ TEST_F(SimTestTQx3x, BaudAtAddressZeroAnswersInTheNewSettingsElsewhereInTheOld) 
   EXPECT_EQ(other[0].format, LineFormat::k7O1);
   EXPECT_EQ(four.Baud(), 19200);
   EXPECT_EQ(four.Format(), LineFormat::k8N1);
+}
+
+TEST_F(SimTestTQx3x, BaudCanBeAnsweredInTheOldSettingsInTheNewOnesOrNotAtAll) {
+  using Form = SimFamilyController::BaudAnswer;
+  struct Case {
+    Form form;
+    std::optional<LineFormat> answeredIn;
+  };
+  for (const Case c : {Case{Form::kInOldSettings, LineFormat::k7O1}, Case{Form::kInNewSettings, LineFormat::k8N1},
+                       Case{Form::kNone, std::nullopt}}) {
+    for (const int address : {0, 3}) {
+      SCOPED_TRACE(address);
+      SimTQx3x sevenBits("TQN31", address);
+      sevenBits.AnswerBaud(c.form);
+      const auto said = sevenBits.Hear(address == 0 ? "BAUD=6" : "3BAUD=6");
+      ASSERT_EQ(said.size(), c.answeredIn ? 1u : 0u);
+      if (c.answeredIn) {
+        EXPECT_EQ(said[0].format, *c.answeredIn);
+      }
+      EXPECT_EQ(sevenBits.Format(), LineFormat::k8N1);
+    }
+  }
 }
 
 TEST_F(SimTestTQx3x, ResetBootsIntoSevenOdd) {
