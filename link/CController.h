@@ -65,6 +65,9 @@ public:
   virtual bool OnLine(const std::string& line) = 0;
   virtual void OnBinaryData(std::vector<std::uint8_t> data) = 0;
   virtual void AppendQueue(CommandQueue commands);
+  // The outstanding command switched the line as it went out: its answer may
+  // still come in the settings before, and is no sign to switch back.
+  virtual bool MayAnswerInFormerSettings() const { return false; }
 
   bool Lock(CRequester* machine);
   bool IsLockedAgainst(CRequester* machine) const { return locked_ && machine != lockOwner_; }

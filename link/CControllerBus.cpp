@@ -127,7 +127,7 @@ bool CControllerBus::MainWindowExists() { return !frame_ || frame_->MainWindowEx
 bool CControllerBus::PumpOneMessage() { return frame_ && frame_->PumpOneMessage(); }
 
 // The line as every reader reads it. An eighth bit set means it was read in the wrong format:
-// the line follows the controller.
+// the line follows the controller, unless it is the answer to a switch, sent before the controller made it.
 std::string CControllerBus::ReadAnswerLine(const std::string& received) {
   std::string line = linetext::AnswerLine(received);
   bool eighthBit = false;
@@ -137,7 +137,8 @@ std::string CControllerBus::ReadAnswerLine(const std::string& received) {
       eighthBit = true;
     }
   }
-  if (eighthBit) ToggleLineFormat();
+  const bool answersSwitch = !IsScanning() && current_ && current_->MayAnswerInFormerSettings();
+  if (eighthBit && !answersSwitch) ToggleLineFormat();
   return line;
 }
 

@@ -161,6 +161,19 @@ void CFamilyController::ApplyPendingSettings() {
   if (Bus()) Bus()->ChangePortSettings(0, s.baud, s.parity, s.stopBits, s.dataBits);
 }
 
+void CFamilyController::SwitchLineOnWrite(bool now) {
+  switchedOnWrite_ = now && pendingSettings_.has_value();
+  if (now) ApplyPendingSettings();
+}
+
+bool CFamilyController::MayAnswerInFormerSettings() const { return switchedOnWrite_ && HasOutstandingCommand(); }
+
+void CFamilyController::OnTimeout() {
+  // No answer that could be read is no sign the controller kept its settings: the line follows the command.
+  ApplyPendingSettings();
+  CController::OnTimeout();
+}
+
 void CFamilyController::RunPendingActions(const std::string&) {
   if (checksumSwitchPending_) {
     checksumSwitchPending_ = false;

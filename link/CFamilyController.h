@@ -37,6 +37,8 @@ public:
   bool QueueCommand(const std::string& command, CRequester* owner, const std::string& index,
                     const std::string& value) override;
   bool OnLine(const std::string& line) override { return OnLineShared(line); }
+  void OnTimeout() override;
+  bool MayAnswerInFormerSettings() const override;
 
   bool InProgramMode() const { return programMode_; }
 
@@ -61,6 +63,9 @@ protected:
   bool SingleCommand(const std::string& text, bool inPositionMode = false);
   bool QueueOrSingle(const std::string& command, CRequester* requester, const std::string& value = "");
   void ApplyPendingSettings();
+  // After every write: the pending line settings take effect now when the
+  // command written is the one that switches at once.
+  void SwitchLineOnWrite(bool now);
   void RequestRescan(bool afterReset, bool addressZero);
 
   std::optional<LineSettings> pendingSettings_;
@@ -70,4 +75,7 @@ protected:
   std::uint8_t newAddress_ = 0;
   bool probeArmed_ = false;
   bool programMode_ = false;
+
+private:
+  bool switchedOnWrite_ = false;
 };

@@ -66,8 +66,7 @@ bool CKdv2xController::OnEndOfProgram(const std::string& line) {
 }
 
 void CKdv2xController::AfterWrite(const ControllerCommand& command, const std::string&) {
-  const bool isBaud = linetext::EqualsNoCase(command.command, "BAUD");
-  if (isBaud) ApplyPendingSettings();
+  SwitchLineOnWrite(linetext::EqualsNoCase(command.command, "BAUD"));
   if (!rescanRequest_) return;
   if (linetext::EqualsNoCase(command.command, "RESET")) {
     RequestRescan(true, GetAddress() == 0);

@@ -103,7 +103,7 @@ void CTQx3xController::BeforeWrite(const ControllerCommand& command, CommandExpe
 }
 
 void CTQx3xController::AfterWrite(const ControllerCommand& command, const std::string& commandText) {
-  if (linetext::EqualsNoCase(commandText.substr(0, 4), "BAUD")) ApplyPendingSettings();
+  SwitchLineOnWrite(linetext::EqualsNoCase(commandText.substr(0, 4), "BAUD"));
   if (rescanRequest_) RequestRescan(false, true);
   downloadOutstanding_ = !InProgramMode() && Is(command, "CB", "22", "10");
   if (downloadOutstanding_) lastByteTick_ = platform::Clock().TickMs();

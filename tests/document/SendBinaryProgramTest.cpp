@@ -271,4 +271,52 @@ TEST_F(SendBinaryProgramTest, TheProgramGoesInHoweverSoonBaudSixIsAnswered) {
   }
 }
 
+// BAUD=6 takes a 7O1 controller to 8N1. However the controller answers it,
+// QV's port follows, so that RX31 and the program reach it in its new format.
+TEST_F(SendBinaryProgramTest, TheLineFollowsTheSwitchToEightBitsAtAnyAddressHoweverItIsAnswered) {
+  using Form = sim::SimFamilyController::BaudAnswer;
+  struct Case {
+    const char* name;
+    std::uint8_t address;
+    Form answer;
+  };
+  const Case cases[] = {
+      {"address 0, answered in 7O1", 0, Form::kInOldSettings},
+      {"address 0, answered in 8N1", 0, Form::kInNewSettings},
+      {"address 0, not answered", 0, Form::kNone},
+      {"address 3, answered in 7O1", 3, Form::kInOldSettings},
+      {"address 3, answered in 8N1", 3, Form::kInNewSettings},
+      {"address 3, not answered", 3, Form::kNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    optest::OperationHarness h;
+    transfertest::RecordingWindows w;
+    sim::SimTQx3x& sim = h.Tqx(c.address);
+    sim.SetFormat(sim::LineFormat::k7O1);
+    ASSERT_TRUE(h.Bus()->ChangePortSettings(0, 9600, 1, 1, 7));
+    sim.AnswerBaud(c.answer);
+    h.h.clock.OnEverySleptMs([&] { h.h.line.Service(); });
+    h.h.questions.Expect("Port setting are at 7 databits\r\nOK to set it to 8 databits?", Answer::Yes);
+    std::optional<int> dataBitsAtRx31;
+    h.afterTick = [&] {
+      if (dataBitsAtRx31 || sim.Count("RX31=32768") == 0) return;
+      std::uint8_t port, parity, stopBits, dataBits;
+      int baud;
+      if (h.Bus()->GetPortSettings(port, baud, parity, stopBits, dataBits)) dataBitsAtRx31 = dataBits;
+    };
+    const std::vector<std::uint8_t> image = Image(40);
+    auto* send = new CMachineSendProgram(h.Bus(), c.address, image, &view, options);
+    send->Start();
+    ASSERT_TRUE(h.RunUntil([&] { return h.machines.LiveCount() == 1 && !h.Bus()->IsScanning(); }, 120000));
+    h.h.clock.OnEverySleptMs(nullptr);
+    EXPECT_EQ(sim.Count("BAUD=6"), 1);
+    EXPECT_EQ(sim.Count("RX31=32768"), 1);
+    EXPECT_EQ(dataBitsAtRx31, 8);
+    EXPECT_EQ(sim.ProgramImage(), image);
+    EXPECT_TRUE(h.h.questions.Saw("Program sent and saved in EEPROM"));
+    EXPECT_FALSE(h.h.questions.Saw("No response when sending program..."));
+  }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The drivers against the simulated KDV2x and TQx3x controllers, found by a scan.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <string>
@@ -62,6 +63,56 @@ TEST_F(DriverSimTest, Kdv2xBaudChangeIsFoundAgainAtTheNewRate) {
   ASSERT_TRUE(h.RunUntil([&] { return !h.bus->IsScanning(); }, 5000));
   EXPECT_EQ(h.bus->GetModel(0), "KDV20");
   EXPECT_EQ(h.line.QvBaud(), 19200);
+}
+
+// BAUD=6 takes a 7O1 controller to 8N1. However the controller answers it,
+// QV's port is where the controller went when the command ends, and the next
+// command, sent right then as an operation would, is answered.
+TEST_F(DriverSimTest, ThePortFollowsTheSwitchToEightBitsAtAnyAddressHoweverItIsAnswered) {
+  using Form = sim::SimFamilyController::BaudAnswer;
+  struct Answered {
+    Form form;
+    const char* name;
+  };
+  const Answered forms[] = {
+      {Form::kInOldSettings, "answered in 7O1"},
+      {Form::kInNewSettings, "answered in 8N1"},
+      {Form::kNone, "not answered"},
+  };
+  for (const char* model : {"KDV20", "TQN31"}) {
+    for (const std::uint8_t address : {0, 3}) {
+      for (const Answered& answered : forms) {
+        SCOPED_TRACE(std::string(model) + " at " + std::to_string(address) + ", " + answered.name);
+        std::unique_ptr<sim::SimFamilyController> controller;
+        if (model[0] == 'T') {
+          controller = std::make_unique<sim::SimTQx3x>(model, address);
+        } else {
+          controller = std::make_unique<sim::SimKdv2x>(model, address);
+        }
+        controller->SetFormat(sim::LineFormat::k7O1);
+        LinkHarness line;
+        line.line.Attach(*controller);
+        line.MakeBus(nullptr, nullptr, true);
+        ASSERT_TRUE(line.RunUntil([&] { return !line.bus->IsScanning(); }, 5000));
+        ASSERT_EQ(line.line.QvFormat(), sim::LineFormat::k7O1);
+        controller->AnswerBaud(answered.form);
+        RecordingRequester user;
+        std::optional<sim::LineFormat> formatAtEnd;
+        user.onEvent = [&](const std::string&) {
+          if (formatAtEnd) return;
+          formatAtEnd = line.line.QvFormat();
+          EXPECT_TRUE(line.bus->SendCommand(address, "VE", &user));
+        };
+        // Held as the program send holds it: the re-scan that BAUD asks for waits.
+        ASSERT_TRUE(line.bus->Lock(address, &user));
+        ASSERT_TRUE(line.bus->SendCommand(address, "BAUD=6", &user));
+        ASSERT_TRUE(line.RunUntil([&] { return user.events.size() == 2; }, 5000));
+        EXPECT_EQ(controller->Format(), sim::LineFormat::k8N1);
+        EXPECT_EQ(formatAtEnd, sim::LineFormat::k8N1) << user.events.front();
+        EXPECT_EQ(user.events.back(), "answer:" + std::string(model) + " V1.00\r|" + model + " V1.00\r");
+      }
+    }
+  }
 }
 
 TEST_F(DriverSimTest, Kdv2xResetIsFoundAgainAfterItsBoot) {
