@@ -391,6 +391,7 @@ void CMachineSendProgram::BinaryStep(const std::string& answer, const std::strin
       StartSingleByteMode(binary_.empty() ? kProgramSum : kProgramBytes);
       return;
     case kSizeBytes:
+      if (EndIfLineGone()) return;
       QueueCount();
       return;
     case kSizeSum:
@@ -403,6 +404,7 @@ void CMachineSendProgram::BinaryStep(const std::string& answer, const std::strin
       SendNumber(kProgramCountSet, "RX32=" + std::to_string(binary_.size()));
       return;
     case kProgramBytes:
+      if (EndIfLineGone()) return;
       QueueProgram();
       return;
     case kProgramSum:
@@ -449,6 +451,7 @@ void CMachineSendProgram::StartSingleByteMode(State next) {
   state_ = next;
   tickWait_ = next != kProgramSum;
   lastByteAt_.reset();
+  bytesLine_ = Bus()->LineSession();
   if (Bus()->SendCommand(GetAddress(), "CB22=10", this)) return;
   tickWait_ = false;
   Fail("Error sending CB22=10");
@@ -471,9 +474,18 @@ bool CMachineSendProgram::ByteDue() {
 bool CMachineSendProgram::QueueDueByte(const std::vector<std::uint8_t>& bytes, std::uint32_t& sent) {
   if (sent >= bytes.size() || !Bus()->IsBinaryMode() || !ByteDue()) return false;
   const std::uint8_t byte = bytes[sent];
-  Bus()->QueueByte(GetAddress(), static_cast<char>(byte), this);
+  if (!Bus()->QueueByte(GetAddress(), static_cast<char>(byte), this)) return false;
   checksum_ += byte;
   ++sent;
+  return true;
+}
+
+// Whatever the controller got stays in it, and it takes what comes next as the rest.
+bool CMachineSendProgram::EndIfLineGone() {
+  if (Bus()->IsLineStill(bytesLine_)) return false;
+  tickWait_ = false;
+  SetStopped(true);
+  Fail(programtext::LineLostAmidBytesText(HoldsIfStoppedNow()));
   return true;
 }
 
@@ -740,6 +752,7 @@ void CMachineSendProgram::OnTimeout(const std::string& command) {
     GoOnIn(kSizeAddress);
     return;
   }
+  if ((state_ == kSizeBytes || state_ == kProgramBytes) && EndIfLineGone()) return;
   SetStopped(true);
   // Lines went in, and program mode is left on them (or the controller still holds them in it).
   if (state_ == kLines || state_ == kChooseParameters) NoteEarlyEnd();

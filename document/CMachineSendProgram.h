@@ -125,6 +125,8 @@ private:
   void AskBaud(const std::string& value);
   void SendNumber(State next, const std::string& command);
   void StartSingleByteMode(State next);
+  // Ends the send when the line is no longer the one its bytes began on; true then.
+  bool EndIfLineGone();
   bool ByteDue();
   bool QueueDueByte(const std::vector<std::uint8_t>& bytes, std::uint32_t& sent);
   void QueueCount();
@@ -187,6 +189,8 @@ private:
   std::uint32_t countBytesSent_ = 0;
   // When the last raw byte went, or single-byte mode was seen; empty before that.
   std::optional<std::uint64_t> lastByteAt_;
+  // The port's opening the raw bytes go on.
+  std::uint64_t bytesLine_ = 0;
   // An answer (line, value) that came before the last of them.
   std::optional<std::pair<std::string, std::string>> earlyAnswer_;
   // A stop asked for while the count's bytes go waits for both to be out.

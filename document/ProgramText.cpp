@@ -65,6 +65,13 @@ std::string StoppedTransferText(ControllerHolds holds) {
   return "";
 }
 
+std::string LineLostAmidBytesText(ControllerHolds holds) {
+  const std::string holding = StoppedTransferText(holds);
+  return (holding.empty() ? holding : holding + "\r\n") +
+         "The line was lost amid the program's bytes: until it is reset, the controller may take what comes next "
+         "as program bytes.";
+}
+
 std::string BytesGoingInQuestion(unsigned secondsLeft) {
   return "The program is going into the controller: " + std::to_string(secondsLeft) +
          " s left.\r\nClose once it is stored?";

@@ -29,6 +29,9 @@ ITransferWindows::TransferChoiceSetup ChoiceSetup(const std::array<std::uint8_t,
                                                   int highestUserRegister);
 // What a stopped transfer says the controller holds; empty when its program was never touched.
 std::string StoppedTransferText(ControllerHolds holds);
+// A binary program's bytes cut short by the line: what the controller holds, and that it
+// still counts bytes.
+std::string LineLostAmidBytesText(ControllerHolds holds);
 // A close amid a binary program's bytes, which cannot be cut: wait for the store?
 std::string BytesGoingInQuestion(unsigned secondsLeft);
 // The question that offers a stopped compare's listing of the controller's former program.

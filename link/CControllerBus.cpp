@@ -112,6 +112,8 @@ void CControllerBus::ClosePort() {
   if (port_) port_->Close();
 }
 
+std::uint64_t CControllerBus::LineSession() const { return port_ ? port_->Session() : 0; }
+
 std::uint8_t CControllerBus::GetPortNumber() const { return port_ ? port_->GetPortNumber() : 0; }
 
 void CControllerBus::Log(const std::string& text) {

@@ -44,6 +44,9 @@ public:
   void Log(const std::string& text);
   void LogPortFree(const std::string& text);
   CSerialPort* Port() const { return port_.get(); }
+  // The port's opening the line is in, 0 while it is closed: see CSerialPort::Session.
+  std::uint64_t LineSession() const;
+  bool IsLineStill(std::uint64_t session) const { return session != 0 && LineSession() == session; }
 
   // Receiving and scheduling
   void OnLine(const std::string& line) override;

@@ -117,6 +117,7 @@ bool CSerialPort::Open(std::uint8_t port, int baud, std::uint8_t parity, std::ui
   if (!device_.ReadBackMatches()) return false;
   WaitForQuietLine();
   open_ = true;
+  ++session_;
   lastGood_ = current_;
   return true;
 }

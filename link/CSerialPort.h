@@ -23,6 +23,9 @@ public:
 
   bool Open(std::uint8_t port, int baud, std::uint8_t parity, std::uint8_t stopBits, std::uint8_t dataBits);
   bool IsOpen() const { return open_; }
+  // Which opening of the device the line is in; 0 while it is closed. A close, a loss or a
+  // re-open starts another, so a transfer can tell whether the line is still the one it began on.
+  std::uint64_t Session() const { return open_ ? session_ : 0; }
   // The device's descriptor, for waiting on its data; -1 when closed.
   int Handle() const { return device_.Handle(); }
   void GetSettings(std::uint8_t& port, int& baud, std::uint8_t& parity, std::uint8_t& stopBits,
@@ -82,6 +85,7 @@ private:
   std::string endSign_;
   CSerialPortSink* sink_;
   bool open_ = false;
+  std::uint64_t session_ = 0;
   std::string openFailure_;
   std::string path_;  // the device opened last
   platform::LineSettings lastGood_;

@@ -60,15 +60,19 @@ bool CTQx3xController::QueueCommand(const std::string& command, CRequester* owne
                                     const std::string& value) {
   if (!singleByteMode_) return QueueShared(command, owner, index, value);
   if (IsLockedAgainst(owner)) return false;
-  if (Bus()) Bus()->SendByte(command.empty() ? '\0' : command[0], "\r");
+  // Another line, or none, is not the one whose controller counts these bytes.
+  if (!Bus() || !Bus()->IsLineStill(downloadLine_)) return false;
+  Bus()->SendByte(command.empty() ? '\0' : command[0], "\r");
   lastByteTick_ = platform::Clock().TickMs();
   if (--binaryCount_ <= 0) EndSingleByteMode();
   return true;
 }
 
 void CTQx3xController::ForgetMachine(CRequester* machine) {
-  // A download whose operation has gone sends no more bytes: commands go out whole again.
+  // A download whose operation has gone sends no more bytes, and nobody awaits its answer:
+  // commands go out whole again, and at once.
   if (singleByteMode_ && machine && Requester() == machine) EndSingleByteMode();
+  if (downloadOutstanding_ && machine && Requester() == machine) downloadOwnerGone_ = true;
   CFamilyController::ForgetMachine(machine);
 }
 
@@ -106,7 +110,11 @@ void CTQx3xController::AfterWrite(const ControllerCommand& command, const std::s
   SwitchLineOnWrite(linetext::EqualsNoCase(commandText.substr(0, 4), "BAUD"));
   if (rescanRequest_) RequestRescan(false, true);
   downloadOutstanding_ = !InProgramMode() && Is(command, "CB", "22", "10");
-  if (downloadOutstanding_) lastByteTick_ = platform::Clock().TickMs();
+  if (downloadOutstanding_) {
+    lastByteTick_ = platform::Clock().TickMs();
+    downloadLine_ = Bus() ? Bus()->LineSession() : 0;
+    downloadOwnerGone_ = false;
+  }
   if (singleBytePending_) {
     singleBytePending_ = false;
     singleByteMode_ = true;
@@ -115,10 +123,22 @@ void CTQx3xController::AfterWrite(const ControllerCommand& command, const std::s
 }
 
 bool CTQx3xController::IsTimedOut(std::uint64_t now) {
+  if (DownloadCut()) return true;
   if (!CController::IsTimedOut(now)) return false;
   // A download is never cut short while its bytes go out.
   if (downloadOutstanding_) return now > lastByteTick_ + kDownloadQuietMs;
   return true;
+}
+
+bool CTQx3xController::DownloadCut() const {
+  if (!downloadOutstanding_ || !HasDeadline()) return false;
+  return downloadOwnerGone_ || !Bus() || !Bus()->IsLineStill(downloadLine_);
+}
+
+void CTQx3xController::OnTimeout() {
+  // However the download ended, its bytes are over: commands go out whole again.
+  if (singleByteMode_) EndSingleByteMode();
+  CFamilyController::OnTimeout();
 }
 
 void CTQx3xController::VerifyChecksum(std::string& line) {

@@ -17,6 +17,7 @@ public:
   void OnReceiveProgress(int bytesRemaining) override;
   void ForgetMachine(CRequester* machine) override;
   bool IsTimedOut(std::uint64_t now) override;
+  void OnTimeout() override;
   bool Go(CRequester* requester) override { return QueueCommand("GO", requester, "", ""); }
   bool Reset(CRequester* requester) override { return QueueCommand("RESET", requester, "", ""); }
   std::string EndProgramSign() override;
@@ -53,6 +54,8 @@ protected:
 
 private:
   void EndSingleByteMode();
+  // The download awaits its answer on a line, or for an operation, that has gone: none can come.
+  bool DownloadCut() const;
 
   int binaryCount_ = 0;
   bool singleByteMode_ = false;
@@ -60,4 +63,6 @@ private:
   std::uint16_t binarySum_ = 0;
   std::uint64_t lastByteTick_ = 0;
   bool downloadOutstanding_ = false;  // the command last written is CB22=10
+  std::uint64_t downloadLine_ = 0;    // the port's opening it was written on
+  bool downloadOwnerGone_ = false;
 };

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <tuple>
 #include <numeric>
 #include <optional>
 
@@ -318,5 +321,119 @@ TEST_F(SendBinaryProgramTest, TheLineFollowsTheSwitchToEightBitsAtAnyAddressHowe
     EXPECT_FALSE(h.h.questions.Saw("No response when sending program..."));
   }
 }
+
+// What ends a download amid its bytes, and how the line is back after it.
+struct Cut {
+  const char* name;
+  std::function<void(optest::OperationHarness&, CMachineSendProgram*)> now;
+  std::function<void(optest::OperationHarness&)> back;
+  bool lineLost;  // the port says so first
+  bool told;      // the send says what it leaves
+};
+
+// Where in the download it comes.
+struct Phase {
+  const char* name;
+  std::function<bool(optest::OperationHarness&, sim::SimTQx3x&)> reached;
+};
+
+void ReopenAtBaud(optest::OperationHarness& h, int baud) { ASSERT_TRUE(h.Bus()->ChangePortSettings(0, baud, 3, 0, 0)); }
+
+const Cut kCuts[] = {
+    {"LineLost", [](optest::OperationHarness& h, CMachineSendProgram*) { h.h.line.Hangup(); },
+     [](optest::OperationHarness& h) {
+       h.h.line.Replug();
+       ::setenv("QV_COM1", h.h.line.SlavePath().c_str(), 1);
+       ASSERT_TRUE(h.Bus()->ChangePortSettings(1, 0, 3, 0, 0));
+     },
+     true, true},
+    {"PortClosed", [](optest::OperationHarness& h, CMachineSendProgram*) { h.Bus()->ClosePort(); },
+     [](optest::OperationHarness& h) { ASSERT_TRUE(h.Bus()->ChangePortSettings(1, 0, 3, 0, 0)); }, false, true},
+    {"PortReopened", [](optest::OperationHarness& h, CMachineSendProgram*) { ReopenAtBaud(h, 19200); },
+     [](optest::OperationHarness& h) { ReopenAtBaud(h, 9600); }, false, true},
+    {"OperationDeleted", [](optest::OperationHarness&, CMachineSendProgram* send) { delete send; },
+     [](optest::OperationHarness&) {}, false, false},
+};
+
+const Phase kPhases[] = {
+    {"BetweenTheCountsBytes",
+     [](optest::OperationHarness& h, sim::SimTQx3x& sim) {
+       return std::count(h.Wire().begin(), h.Wire().end(), "RX32=2") == 1 && sim.LastDownload().size() == 1;
+     }},
+    {"AmidTheProgramsBytes",
+     [](optest::OperationHarness& h, sim::SimTQx3x& sim) {
+       return std::count(h.Wire().begin(), h.Wire().end(), "RX32=300") == 1 && sim.LastDownload().size() == 100;
+     }},
+};
+
+// A send that a failed step leaves running goes before the windows it reports to.
+class EndsFirst {
+public:
+  explicit EndsFirst(const CGuarded<CMachineSendProgram>& kept) : kept_(kept) {}
+  ~EndsFirst() { delete kept_.get(); }
+
+private:
+  const CGuarded<CMachineSendProgram>& kept_;
+};
+
+class SendBinaryProgramCut : public SendBinaryProgramTest,
+                             public ::testing::WithParamInterface<std::tuple<const Cut*, const Phase*>> {};
+
+// A download cut amid its bytes ends at once: nothing more is written or counted, the send
+// says what the controller is left with, and once it is reset the line serves again.
+TEST_P(SendBinaryProgramCut, EndsAtOnceAndTheLineServesAgainOnceTheControllerIsReset) {
+  const Cut& cut = *std::get<0>(GetParam());
+  const Phase& phase = *std::get<1>(GetParam());
+  const std::string lostPath = t.h.line.SlavePath();
+  const std::vector<std::uint8_t> image = Image(300);
+  auto* send = new CMachineSendProgram(t.Bus(), 0, image, &view, options);
+  const CGuarded<CMachineSendProgram> kept(send);
+  const EndsFirst endsFirst(kept);
+  bool cutDone = false;
+  std::size_t heard = 0;
+  std::size_t bars = 0;
+  std::size_t said = 0;
+  t.afterTick = [&] {
+    if (cutDone || !kept || !phase.reached(t, tq)) return;
+    cutDone = true;
+    heard = tq.LastDownload().size();
+    bars = windows.programBar.size();
+    said = t.h.questions.Texts().size();
+    cut.now(t, kept.get());
+  };
+  send->Start();
+  ASSERT_TRUE(t.RunUntil([&] { return cutDone; }, 60000));
+  t.afterTick = nullptr;
+  EXPECT_TRUE(t.RunUntil([&] { return t.machines.LiveCount() == 1; }, 5)) << "the send ends at once";
+  t.h.RunFor(200);
+  EXPECT_EQ(tq.LastDownload().size(), heard) << "no byte is written after it";
+  EXPECT_EQ(windows.programBar.size(), bars) << "nor counted";
+  EXPECT_EQ(windows.openProgress, 0);
+  std::vector<std::string> expected;
+  if (cut.lineLost) expected.push_back("The serial line " + lostPath + " was lost.");
+  if (cut.told)
+    expected.push_back(
+        "Program transfer stopped!\r\nThe controller now holds an incomplete program.\r\nThe line was lost amid the "
+        "program's bytes: until it is reset, the controller may take what comes next as program bytes.");
+  const std::vector<std::string>& texts = t.h.questions.Texts();
+  EXPECT_EQ(std::vector<std::string>(texts.begin() + static_cast<std::ptrdiff_t>(said), texts.end()), expected);
+
+  tq.ResetByHand();
+  cut.back(t);
+  linktest::RecordingRequester reader;
+  ASSERT_TRUE(t.Bus()->QueryProgramStatus(0, &reader));
+  EXPECT_TRUE(t.RunUntil([&] { return !reader.events.empty(); }, 1000)) << "the line is free at once";
+  EXPECT_EQ(reader.events, std::vector<std::string>{"answer:Y\r|Y\r"});
+  Send(image);
+  EXPECT_EQ(tq.ProgramImage(), image);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "Program sent and saved in EEPROM"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SendBinaryProgramCut,
+                         ::testing::Combine(::testing::Values(&kCuts[0], &kCuts[1], &kCuts[2], &kCuts[3]),
+                                            ::testing::Values(&kPhases[0], &kPhases[1])),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param)->name) + "_" + std::get<1>(info.param)->name;
+                         });
 
 }  // namespace

@@ -33,6 +33,9 @@ public:
   // The next upload longer than bytes stops after that many, with no line after it, as
   // when the controller is reset or the cable pulled mid-block.
   void CutUploadAfter(std::size_t bytes) { cutAfter_ = bytes; }
+  // Reset by hand, as after a download cut short: the bytes it still waited for are given
+  // up and it takes lines again. The line format stays the test's.
+  void ResetByHand() { rawWanted_ = 0; }
 
   std::size_t RawBytesWanted() const override { return rawWanted_; }
   std::vector<Transmission> HearRaw(char byte) override;
