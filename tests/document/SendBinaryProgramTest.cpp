@@ -391,12 +391,14 @@ TEST_P(SendBinaryProgramCut, EndsAtOnceAndTheLineServesAgainOnceTheControllerIsR
   const EndsFirst endsFirst(kept);
   bool cutDone = false;
   std::size_t heard = 0;
+  std::uint64_t written = 0;
   std::size_t bars = 0;
   std::size_t said = 0;
   t.afterTick = [&] {
     if (cutDone || !kept || !phase.reached(t, tq)) return;
     cutDone = true;
     heard = tq.LastDownload().size();
+    written = t.Bus()->Port()->BytesSent();
     bars = windows.programBar.size();
     said = t.h.questions.Texts().size();
     cut.now(t, kept.get());
@@ -406,7 +408,8 @@ TEST_P(SendBinaryProgramCut, EndsAtOnceAndTheLineServesAgainOnceTheControllerIsR
   t.afterTick = nullptr;
   EXPECT_TRUE(t.RunUntil([&] { return t.machines.LiveCount() == 1; }, 5)) << "the send ends at once";
   t.h.RunFor(200);
-  EXPECT_EQ(tq.LastDownload().size(), heard) << "no byte is written after it";
+  EXPECT_EQ(t.Bus()->Port()->BytesSent(), written) << "no byte is written after it";
+  EXPECT_EQ(tq.LastDownload().size(), heard);
   EXPECT_EQ(windows.programBar.size(), bars) << "nor counted";
   EXPECT_EQ(windows.openProgress, 0);
   std::vector<std::string> expected;
