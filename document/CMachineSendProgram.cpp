@@ -760,7 +760,7 @@ void CMachineSendProgram::OnTimeout(const std::string& command) {
   if (!collector.empty()) {
     collector += "\r\nPlease correct the problem.";
   } else {
-    collector = "No response when sending program...\r\nCommand: \"" + Named(command) + "\"";
+    collector = WithUnreadAnswer("No response when sending program...\r\nCommand: \"" + Named(command) + "\"");
   }
   if (state_ == kLines) {
     // No line went out when the program-mode command itself got no answer.

@@ -99,12 +99,12 @@ const Row kRules[] = {
     // The terminal and the poll list show what came back, whatever it names.
     {AnswerReading::kAsGiven, kAny, nullptr, Shape::kAny, Kind::kAnyLine},
     // A program line is answered by the prompt.
-    {kAny, kAny, nullptr, Shape::kProgramLine, Kind::kAnyLine},
+    {kAny, kAny, nullptr, Shape::kProgramLine, Kind::kAnyReadableLine},
     // An answer awaited by a text, over several lines or as a block may name anything.
     {kAny, kAny, nullptr, Shape::kOpenEnded, Kind::kAnyLine},
-    {kAny, kAny, nullptr, Shape::kUnnamed, Kind::kAnyLine},
+    {kAny, kAny, nullptr, Shape::kUnnamed, Kind::kAnyReadableLine},
     // The upload ends in its checksum line, with or without a block before it.
-    {kAny, Family::kTQx3x, "MR1=4", Shape::kAny, Kind::kAnyLine},
+    {kAny, Family::kTQx3x, "MR1=4", Shape::kAny, Kind::kAnyReadableLine},
     // The actual position is no value of the list, yet always comes back as "AP=...".
     {kAny, Family::kKdv2x, "AP", Shape::kRead, Kind::kOwnNameOnly},
     // The family names the values its list holds: a bare line is left-over output.
@@ -131,8 +131,22 @@ AnswerRule AnswerRule::For(const ControllerCommand& command, const CommandExpect
   return AnswerRule(Kind::kNotAnotherName, name);
 }
 
+bool AnswerRule::NamesCommand(const std::string& line) { return NameOfAnswer(line).has_value(); }
+
+bool AnswerRule::IsUnreadable(const std::string& line) {
+  // The letters that control codes stand for lie above ASCII.
+  const auto isText = [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x80 || std::isalnum(byte) != 0;
+  };
+  const auto isEnd = [](char c) { return c == '\r' || c == '\n'; };
+  return !std::all_of(line.begin(), line.end(), isEnd) && std::none_of(line.begin(), line.end(), isText);
+}
+
 bool AnswerRule::IsAnswer(const std::string& line) const {
   if (kind_ == Kind::kAnyLine) return true;
+  if (IsUnreadable(line)) return false;
+  if (kind_ == Kind::kAnyReadableLine) return true;
   const std::optional<CommandName> own = SplitName(name_);
   if (!own) return true;
   const std::optional<CommandName> named = NameOfAnswer(line);

@@ -7,13 +7,15 @@
 #include "link/ControllerCommand.h"
 
 // Whose answer a received line is: the outstanding command's, or output
-// that answers nothing and goes to the idle operation.
+// that answers nothing and goes to the idle operation. A line of neither
+// letters nor digits answers only where any line does.
 class AnswerRule {
 public:
   enum class Kind {
-    kAnyLine,         // whatever comes answers
-    kNotAnotherName,  // a line naming another command does not
-    kOwnNameOnly,     // only a line carrying the command's name does
+    kAnyLine,          // whatever comes answers
+    kAnyReadableLine,  // any line QV can read: a program line's prompt, whatever it names
+    kNotAnotherName,   // a line naming another command does not
+    kOwnNameOnly,      // only a line carrying the command's name does
   };
 
   // The rule for a command as it goes out, from what the command is, how
@@ -23,6 +25,10 @@ public:
                         AnswerReading reading, const std::string& family);
   // No command outstanding: every line is nobody's in particular.
   static AnswerRule AnyLine() { return AnswerRule(Kind::kAnyLine, ""); }
+  // "AP=5", "3TDIR=1": the line names a command, whichever.
+  static bool NamesCommand(const std::string& line);
+  // Text, but neither a letter nor a digit: nothing an answer is made of.
+  static bool IsUnreadable(const std::string& line);
 
   bool IsAnswer(const std::string& line) const;
 

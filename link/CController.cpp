@@ -74,9 +74,12 @@ void CController::OnTimeout() {
   const bool parts = partAnswers_;
   const std::string collected = collected_;
   const std::string command = writtenText_;
+  const std::string unread = unreadAnswer_;
   ClearCurrent();
   if (!requester) return;
-  if (!answered) {
+  if (!answered && !unread.empty()) {
+    requester->OnUnreadAnswer(command, unread);
+  } else if (!answered) {
     requester->OnTimeout(command);
   } else if (parts) {
     requester->OnAnswer("", "");
@@ -91,6 +94,7 @@ void CController::ClearCurrent() {
   deadline_.reset();
   awaitedText_.clear();
   replyLines_ = 0;
+  unreadAnswer_.clear();
 }
 
 void CController::ForgetMachine(CRequester* machine) {
@@ -196,6 +200,7 @@ void CController::BeginCommand(const std::string& text, const std::string& writt
   writtenText_ = written;
   answerRule_ = AnswerRule::AnyLine();
   collected_.clear();
+  unreadAnswer_.clear();
 }
 
 bool CController::SendNextShared() {
@@ -297,6 +302,8 @@ bool CController::OnLineShared(std::string line) {
   if (requester && requester_ != requester) requester = nullptr;
   if (!numbered && requester && !answerRule_.IsAnswer(line)) {
     // Left-over output, or a late answer to a command that ended: this one waits on for its own.
+    // A line naming nothing may have been its answer: its time-out says so.
+    if (!AnswerRule::NamesCommand(line)) unreadAnswer_ = line;
     if (idle_) idle_->OnAnswer(line, ValueOf(line));
     return false;
   }

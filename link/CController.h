@@ -170,6 +170,7 @@ private:
   std::string commandText_;
   std::string writtenText_;
   AnswerRule answerRule_ = AnswerRule::AnyLine();
+  std::string unreadAnswer_;  // the last line naming nothing refused as the outstanding command's answer
   std::uint8_t address_;
   CControllerBus* bus_;
   bool checksumMode_;

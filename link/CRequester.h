@@ -14,6 +14,8 @@ public:
   virtual void OnAnswer(const std::string& answer, const std::string& value) = 0;
   virtual bool OnPartAnswer(const std::string& line) = 0;
   virtual void OnTimeout(const std::string& command) = 0;
+  // The deadline passed after a line came that QV could not take as the answer.
+  virtual void OnUnreadAnswer(const std::string& command, const std::string&) { OnTimeout(command); }
   virtual void OnBinaryData(std::vector<std::uint8_t> data) = 0;
   virtual void OnError(int code, const std::string& answerLine, const std::string& command) = 0;
   virtual void OnWarning(int code, const std::string& answerLine, const std::string& command) = 0;

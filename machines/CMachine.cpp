@@ -51,6 +51,19 @@ std::string CMachine::Named(const std::string& commandLine) const {
   return machinetext::WithoutAddress(commandLine, address_);
 }
 
+void CMachine::OnUnreadAnswer(const std::string& command, const std::string& line) {
+  const CGuarded<CMachine> self(this);
+  unreadAnswer_ = line;
+  OnTimeout(command);
+  if (CMachine* still = self.get()) still->unreadAnswer_.clear();
+}
+
+std::string CMachine::WithUnreadAnswer(const std::string& message) const {
+  if (unreadAnswer_.empty()) return message;
+  const std::string said = machinetext::CannotRead(unreadAnswer_);
+  return message.empty() ? said : message + "\r\n" + said;
+}
+
 void CMachine::RefuseAnswer(const std::string& answerLine, const std::string& command) {
   // Its error handling may end the operation; then there is nothing to go on with.
   const CGuarded<CMachine> self(this);

@@ -27,6 +27,8 @@ public:
   void OnAnswer(const std::string& answer, const std::string& value) override = 0;
   bool OnPartAnswer(const std::string& line) override = 0;
   void OnTimeout(const std::string& command) override = 0;
+  // A time-out whose messages say what came instead of the answer.
+  void OnUnreadAnswer(const std::string& command, const std::string& line) override;
   virtual void Start() = 0;
   void OnBinaryData(std::vector<std::uint8_t> data) override;
   void OnError(int code, const std::string& answerLine, const std::string& command) override;
@@ -64,6 +66,10 @@ protected:
   // A command line the controller hands back, named as the program wrote it:
   // a message at address 3 says "VM=1135", not "3VM=1135".
   std::string Named(const std::string& commandLine) const;
+  // While a time-out came after a line QV could not read: message followed by
+  // what the controller said; otherwise message as it is.
+  std::string WithUnreadAnswer(const std::string& message) const;
+  bool HasUnreadAnswer() const { return !unreadAnswer_.empty(); }
 
 private:
   void Collect(const char* kind, const std::string& answerLine, const std::string& command);
@@ -73,6 +79,7 @@ private:
   bool wantsPartAnswers_ = false;
   std::uint8_t address_;
   std::string messages_;
+  std::string unreadAnswer_;  // only while OnTimeout runs for it
   std::vector<CGuarded<CMachine>> children_;
   bool aborting_ = false;
   CLifetime lifetime_;

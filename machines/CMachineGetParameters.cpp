@@ -310,7 +310,7 @@ void CMachineGetParameters::OnTimeout(const std::string& command) {
   } else if ((state_ == kValue || state_ == kElement) && current_) {
     // By its name, not the line sent: that may carry the address and the checksum.
     const std::string asked = current_->GetName() + (state_ == kElement ? std::to_string(currentIndex_ - 1) : "");
-    platform::ShowMessage("No response from controller for: \"" + asked + "\"");
+    platform::ShowMessage(WithUnreadAnswer("No response from controller for: \"" + asked + "\""));
   }
   Fail();
 }

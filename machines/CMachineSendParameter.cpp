@@ -117,6 +117,7 @@ void CMachineSendParameter::NotReceived() {
 
 // Once nothing more is to come it goes; a read-back still queued keeps it.
 void CMachineSendParameter::OnTimeout(const std::string&) {
+  if (HasUnreadAnswer()) platform::ShowMessage(WithUnreadAnswer(""));
   if (!writePending_ && outstanding_ > 0) NotReceived();
   writePending_ = false;
   if (outstanding_ > 0) --outstanding_;

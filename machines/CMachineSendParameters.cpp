@@ -367,6 +367,8 @@ void CMachineSendParameters::OnTimeout(const std::string&) {
     Fail();
     return;
   }
+  // A value answered with a line QV cannot read is refused as by an error reply.
+  if (HasUnreadAnswer()) Refused(WithUnreadAnswer(""));
   MessageCollector().clear();
   if (GetAddress() != 0) {
     currentFailed_ = true;

@@ -54,6 +54,10 @@ ProgramCheck AfterProgramState(const std::string& answer, const std::string& que
   return AskOkCancel(question) ? ProgramCheck::kHaltFirst : ProgramCheck::kCancelled;
 }
 
+std::string CannotRead(const std::string& line) {
+  return "The controller answered \"" + Without(line, "\r\n") + "\", which QV cannot read.";
+}
+
 bool ShowCollected(std::string& collector) {
   if (collector.empty()) return false;
   platform::ShowMessage(collector);

@@ -23,6 +23,8 @@ bool SaysProgramRuns(const std::string& answer);
 // agreed to question), or give up.
 enum class ProgramCheck { kGoOn, kHaltFirst, kCancelled };
 ProgramCheck AfterProgramState(const std::string& answer, const std::string& question);
+// That the controller answered line, which QV cannot read.
+std::string CannotRead(const std::string& line);
 // Shows the collected error and warning lines, if any, and empties them.
 bool ShowCollected(std::string& collector);
 // A question with OK and Cancel; true for OK.

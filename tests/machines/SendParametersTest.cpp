@@ -172,11 +172,14 @@ TEST_F(SendParametersTest, RefusedValuesAreRetriedOnceAndListed) {
     std::vector<std::string> refusedNames;
     std::vector<std::string> reply;  // empty: silence
     std::string title;
+    const char* listed = nullptr;  // what the list says of each; null: the reply's line
   };
   const Case cases[] = {
       {0, {"DIF"}, {"E12:Value out of range"}, "The following parameter could NOT be set in controller:"},
       {0, {"DIF", "PIF"}, {"E12:Value out of range"}, "The following parameters could NOT be set in controller:"},
       {3, {"DIF"}, {}, "The following parameter could NOT be set in controller:"},
+      {0, {"DIF"}, {"@#?%&"}, "The following parameter could NOT be set in controller:",
+       "The controller answered \"@#?%&\", which QV cannot read."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.refusedNames.size());
@@ -198,7 +201,7 @@ TEST_F(SendParametersTest, RefusedValuesAreRetriedOnceAndListed) {
     for (const std::string& name : c.refusedNames) {
       const std::string line = prefix + name + "=1";
       EXPECT_EQ(std::count(fresh.Wire().begin(), fresh.Wire().end(), line), 2) << line;
-      expected.push_back({name + "=1:", c.reply.empty() ? "" : c.reply[0]});
+      expected.push_back({name + "=1:", c.listed ? c.listed : c.reply.empty() ? "" : c.reply[0]});
     }
     EXPECT_EQ(shown.title, c.title);
     ASSERT_EQ(shown.rows.size(), expected.size());

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "document/CMachineSendProgram.h"
+#include "machines/CMachineGetParameters.h"
+#include "parameters/CParameters.h"
+#include "tests/document/TransferTestKit.h"
+#include "tests/machines/OperationTestKit.h"
+#include "tests/machines/ParameterTestKit.h"
+
+namespace {
+
+const std::string kProgram = "MA=100\r\nWT=50\r\nJP0\r\n";
+const std::string kGarbage = "@#?%&";
+const std::string kCannotRead = "The controller answered \"@#?%&\", which QV cannot read.";
+
+// One controller, one operation and the windows it talks to.
+struct Rig {
+  optest::OperationHarness h;
+  optest::InstalledTransfers transfers;
+  transfertest::RecordingWindows windows;
+  transfertest::RecordingView view;
+  ProgramFlowOptions options;
+  optest::RecordingAnswer answer;
+  std::unique_ptr<CParameters> set;
+
+  CParameters& Set() {
+    if (!set) set = h.Bus()->CopyCommandList(0);
+    return *set;
+  }
+};
+
+void ReadPage(Rig& r) { r.Set().GetParameters(1, &r.answer, true)->Start(); }
+void SingleCommand(Rig& r) { r.h.starter.StartSingleCommand(r.h.Bus(), 0, "AC"); }
+void WriteValue(Rig& r) { r.Set().SendParameter(r.Set().Find("AC"), &r.answer); }
+void SendProgram(Rig& r) { (new CMachineSendProgram(r.h.Bus(), 0, kProgram, &r.view, r.options))->Start(); }
+
+struct UnreadCase {
+  const char* legend;
+  bool tqx;
+  const char* asked;  // as the controller hears it; "AC=" stands for every value
+  bool answered;      // false: no line at all
+  void (*start)(Rig&);
+  const char* said;   // the operation's own message; "" when it has none
+};
+
+// A line that came but that QV cannot take is said as what it is, after the
+// operation's own message; a controller that says nothing keeps that message alone.
+TEST(UnreadAnswerTest, IsSaidAfterTheOperationsOwnMessage) {
+  const UnreadCase cases[] = {
+      {"page read KDV2x", false, "AC", true, ReadPage, "No response from controller for: \"AC\""},
+      {"page read TQx3x", true, "AC", true, ReadPage, "No response from controller for: \"AC\""},
+      {"single command", false, "AC", true, SingleCommand, "Timeout after: \"AC\""},
+      {"value write KDV2x", false, "AC=", true, WriteValue, ""},
+      {"value write TQx3x", true, "AC=", true, WriteValue, ""},
+      {"mode read before a send", false, "MO", true, SendProgram,
+       "No response when sending program...\r\nCommand: \"MO\""},
+      {"program line KDV2x", false, "WT=50", true, SendProgram,
+       "No response when sending program...\r\nCommand: \"WT=50\""},
+      {"program line TQx3x", true, "WT=50", true, SendProgram,
+       "No response when sending program...\r\nCommand: \"WT=50\""},
+      {"page read, silent", false, "AC", false, ReadPage, "No response from controller for: \"AC\""},
+      {"program line, silent", true, "WT=50", false, SendProgram,
+       "No response when sending program...\r\nCommand: \"WT=50\""},
+  };
+  for (const UnreadCase& c : cases) {
+    SCOPED_TRACE(c.legend);
+    Rig r;
+    sim::SimController& controller = c.tqx ? static_cast<sim::SimController&>(r.h.Tqx()) : r.h.Kdv();
+    controller.Reply(c.asked, c.answered ? std::vector<std::string>{kGarbage} : std::vector<std::string>{});
+    c.start(r);
+    ASSERT_TRUE(r.h.RunUntilIdle(30000));
+    const std::string own = c.said;
+    const std::string expected = !c.answered ? own : own.empty() ? kCannotRead : own + "\r\n" + kCannotRead;
+    EXPECT_EQ(r.h.h.questions.Texts(), std::vector<std::string>{expected});
+  }
+}
+
+}  // namespace
