@@ -18,6 +18,7 @@ namespace {
 const std::string kProgram = "MA=100\r\nWT=50\r\nJP0\r\n";
 const std::string kGarbage = "@#?%&";
 const std::string kCannotRead = "The controller answered \"@#?%&\", which QV cannot read.";
+const char* const kIncomplete = "Program transfer stopped!\r\nThe controller now holds an incomplete program.";
 
 // One controller, one operation and the windows it talks to.
 struct Rig {
@@ -47,6 +48,7 @@ struct UnreadCase {
   bool answered;      // false: no line at all
   void (*start)(Rig&);
   const char* said;   // the operation's own message; "" when it has none
+  const char* then = "";  // what follows it: what the controller now holds
 };
 
 // A line that came but that QV cannot take is said as what it is, after the
@@ -61,12 +63,12 @@ TEST(UnreadAnswerTest, IsSaidAfterTheOperationsOwnMessage) {
       {"mode read before a send", false, "MO", true, SendProgram,
        "No response when sending program...\r\nCommand: \"MO\""},
       {"program line KDV2x", false, "WT=50", true, SendProgram,
-       "No response when sending program...\r\nCommand: \"WT=50\""},
+       "No response when sending program...\r\nCommand: \"WT=50\"", kIncomplete},
       {"program line TQx3x", true, "WT=50", true, SendProgram,
-       "No response when sending program...\r\nCommand: \"WT=50\""},
+       "No response when sending program...\r\nCommand: \"WT=50\"", kIncomplete},
       {"page read, silent", false, "AC", false, ReadPage, "No response from controller for: \"AC\""},
       {"program line, silent", true, "WT=50", false, SendProgram,
-       "No response when sending program...\r\nCommand: \"WT=50\""},
+       "No response when sending program...\r\nCommand: \"WT=50\"", kIncomplete},
   };
   for (const UnreadCase& c : cases) {
     SCOPED_TRACE(c.legend);
@@ -77,7 +79,9 @@ TEST(UnreadAnswerTest, IsSaidAfterTheOperationsOwnMessage) {
     ASSERT_TRUE(r.h.RunUntilIdle(30000));
     const std::string own = c.said;
     const std::string expected = !c.answered ? own : own.empty() ? kCannotRead : own + "\r\n" + kCannotRead;
-    EXPECT_EQ(r.h.h.questions.Texts(), std::vector<std::string>{expected});
+    std::vector<std::string> texts{expected};
+    if (*c.then) texts.emplace_back(c.then);
+    EXPECT_EQ(r.h.h.questions.Texts(), texts);
   }
 }
 
