@@ -3,7 +3,7 @@
 //
 //   qvsim [--checksum] [--crlf] [--warn-only NAME] [--silent-from NAME] [--noise-first BYTES]
 //         [--reply COMMAND LINES] [--chatter-from NAME MS] [--cut-upload BYTES] [--unasked RATE]
-//         [--program BYTES] [--sum-bits BITS] [KDV20P:0] [TQN30:3] ...
+//         [--program BYTES] [--sum-bits BITS] [--baud-answer FORM] [KDV20P:0] [TQN30:3] ...
 //   (model:address; default KDV20P:0)
 //
 // --checksum: every controller starts in checksum mode.
@@ -20,6 +20,8 @@
 // --cut-upload BYTES: a TQx3x's first upload longer than BYTES stops after that many.
 // --program BYTES: a TQx3x holds a binary program of BYTES bytes (0 to 65535).
 // --sum-bits BITS: a TQx3x cuts the sums it says after "chs=" to BITS bits (16 or 32).
+// --baud-answer FORM: every controller answers a BAUD write in its old settings and then
+// switches ("old"), switches and answers in the new ones ("new"), or switches silently ("none").
 // --unasked RATE: at SIGUSR1 every controller starts saying "P=000001", "P=000002" and on
 // unasked, RATE lines a second, or with "wire" as many as its baud carries; the next SIGUSR1
 // stops them. Send it once QV has found the controllers, so that the scan hears none of it.
@@ -34,6 +36,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -79,6 +82,14 @@ std::vector<std::uint8_t> ProgramOf(std::size_t bytes) {
 }
 
 // Removes the flag from the arguments; true when it was there.
+std::optional<sim::SimFamilyController::BaudAnswer> BaudAnswerOf(const std::string& form) {
+  using Form = sim::SimFamilyController::BaudAnswer;
+  if (form == "old") return Form::kInOldSettings;
+  if (form == "new") return Form::kInNewSettings;
+  if (form == "none") return Form::kNone;
+  return std::nullopt;
+}
+
 bool TakeFlag(std::vector<std::string>& arguments, const char* flag) {
   const auto at = std::find(arguments.begin(), arguments.end(), flag);
   if (at == arguments.end()) return false;
@@ -99,6 +110,7 @@ int main(int argc, char** argv) {
   long cutUpload = -1;
   long programBytes = -1;
   unsigned sumBits = 32;
+  std::optional<sim::SimFamilyController::BaudAnswer> baudAnswer;
   double unasked = -1;
   const bool checksum = TakeFlag(wanted, "--checksum");
   const bool crlf = TakeFlag(wanted, "--crlf");
@@ -123,7 +135,7 @@ int main(int argc, char** argv) {
       return 2;
     }
     if (*at != "--warn-only" && *at != "--silent-from" && *at != "--noise-first" && *at != "--cut-upload" &&
-        *at != "--unasked" && *at != "--program" && *at != "--sum-bits") {
+        *at != "--unasked" && *at != "--program" && *at != "--sum-bits" && *at != "--baud-answer") {
       ++at;
       continue;
     }
@@ -141,6 +153,12 @@ int main(int argc, char** argv) {
       programBytes = std::clamp(std::atol(std::next(at)->c_str()), 0L, 65535L);
     } else if (*at == "--sum-bits") {
       sumBits = static_cast<unsigned>(std::atoi(std::next(at)->c_str()));
+    } else if (*at == "--baud-answer") {
+      baudAnswer = BaudAnswerOf(*std::next(at));
+      if (!baudAnswer) {
+        std::fprintf(stderr, "qvsim: --baud-answer takes old, new or none\n");
+        return 2;
+      }
     } else if (*at == "--unasked") {
       unasked = *std::next(at) == "wire" ? 0 : std::atof(std::next(at)->c_str());
     } else {
@@ -163,6 +181,8 @@ int main(int argc, char** argv) {
     for (const std::string& name : warnOnly) controller->WarningOnlyFor(name, 3, "Value clipped");
     if (!silentFrom.empty()) controller->SilentFrom(silentFrom);
     if (!chatterFrom.empty()) controller->ChatterFrom(chatterFrom, chatterMs);
+    if (auto* family = dynamic_cast<sim::SimFamilyController*>(controller.get()); family && baudAnswer)
+      family->AnswerBaud(*baudAnswer);
     if (auto* tq = dynamic_cast<sim::SimTQx3x*>(controller.get())) {
       if (cutUpload >= 0) tq->CutUploadAfter(static_cast<std::size_t>(cutUpload));
       if (programBytes >= 0) tq->SetProgramImage(ProgramOf(static_cast<std::size_t>(programBytes)));
