@@ -176,7 +176,11 @@ TEST_F(TQx3xSheetTest, ErrorsAreReadShownAndTheHistoryCleared) {
   }
 }
 
-TEST_F(TQx3xSheetTest, RefreshAllReadsEveryPageAndTheErrorsShowWithoutASecondRead) {
+// A controller ending its lines with CR, or with CR LF.
+class TQx3xSheetLineEndTest : public TQx3xSheetTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(TQx3xSheetLineEndTest, RefreshAllReadsEveryPageAndTheErrorsShowWithoutASecondRead) {
+  tqx.SetLineEnd(GetParam());
   ASSERT_NO_FATAL_FAILURE(Start());
   CDlgTQx3x* sheet = Open();
   ASSERT_NE(sheet, nullptr);
@@ -198,6 +202,9 @@ TEST_F(TQx3xSheetTest, RefreshAllReadsEveryPageAndTheErrorsShowWithoutASecondRea
   EXPECT_EQ(Lines(*List(*sheet, CDlgTQx3xErrors::kOldList)), std::vector<std::string>{"E5:Position error"});
   EXPECT_TRUE(sheet->MainPage()->IsRead()) << "shown again later it keeps its values";
 }
+
+INSTANTIATE_TEST_SUITE_P(LineEnds, TQx3xSheetLineEndTest, ::testing::Values("\r", "\r\n"),
+                         [](const auto& info) { return std::string(info.index == 0 ? "CR" : "CRLF"); });
 
 TEST_F(TQx3xSheetTest, ClosedByTheFrameBeforeTheOpeningCheckEnds) {
   ASSERT_NO_FATAL_FAILURE(Start());
