@@ -230,8 +230,12 @@ TEST_F(ProfileWindowTest, NamingTheCurvesInTheReadoutLeavesTheWindowItsSize) {
 
 // 10 samples 50 ms apart: the whole move of 1000 counts at up to 3000 counts/s, with
 // 60 ms to speed and 60 ms to rest.
-TEST_F(ProfileWindowTest, TheSimulatedControllersOwnMoveIsCapturedAndPlotted) {
+// A controller ending its lines with CR, or with CR LF.
+class ProfileLineEndTest : public ProfileWindowTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ProfileLineEndTest, TheSimulatedControllersOwnMoveIsCapturedAndPlotted) {
   scriptedCapture = false;
+  kdv.SetLineEnd(GetParam());
   Start();
   kdv.Store().Set("VM", std::nullopt, "3000");
   kdv.Store().Set("AC", std::nullopt, "50000");
@@ -254,6 +258,9 @@ TEST_F(ProfileWindowTest, TheSimulatedControllersOwnMoveIsCapturedAndPlotted) {
   EXPECT_FLOAT_EQ(b.m_afTime[9], 450.0f);
   EXPECT_TRUE(h.questions.Texts().empty()) << h.questions.Texts()[0];
 }
+
+INSTANTIATE_TEST_SUITE_P(LineEnds, ProfileLineEndTest, ::testing::Values("\r", "\r\n"),
+                         [](const auto& info) { return std::string(info.index == 0 ? "CR" : "CRLF"); });
 
 TEST_F(ProfileWindowTest, AFileOfTheWrongLengthIsRefusedAndThePlotStays) {
   Start();
