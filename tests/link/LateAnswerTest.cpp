@@ -188,9 +188,10 @@ TEST_F(LateAnswerTest, ALineWithoutANameDoesNotAnswerAReadTheFamilyAnswersByName
   }
 }
 
-// Every reader against every form its answer may come in: the line is its
-// answer, or goes where unasked output goes while the reader waits on. A
-// bare line answers where the reader takes the whole line as the value.
+// Every reader against every form its answer may come in, each with its lines
+// ended by CR and by CR LF: the line is its answer, or goes where unasked
+// output goes while the reader waits on. A bare line answers where the reader
+// takes the whole line as the value; the terminal and the poll list take any.
 TEST_F(LateAnswerTest, EachReaderTakesTheFormsOfAnswerItsRuleTakes) {
   enum Form { kNamed, kBare, kOtherName, kLeftOverFirst, kForms };
   const char* const formNames[kForms] = {"named", "bare", "another command's name", "a bare line left over first"};
@@ -223,13 +224,17 @@ TEST_F(LateAnswerTest, EachReaderTakesTheFormsOfAnswerItsRuleTakes) {
        {took("MO=5\r"), timedOut + "MO", timedOut + "MO", took("MO=5\r")}},
       {"listing", false, "LIST", AnswerReading::kByName, {"ENDP"},
        {took("LIST=5\rENDP\r"), took("5\rENDP\r"), took("XA3=0\rENDP\r"), took("-1\rLIST=5\rENDP\r")}},
+      {"terminal or poll list", false, "TDIR", AnswerReading::kAsGiven, {},
+       {took("TDIR=5\r"), took("5\r"), took("XA3=0\r"), took("-1\r")}},
   };
   for (const Reader& reader : readers) {
-    for (int form = 0; form < kForms; ++form) {
-      SCOPED_TRACE(std::string(reader.legend) + ", " + formNames[form]);
+    for (int form = 0; form < kForms * 2; ++form) {
+      const bool crlf = form >= kForms;
+      SCOPED_TRACE(std::string(reader.legend) + ", " + formNames[form % kForms] + (crlf ? ", CR LF" : ""));
       sim::SimFamilyController& sim = reader.tqx3x ? static_cast<sim::SimFamilyController&>(Tqx()) : Kdv();
+      if (crlf) sim.SetLineEnd("\r\n");
       LinkHarness& h = *harness;
-      std::vector<std::string> lines = forms(reader.command)[form];
+      std::vector<std::string> lines = forms(reader.command)[form % kForms];
       const std::vector<std::string> sent = lines;
       lines.insert(lines.end(), reader.tail.begin(), reader.tail.end());
       sim.Reply(reader.command, lines);
@@ -237,7 +242,7 @@ TEST_F(LateAnswerTest, EachReaderTakesTheFormsOfAnswerItsRuleTakes) {
       ASSERT_TRUE(h.bus->SendCommand(0, reader.command, &op));
       ASSERT_TRUE(Heard(op));
       h.RunFor(50);
-      EXPECT_EQ(op.events, std::vector<std::string>{reader.heard[form]});
+      EXPECT_EQ(op.events, std::vector<std::string>{reader.heard[form % kForms]});
       const std::string answer = op.events.front().substr(0, op.events.front().find('|'));
       for (const std::string& line : sent) {
         const bool inAnswer = answer.find(":" + line + "\r") != std::string::npos ||
