@@ -272,8 +272,12 @@ int CSerialPort::ReadIntoBuffer(int waiting) {
 // written, so it cannot be that command's answer: it is read now and handed on as earlier.
 void CSerialPort::MarkEarlierInput() {
   if (!device_.IsOpen() || (sink_ && sink_->IsBinaryMode())) return;
-  if (const int waiting = device_.Waiting(); waiting > 0) ReadIntoBuffer(waiting);
+  int got = 0;
+  if (const int waiting = device_.Waiting(); waiting > 0) got = ReadIntoBuffer(waiting);
   earlierEnd_ = receive_.size();
+  // A part line still coming in is one the controller is saying now: it ends at its own end
+  // sign, whole. One that stopped coming is cut at the write.
+  earlierPartComing_ = got > 0 || partLineGrew_;
 }
 
 // What came before the last write is left-over output, not the answer the write awaits.
@@ -331,11 +335,12 @@ void CSerialPort::HandOnLines() {
 }
 
 // Where the line at receiveHead_ ends; npos while it is incomplete. Output that came before the
-// last write ends there, whole or not: what follows is never glued to it.
+// last write and had stopped coming ends there, whole or not: what follows is never glued to it.
 std::size_t CSerialPort::NextLineEnd() const {
   const std::size_t at = receive_.find(endSign_, std::max(searchFrom_, receiveHead_));
   const std::size_t end = at == std::string::npos ? at : at + endSign_.size();
-  if (receiveHead_ < earlierEnd_ && (end == std::string::npos || end > earlierEnd_)) return earlierEnd_;
+  if (receiveHead_ < earlierEnd_ && !earlierPartComing_ && (end == std::string::npos || end > earlierEnd_))
+    return earlierEnd_;
   return end;
 }
 

@@ -82,6 +82,7 @@ private:
   std::size_t receiveHead_ = 0;  // consumed prefix of receive_
   std::size_t searchFrom_ = 0;   // receive_ holds no end sign before this
   std::size_t earlierEnd_ = 0;   // receive_ before this came before the last command was written
+  bool earlierPartComing_ = false;  // the part line at earlierEnd_ was still growing then
   std::string endSign_;
   CSerialPortSink* sink_;
   bool open_ = false;

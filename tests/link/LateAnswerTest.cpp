@@ -46,7 +46,7 @@ protected:
   }
   sim::SimTQx3x& Tqx() {
     harness.reset();
-    op.events.clear();
+    for (RecordingRequester* r : {&op, &first, &second}) r->events.clear();
     tqx = std::make_unique<sim::SimTQx3x>("TQN31", 0);
     tqx->SetFormat(sim::LineFormat::k8N1);
     harness = std::make_unique<LinkHarness>();
@@ -116,20 +116,22 @@ TEST_F(LateAnswerTest, AnAnswerNamingAnotherCommandIsNotTaken) {
 }
 
 // Output that waited unread while nothing was asked (behind a modal question,
-// say) came before the next command was written: never its answer.
+// say), or a part line that stopped coming, came before the next command was
+// written: never its answer.
 TEST_F(LateAnswerTest, ALineThatWaitedUnreadIsNeverTheNextCommandsAnswer) {
   struct Case {
     const char* legend;
     bool tqx3x;
     const char* command;
-    std::vector<std::string> waiting;  // the last one without its end
+    std::vector<std::string> waiting;  // whole lines
+    std::string stopped;               // a part line QV read and that came no further; "" for none
     const char* heard;
   };
   const Case cases[] = {
-      {"read", false, "TDIR", {"5", "Restarted"}, "answer:TDIR=2\r|2\r"},
-      {"write", false, "TDIR=1", {"Restarted", "Y"}, "answer:OK\r|OK\r"},
-      {"element of a register", false, "PPAR22", {"-1", "Ready"}, "answer:PPAR22=7.5\r|7.5\r"},
-      {"TQx3x write", true, "AC=100", {"Y", "Y"}, "answer:OK\r|OK\r"},
+      {"read", false, "TDIR", {"5", "Restarted"}, "", "answer:TDIR=2\r|2\r"},
+      {"write", false, "TDIR=1", {"Restarted", "Y"}, "", "answer:OK\r|OK\r"},
+      {"element of a register", false, "PPAR22", {"-1"}, "Ready", "answer:PPAR22=7.5\r|7.5\r"},
+      {"TQx3x write", true, "AC=100", {"Y"}, "Y", "answer:OK\r|OK\r"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
@@ -139,14 +141,44 @@ TEST_F(LateAnswerTest, ALineThatWaitedUnreadIsNeverTheNextCommandsAnswer) {
       Kdv();
     }
     LinkHarness& h = *harness;
-    for (std::size_t i = 0; i < c.waiting.size(); ++i)
-      h.line.Inject(i + 1 < c.waiting.size() ? c.waiting[i] + "\r" : c.waiting[i]);
+    // A command answered first: the port splits what comes at its end sign.
+    ASSERT_TRUE(h.bus->SendCommand(0, c.command, &first));
+    ASSERT_TRUE(Heard(first));
+    for (const std::string& line : c.waiting) h.line.Inject(line + "\r");
+    if (!c.stopped.empty()) {
+      h.line.Inject(c.stopped);
+      h.line.Service();
+      h.RunFor(20);
+    }
     h.line.Service();  // at QV's end, unread
     ASSERT_TRUE(h.bus->SendCommand(0, c.command, &op));
     ASSERT_TRUE(Heard(op));
     EXPECT_EQ(op.events, std::vector<std::string>{c.heard});
     EXPECT_TRUE(IdleHeard(c.waiting.front())) << "the output went where unasked output goes";
+    if (!c.stopped.empty()) {
+      const auto& idle = h.idle.events;
+      const std::string cut = "answer:" + c.stopped + "|" + c.stopped;  // no end sign came
+      EXPECT_NE(std::find(idle.begin(), idle.end(), cut), idle.end()) << "cut at the write";
+    }
   }
+}
+
+// A running program's output goes on while a command is written: its line in
+// progress ends at its own end, whole, and is unasked output, not the answer.
+TEST_F(LateAnswerTest, ALineStillComingAsTheCommandGoesOutStaysWhole) {
+  sim::SimKdv2x& sim = Kdv();
+  LinkHarness& h = *harness;
+  sim.SetLate(20);
+  ASSERT_TRUE(h.bus->SendCommand(0, "TDIR", &first));
+  ASSERT_TRUE(Heard(first));
+  h.line.Inject("P=0001");
+  h.line.Service();
+  h.bus->PollPort();
+  ASSERT_TRUE(h.bus->SendCommand(0, "TDIR", &op));
+  h.line.Inject("23\r");
+  ASSERT_TRUE(Heard(op));
+  EXPECT_EQ(op.events, std::vector<std::string>{"answer:TDIR=2\r|2\r"});
+  EXPECT_TRUE(IdleHeard("P=000123"));
 }
 
 // Left-over output ahead of a read's answer: a read that the family answers
