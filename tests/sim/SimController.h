@@ -39,6 +39,8 @@ public:
   // Answer lines (without CR) for a command as received without address and checksum.
   // A key ending in "=" answers every value set: Reply("MO=", {"OK"}).
   void Reply(const std::string& command, std::vector<std::string> lines);
+  // The command is answered as the controller answers it again.
+  void ForgetReply(const std::string& command) { table_.erase(command); }
 
   // Failure switches; Heal clears them all.
   void SetSilent(bool on) { silent_ = on; }
