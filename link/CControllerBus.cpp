@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "link/CController.h"
+#include "link/CLineState.h"
 #include "link/CDummyController.h"
 #include "link/CFrameServices.h"
 #include "link/CKdv2xController.h"
@@ -72,6 +73,16 @@ bool CControllerBus::OpenFirstPort() {
 void CControllerBus::PollPort() {
   if (port_) port_->Poll();
 }
+
+CLineState& CControllerBus::Line() { return port_->Line(); }
+
+const CLineState& CControllerBus::Line() const { return port_->Line(); }
+
+bool CControllerBus::IsBinaryMode() const { return Line().IsSendingRaw(); }
+
+bool CControllerBus::IsBusy() const { return Line().IsCommandOutstanding() || Line().IsSettling(); }
+
+void CControllerBus::SetIdle() { Line().End(); }
 
 bool CControllerBus::CheckLine() { return port_ && port_->CheckLine(); }
 
@@ -164,7 +175,7 @@ void CControllerBus::OnLine(const std::string& received) {
   }
   if (current_) {
     if (current_->OnLine(line) && MainWindowExists()) {
-      busy_ = false;
+      Line().Answered();
       LogPortFree("Answer");
       ScheduleNext();
     }
@@ -195,14 +206,14 @@ void CControllerBus::CheckTimeouts(std::uint64_t now) {
     EndLateCommand(*late);
     return;
   }
-  if (settling_) {
+  if (Line().IsSettling()) {
     if (StillSettling(now)) return;
-    if (!busy_) ScheduleNext();
+    if (!Line().IsCommandOutstanding()) ScheduleNext();
     return;
   }
   for (auto& controller : controllers_) {
     if (!controller->DelayExpired()) continue;
-    if (!busy_) ScheduleNext();
+    if (!Line().IsCommandOutstanding()) ScheduleNext();
     return;
   }
 }
@@ -211,35 +222,36 @@ void CControllerBus::EndLateCommand(CController& late) {
   // Lines re-arm the deadline: one that ends a collected answer finds the line quiet already.
   const bool answered = late.EndsAnsweredAtDeadline();
   LogPortFree("Timeout");
-  // A block the command still waited for will not come whole.
-  if (port_) port_->EndBinaryBlock();
+  // A block the command still waited for will not come whole, and its owner, told now, finds
+  // commands going out whole; the command itself stays outstanding until the owner was told.
+  Line().EndTransfer();
   late.OnTimeout();  // a placeholder may leave the list here
-  busy_ = false;
   if (answered || !port_) {
+    Line().End();
     ScheduleNext();
     return;
   }
   // Counted from now: a message shown for the time-out may have kept the late answer unread.
-  settling_ = true;
+  Line().Settle();
   port_->BeginQuietWait();
 }
 
 bool CControllerBus::StillSettling(std::uint64_t now) {
-  if (!settling_) return false;
+  if (!Line().IsSettling()) return false;
   if (port_ && !port_->HasFallenQuiet(now)) return true;
-  settling_ = false;
+  Line().EndSettling();
   return false;
 }
 
 bool CControllerBus::IsQuiet() const {
-  if (busy_ || settling_ || IsScanning() || rescanPending_ || singleByteMode_) return false;
+  if (!Line().IsIdle() || IsScanning() || rescanPending_) return false;
   for (const auto& controller : controllers_)
     if (controller->HasPendingWork()) return false;
   return true;
 }
 
 void CControllerBus::WakeScheduler() {
-  if (!busy_) ScheduleNext();
+  if (!Line().IsCommandOutstanding()) ScheduleNext();
 }
 
 bool CControllerBus::TrySend(ControllerList::iterator from, ControllerList::iterator to, bool& delaying) {
@@ -247,7 +259,7 @@ bool CControllerBus::TrySend(ControllerList::iterator from, ControllerList::iter
     CController* controller = it->get();
     if (controller->SendNext()) {
       current_ = controller;
-      busy_ = true;
+      Line().CommandWritten();
       return true;
     }
     delaying = delaying || controller->IsDelaying();
@@ -289,20 +301,21 @@ bool CControllerBus::ReopenPort(std::uint8_t port, std::uint8_t parity, std::uin
 }
 
 void CControllerBus::SendRaw(const std::string& text, const std::string& endSign, int binaryCount) {
-  if (busy_ && !IsScanning()) {
+  if (Line().IsCommandOutstanding() && !IsScanning()) {
     platform::ShowMessage("Controller already in use...");
     return;
   }
-  busy_ = true;
+  Line().CommandWritten();
   if (port_) port_->Send(text, endSign, binaryCount);
 }
 
 void CControllerBus::SendByte(char value, const std::string& endSign) {
-  if (!singleByteMode_) {
+  if (!Line().IsSendingRaw()) {
     platform::ShowMessage("Controller is NOT in binary mode...");
     return;
   }
-  if (port_) port_->Send(std::string(1, value), endSign, 0);
+  port_->Send(std::string(1, value), endSign, 0);
+  Line().RawByteSent();
 }
 
 bool CControllerBus::SendCommand(std::uint8_t address, const std::string& text, CRequester* requester) {
@@ -462,7 +475,7 @@ void CControllerBus::RequestRescan(bool afterReset, bool addressZero) {
     if (controller->GetModel() == "Unknown") continue;
     scan_.SaveQueue(controller->TakeQueue(), controller->GetAddress());
   }
-  if (!busy_) ScheduleNext();
+  if (!Line().IsCommandOutstanding()) ScheduleNext();
 }
 
 void CControllerBus::ShowStatusText(const std::string& text) {

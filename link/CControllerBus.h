@@ -14,6 +14,7 @@
 
 class CController;
 class CFrameServices;
+class CLineState;
 class CMachineList;
 class COperationStarter;
 class CParameters;
@@ -53,7 +54,8 @@ public:
   void OnEarlierLine(const std::string& line) override;
   void OnBinaryData(std::vector<std::uint8_t> data) override;
   void OnReceiveProgress(int bytesRemaining) override;
-  bool IsBinaryMode() const override { return singleByteMode_; }
+  // Raw program bytes go out one at a time, unframed.
+  bool IsBinaryMode() const;
   bool MainWindowExists() override;
   bool PumpOneMessage() override;
   void CheckTimeouts(std::uint64_t now);
@@ -61,11 +63,13 @@ public:
   void ScheduleNext();
   void SendRaw(const std::string& text, const std::string& endSign, int binaryCount);
   void SendByte(char value, const std::string& endSign);
-  void SetBinaryMode(bool on) { singleByteMode_ = on; }
   // Not only a command outstanding: also true while, after a time-out, the
   // line is let fall quiet before the next command (the settle wait). Either
   // way the scheduler writes nothing yet.
-  bool IsBusy() const { return busy_ || settling_; }
+  bool IsBusy() const;
+  // Whose bytes are on the line: the one state every end of a transfer resets.
+  CLineState& Line();
+  const CLineState& Line() const;
   // Nothing to send, await or time: the pump may rest until the port has data.
   bool IsQuiet() const;
 
@@ -106,7 +110,7 @@ public:
   CRequester* IdleOperation() const { return idle_; }
   bool HasAnyController() const { return !controllers_.empty(); }
   void MakeFirstControllerCurrent();
-  void SetIdle() { busy_ = false; }
+  void SetIdle();
   // Reopens on port with the baud rate kept and one stop bit.
   bool ReopenPort(std::uint8_t port, std::uint8_t parity, std::uint8_t dataBits);
   // Hands commands saved at a scan back to their address.
@@ -179,8 +183,6 @@ private:
   // still removes its records from those not yet visited.
   void WalkQueue(CommandQueue& queue, const std::function<void(const ControllerCommand&)>& visit);
 
-  bool busy_ = false;
-  bool settling_ = false;  // after a time-out, until the port says the line fell quiet
   CController* current_ = nullptr;
   ControllerList controllers_;
   std::vector<CController*> detached_;  // out of the list but not yet destroyed
@@ -195,7 +197,6 @@ private:
   bool rescanAddressZero_ = false;
   COperationStarter* starter_ = nullptr;
   CMachineList* machines_;
-  bool singleByteMode_ = false;
   bool destroying_ = false;
   std::string firstFailure_;  // why the start port would not open
 };

@@ -91,8 +91,8 @@ bool CSerialPort::Open(std::uint8_t port, int baud, std::uint8_t parity, std::ui
 
   open_ = false;
   portNumber_ = number;
-  // Bytes still due to a block would be read in other settings.
-  EndBinaryBlock();
+  // Bytes still due to a block would be read, and raw bytes written, in other settings.
+  line_.EndTransfer();
   // Whatever is still queued for the old settings must leave first, unless the line has stalled.
   device_.Drain(kDrainBoundMs);
   device_.Close();
@@ -152,27 +152,19 @@ void CSerialPort::GetSettings(std::uint8_t& port, int& baud, std::uint8_t& parit
 
 void CSerialPort::Close() {
   open_ = false;
-  EndBinaryBlock();
+  line_.EndTransfer();
   device_.Close();
 }
 
-void CSerialPort::EndBinaryBlock() {
-  block_.clear();
-  blockReceived_ = 0;
-  binaryRemaining_ = 0;
-}
-
 void CSerialPort::Send(const std::string& text, const std::string& endSign, int binaryCount) {
-  if (binaryRemaining_ == 0) MarkEarlierInput();
+  if (!line_.IsReceivingBlock()) MarkEarlierInput();
   if (binaryCount > 0) {
-    if (binaryRemaining_ != 0) return;
-    block_.assign(static_cast<std::size_t>(binaryCount), 0);
-    blockReceived_ = 0;
-    binaryRemaining_ = static_cast<std::uint32_t>(binaryCount);
+    if (line_.IsReceivingBlock()) return;
+    line_.ExpectBlock(static_cast<std::size_t>(binaryCount));
   }
   endSign_ = endSign;
   if (const long written = device_.Write(text); written > 0) bytesSent_ += static_cast<std::uint64_t>(written);
-  if (sink_ && sink_->IsBinaryMode()) {
+  if (line_.IsSendingRaw()) {
     char line[32];
     std::snprintf(line, sizeof line, "Binary - Send: %02X", text.empty() ? 0u : static_cast<unsigned char>(text[0]));
     LogLine(line);
@@ -218,36 +210,35 @@ void CSerialPort::Poll() {
       return;
     }
     // Lines read as the last command was written are handed on still.
-    if (binaryRemaining_ == 0 && receiveHead_ < earlierEnd_) HandOnLines();
+    if (!line_.IsReceivingBlock() && receiveHead_ < earlierEnd_) HandOnLines();
     return;
   }
-  if (binaryRemaining_ != 0) {
+  if (line_.IsReceivingBlock()) {
     PollBinary(waiting);
-    if (binaryRemaining_ != 0 || waiting <= 0 || !device_.IsOpen()) return;
+    if (line_.IsReceivingBlock() || waiting <= 0 || !device_.IsOpen()) return;
   }
   PollText(waiting);
 }
 
 void CSerialPort::PollBinary(int& waiting) {
-  const int n = ReadWaiting(block_.data() + blockReceived_, std::min<int>(waiting, static_cast<int>(binaryRemaining_)));
+  const int n = ReadWaiting(line_.BlockTail(), std::min<int>(waiting, static_cast<int>(line_.BlockBytesLeft())));
   if (!device_.IsOpen()) return;
-  blockReceived_ += static_cast<std::size_t>(n);
-  binaryRemaining_ -= static_cast<std::uint32_t>(n);
+  line_.BlockReceived(static_cast<std::size_t>(n));
   waiting -= n;
-  if (binaryRemaining_ != 0) {
-    if (sink_) sink_->OnReceiveProgress(static_cast<int>(binaryRemaining_));
+  if (line_.IsReceivingBlock()) {
+    if (sink_) sink_->OnReceiveProgress(static_cast<int>(line_.BlockBytesLeft()));
     return;
   }
   LogBlock();
-  std::vector<std::uint8_t> block = std::move(block_);
-  EndBinaryBlock();
+  std::vector<std::uint8_t> block = line_.TakeBlock();
   if (sink_) sink_->OnBinaryData(std::move(block));
 }
 
 void CSerialPort::LogBlock() {
+  const std::vector<std::uint8_t>& block = line_.Block();
   LogLine("Binary - Recv:");
-  for (std::size_t at = 0; at < block_.size(); at += 16) {
-    LogLine("  " + HexRow(block_.data() + at, std::min<std::size_t>(16, block_.size() - at)));
+  for (std::size_t at = 0; at < block.size(); at += 16) {
+    LogLine("  " + HexRow(block.data() + at, std::min<std::size_t>(16, block.size() - at)));
   }
 }
 
@@ -271,7 +262,7 @@ int CSerialPort::ReadIntoBuffer(int waiting) {
 // Input that waited unread (behind a modal question, say) came before the command about to be
 // written, so it cannot be that command's answer: it is read now and handed on as earlier.
 void CSerialPort::MarkEarlierInput() {
-  if (!device_.IsOpen() || (sink_ && sink_->IsBinaryMode())) return;
+  if (!device_.IsOpen() || line_.IsSendingRaw()) return;
   int got = 0;
   if (const int waiting = device_.Waiting(); waiting > 0) got = ReadIntoBuffer(waiting);
   earlierEnd_ = receive_.size();

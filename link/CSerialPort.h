@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "link/CLineState.h"
 #include "link/CQuietLine.h"
 #include "platform/SerialDevice.h"
 
@@ -49,9 +50,9 @@ public:
   void BeginQuietWait();
   bool HasFallenQuiet(std::uint64_t now) const;
 
-  // A block still expected is given up (its command ended, the line changed): lines are
-  // taken again and the next counted send is written.
-  void EndBinaryBlock();
+  // Whose bytes are on this line; see CLineState.
+  CLineState& Line() { return line_; }
+  const CLineState& Line() const { return line_; }
 
   // Bytes written since construction; lets a test wait for them on the far side.
   std::uint64_t BytesSent() const { return bytesSent_; }
@@ -90,9 +91,7 @@ private:
   std::string openFailure_;
   std::string path_;  // the device opened last
   platform::LineSettings lastGood_;
-  std::vector<std::uint8_t> block_;
-  std::size_t blockReceived_ = 0;
-  std::uint32_t binaryRemaining_ = 0;
+  CLineState line_;
   bool logging_ = false;
   bool partLineGrew_ = false;  // the last poll read bytes and left part of a line
   std::uint64_t bytesSent_ = 0;

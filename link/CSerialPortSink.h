@@ -14,7 +14,6 @@ public:
   virtual void OnEarlierLine(const std::string& line) { OnLine(line); }
   virtual void OnBinaryData(std::vector<std::uint8_t> data) = 0;
   virtual void OnReceiveProgress(int bytesRemaining) = 0;
-  virtual bool IsBinaryMode() const = 0;
   virtual bool MainWindowExists() = 0;
   virtual bool PumpOneMessage() = 0;
 };

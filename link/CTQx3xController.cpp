@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "link/CControllerBus.h"
+#include "link/CLineState.h"
 #include "link/CRequester.h"
 #include "link/LineText.h"
 #include "parameters/CCommandListFile.h"
@@ -58,27 +59,23 @@ bool CTQx3xController::SaveSetup(CRequester* requester) {
 
 bool CTQx3xController::QueueCommand(const std::string& command, CRequester* owner, const std::string& index,
                                     const std::string& value) {
-  if (!singleByteMode_) return QueueShared(command, owner, index, value);
+  if (!InSingleByteMode()) return QueueShared(command, owner, index, value);
   if (IsLockedAgainst(owner)) return false;
   // Another line, or none, is not the one whose controller counts these bytes.
-  if (!Bus() || !Bus()->IsLineStill(downloadLine_)) return false;
+  if (!Bus()->IsLineStill(downloadLine_)) return false;
   Bus()->SendByte(command.empty() ? '\0' : command[0], "\r");
   lastByteTick_ = platform::Clock().TickMs();
-  if (--binaryCount_ <= 0) EndSingleByteMode();
   return true;
 }
+
+bool CTQx3xController::InSingleByteMode() const { return Bus() && Bus()->Line().IsSendingRawFor(this); }
 
 void CTQx3xController::ForgetMachine(CRequester* machine) {
   // A download whose operation has gone sends no more bytes, and nobody awaits its answer:
   // commands go out whole again, and at once.
-  if (singleByteMode_ && machine && Requester() == machine) EndSingleByteMode();
+  if (InSingleByteMode() && machine && Requester() == machine) Bus()->Line().EndTransfer();
   if (downloadOutstanding_ && machine && Requester() == machine) downloadOwnerGone_ = true;
   CFamilyController::ForgetMachine(machine);
-}
-
-void CTQx3xController::EndSingleByteMode() {
-  singleByteMode_ = false;
-  if (Bus()) Bus()->SetBinaryMode(false);
 }
 
 void CTQx3xController::PrepareOutsideProgramMode(const ControllerCommand& command, CommandExpectations& expect) {
@@ -117,8 +114,9 @@ void CTQx3xController::AfterWrite(const ControllerCommand& command, const std::s
   }
   if (singleBytePending_) {
     singleBytePending_ = false;
-    singleByteMode_ = true;
-    if (Bus()) Bus()->SetBinaryMode(true);
+    if (Bus()) Bus()->Line().BeginRaw(this, binaryCount_);
+    // The line counts the bytes now; a cut download leaves no count for the next.
+    binaryCount_ = 0;
   }
 }
 
@@ -133,12 +131,6 @@ bool CTQx3xController::IsTimedOut(std::uint64_t now) {
 bool CTQx3xController::DownloadCut() const {
   if (!downloadOutstanding_ || !HasDeadline()) return false;
   return downloadOwnerGone_ || !Bus() || !Bus()->IsLineStill(downloadLine_);
-}
-
-void CTQx3xController::OnTimeout() {
-  // However the download ended, its bytes are over: commands go out whole again.
-  if (singleByteMode_) EndSingleByteMode();
-  CFamilyController::OnTimeout();
 }
 
 void CTQx3xController::VerifyChecksum(std::string& line) {

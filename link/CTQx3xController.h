@@ -17,7 +17,6 @@ public:
   void OnReceiveProgress(int bytesRemaining) override;
   void ForgetMachine(CRequester* machine) override;
   bool IsTimedOut(std::uint64_t now) override;
-  void OnTimeout() override;
   bool Go(CRequester* requester) override { return QueueCommand("GO", requester, "", ""); }
   bool Reset(CRequester* requester) override { return QueueCommand("RESET", requester, "", ""); }
   std::string EndProgramSign() override;
@@ -40,7 +39,8 @@ public:
                     const std::string& value) override;
   void OnBinaryData(std::vector<std::uint8_t> data) override;
 
-  bool InSingleByteMode() const { return singleByteMode_; }
+  // Its download's bytes go out one at a time, unframed.
+  bool InSingleByteMode() const;
 
 protected:
   std::uint32_t RearmMs() const override { return 200; }
@@ -53,12 +53,10 @@ protected:
   void AfterWrite(const ControllerCommand& command, const std::string& commandText) override;
 
 private:
-  void EndSingleByteMode();
   // The download awaits its answer on a line, or for an operation, that has gone: none can come.
   bool DownloadCut() const;
 
-  int binaryCount_ = 0;
-  bool singleByteMode_ = false;
+  int binaryCount_ = 0;  // announced by "RX32"; a download hands it to the line
   bool singleBytePending_ = false;
   std::uint16_t binarySum_ = 0;
   std::uint64_t lastByteTick_ = 0;

@@ -23,7 +23,6 @@ public:
   void OnLine(const std::string&) override {}
   void OnBinaryData(std::vector<std::uint8_t>) override {}
   void OnReceiveProgress(int) override {}
-  bool IsBinaryMode() const override { return false; }
   bool MainWindowExists() override { return true; }
   bool PumpOneMessage() override { return false; }
 };

@@ -22,14 +22,12 @@ public:
   void OnLine(const std::string& line) override { lines.push_back(line); }
   void OnBinaryData(std::vector<std::uint8_t> data) override { blocks.push_back(std::move(data)); }
   void OnReceiveProgress(int remaining) override { progress.push_back(remaining); }
-  bool IsBinaryMode() const override { return binaryMode; }
   bool MainWindowExists() override { return true; }
   bool PumpOneMessage() override { return false; }
 
   std::vector<std::string> lines;
   std::vector<std::vector<std::uint8_t>> blocks;
   std::vector<int> progress;
-  bool binaryMode = false;
 };
 
 class SerialPortTest : public ::testing::Test {
@@ -241,7 +239,7 @@ TEST_F(SerialPortTest, BinaryBlockIsLoggedAsHexRows) {
 
 TEST_F(SerialPortTest, SingleByteModeLogsTheByteInHex) {
   Open();
-  sink.binaryMode = true;
+  port->Line().BeginRaw(nullptr, 1);
   log.Clear();
   port->Send("\x7F", "\r", 0);
   EXPECT_EQ(log.Read(), "09:05:07.020 Binary - Send: 7F\r\n");

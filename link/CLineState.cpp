@@ -1,0 +1,51 @@
+#include "link/CLineState.h"
+
+#include <utility>
+
+CLineState::Phase CLineState::Now() const {
+  if (settling_) return Phase::Settling;
+  if (IsSendingRaw()) return Phase::SendingRaw;
+  if (IsReceivingBlock()) return Phase::ReceivingBlock;
+  return awaiting_ ? Phase::Awaiting : Phase::Idle;
+}
+
+void CLineState::End() {
+  ForgetTransfer();
+  awaiting_ = false;
+  settling_ = false;
+}
+
+void CLineState::EndTransfer() { ForgetTransfer(); }
+
+void CLineState::Settle() {
+  End();
+  settling_ = true;
+}
+
+void CLineState::BeginRaw(const CController* driver, int count) {
+  rawDriver_ = count > 0 ? driver : nullptr;
+  rawLeft_ = count > 0 ? count : 0;
+}
+
+void CLineState::RawByteSent() {
+  if (rawLeft_ > 0 && --rawLeft_ == 0) rawDriver_ = nullptr;
+}
+
+void CLineState::ExpectBlock(std::size_t count) {
+  block_.assign(count, 0);
+  blockLeft_ = count;
+}
+
+std::vector<std::uint8_t> CLineState::TakeBlock() {
+  std::vector<std::uint8_t> block = std::move(block_);
+  block_.clear();
+  blockLeft_ = 0;
+  return block;
+}
+
+void CLineState::ForgetTransfer() {
+  rawLeft_ = 0;
+  rawDriver_ = nullptr;
+  block_.clear();
+  blockLeft_ = 0;
+}

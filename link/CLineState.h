@@ -1,0 +1,62 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class CController;
+
+// Whose bytes are on one port's line: nobody's; the answer to the command written last; a
+// counted block that command asked for; raw program bytes going out one at a time for the
+// driver that began them; or nobody's once the line has fallen quiet after a time-out.
+// End() forgets all of it at once.
+class CLineState {
+public:
+  enum class Phase { Idle, Awaiting, ReceivingBlock, SendingRaw, Settling };
+  Phase Now() const;
+  bool IsIdle() const { return Now() == Phase::Idle; }
+
+  // A command was written; its answer is awaited until its driver's deadline.
+  void CommandWritten() { awaiting_ = true; }
+  bool IsCommandOutstanding() const { return awaiting_; }
+
+  // The command ended (a time-out, the scan's end): nothing is awaited, counted or sent raw
+  // any more.
+  void End();
+  // Its answer came. Raw bytes the controller still counts go on: it may answer before them.
+  void Answered() { awaiting_ = false; }
+  // Ends the block and the raw bytes riding on the command, which still awaits its end:
+  // the line they were counted on closed, was lost or re-opened, or their operation went.
+  void EndTransfer();
+  // Ends the command, then nothing is written until the line falls quiet.
+  void Settle();
+  void EndSettling() { settling_ = false; }
+  bool IsSettling() const { return settling_; }
+
+  // The next count bytes go out one at a time for driver, unframed.
+  void BeginRaw(const CController* driver, int count);
+  bool IsSendingRaw() const { return rawLeft_ > 0; }
+  bool IsSendingRawFor(const CController* driver) const { return IsSendingRaw() && rawDriver_ == driver; }
+  // One raw byte went out; after the last the command awaits its answer as any other.
+  void RawByteSent();
+
+  // The next count bytes received are a block, not lines.
+  void ExpectBlock(std::size_t count);
+  bool IsReceivingBlock() const { return blockLeft_ > 0; }
+  std::size_t BlockBytesLeft() const { return blockLeft_; }
+  // Where the next count bytes received go; count is at most BlockBytesLeft().
+  std::uint8_t* BlockTail() { return block_.data() + (block_.size() - blockLeft_); }
+  void BlockReceived(std::size_t count) { blockLeft_ -= count; }
+  const std::vector<std::uint8_t>& Block() const { return block_; }
+  // The whole block, handed on; the line takes lines again.
+  std::vector<std::uint8_t> TakeBlock();
+
+private:
+  void ForgetTransfer();
+
+  bool awaiting_ = false;
+  bool settling_ = false;
+  int rawLeft_ = 0;
+  const CController* rawDriver_ = nullptr;
+  std::vector<std::uint8_t> block_;
+  std::size_t blockLeft_ = 0;
+};
