@@ -259,7 +259,8 @@ bool CControllerBus::TrySend(ControllerList::iterator from, ControllerList::iter
     CController* controller = it->get();
     if (controller->SendNext()) {
       current_ = controller;
-      Line().CommandWritten();
+      // A command is normally written through SendRaw, which knows the opening it went out on.
+      if (!Line().IsCommandOutstanding()) Line().CommandWritten(LineSession());
       return true;
     }
     delaying = delaying || controller->IsDelaying();
@@ -305,8 +306,8 @@ void CControllerBus::SendRaw(const std::string& text, const std::string& endSign
     platform::ShowMessage("Controller already in use...");
     return;
   }
-  Line().CommandWritten();
-  if (port_) port_->Send(text, endSign, binaryCount);
+  Line().CommandWritten(LineSession());
+  port_->Send(text, endSign, binaryCount);
 }
 
 void CControllerBus::SendByte(char value, const std::string& endSign) {

@@ -9,10 +9,16 @@ CLineState::Phase CLineState::Now() const {
   return awaiting_ ? Phase::Awaiting : Phase::Idle;
 }
 
+void CLineState::CommandWritten(std::uint64_t session) {
+  awaiting_ = true;
+  session_ = session;
+}
+
 void CLineState::End() {
   ForgetTransfer();
   awaiting_ = false;
   settling_ = false;
+  session_ = 0;
 }
 
 void CLineState::EndTransfer() { ForgetTransfer(); }

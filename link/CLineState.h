@@ -15,9 +15,12 @@ public:
   Phase Now() const;
   bool IsIdle() const { return Now() == Phase::Idle; }
 
-  // A command was written; its answer is awaited until its driver's deadline.
-  void CommandWritten() { awaiting_ = true; }
+  // A command was written on the port's opening session (see CSerialPort::Session); its
+  // answer is awaited until its driver's deadline.
+  void CommandWritten(std::uint64_t session);
   bool IsCommandOutstanding() const { return awaiting_; }
+  // The opening the last command went out on, and its raw bytes must go out on; 0 once ended.
+  std::uint64_t WrittenOn() const { return session_; }
 
   // The command ended (a time-out, the scan's end): nothing is awaited, counted or sent raw
   // any more.
@@ -55,6 +58,7 @@ private:
 
   bool awaiting_ = false;
   bool settling_ = false;
+  std::uint64_t session_ = 0;
   int rawLeft_ = 0;
   const CController* rawDriver_ = nullptr;
   std::vector<std::uint8_t> block_;

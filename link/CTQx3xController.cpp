@@ -62,7 +62,7 @@ bool CTQx3xController::QueueCommand(const std::string& command, CRequester* owne
   if (!InSingleByteMode()) return QueueShared(command, owner, index, value);
   if (IsLockedAgainst(owner)) return false;
   // Another line, or none, is not the one whose controller counts these bytes.
-  if (!Bus()->IsLineStill(downloadLine_)) return false;
+  if (!Bus()->IsLineStill(Bus()->Line().WrittenOn())) return false;
   Bus()->SendByte(command.empty() ? '\0' : command[0], "\r");
   lastByteTick_ = platform::Clock().TickMs();
   return true;
@@ -109,7 +109,6 @@ void CTQx3xController::AfterWrite(const ControllerCommand& command, const std::s
   downloadOutstanding_ = !InProgramMode() && Is(command, "CB", "22", "10");
   if (downloadOutstanding_) {
     lastByteTick_ = platform::Clock().TickMs();
-    downloadLine_ = Bus() ? Bus()->LineSession() : 0;
     downloadOwnerGone_ = false;
   }
   if (singleBytePending_) {
@@ -130,7 +129,7 @@ bool CTQx3xController::IsTimedOut(std::uint64_t now) {
 
 bool CTQx3xController::DownloadCut() const {
   if (!downloadOutstanding_ || !HasDeadline()) return false;
-  return downloadOwnerGone_ || !Bus() || !Bus()->IsLineStill(downloadLine_);
+  return downloadOwnerGone_ || !Bus() || !Bus()->IsLineStill(Bus()->Line().WrittenOn());
 }
 
 void CTQx3xController::VerifyChecksum(std::string& line) {

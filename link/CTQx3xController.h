@@ -61,6 +61,5 @@ private:
   std::uint16_t binarySum_ = 0;
   std::uint64_t lastByteTick_ = 0;
   bool downloadOutstanding_ = false;  // the command last written is CB22=10
-  std::uint64_t downloadLine_ = 0;    // the port's opening it was written on
   bool downloadOwnerGone_ = false;
 };
