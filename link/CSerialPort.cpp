@@ -268,7 +268,14 @@ void CSerialPort::MarkEarlierInput() {
   earlierEnd_ = receive_.size();
   // A part line still coming in is one the controller is saying now: it ends at its own end
   // sign, whole. One that stopped coming is cut at the write.
-  earlierPartComing_ = got > 0 || partLineGrew_;
+  earlierPartComing_ = (got > 0 || partLineGrew_) && PartLineSaysSomething();
+}
+
+// The LF of a CR LF answer is no line in progress.
+bool CSerialPort::PartLineSaysSomething() const {
+  const std::size_t last = endSign_.empty() ? std::string::npos : receive_.rfind(endSign_);
+  const std::size_t from = last == std::string::npos ? receiveHead_ : std::max(receiveHead_, last + endSign_.size());
+  return receive_.find_first_not_of('\n', from) != std::string::npos;
 }
 
 // What came before the last write is left-over output, not the answer the write awaits.

@@ -70,6 +70,7 @@ private:
   std::size_t NextLineEnd() const;
   void HandOn(const std::string& line, bool beganEarlier);
   void MarkEarlierInput();
+  bool PartLineSaysSomething() const;
   int ReadIntoBuffer(int waiting);
   void LogBlock();
   void FillKeepValues(int& baud, std::uint8_t& parity, std::uint8_t& stopBits, std::uint8_t& dataBits) const;
