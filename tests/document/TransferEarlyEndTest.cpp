@@ -10,6 +10,7 @@
 #include "document/ProgramText.h"
 #include "tests/document/TransferTestKit.h"
 #include "tests/machines/OperationTestKit.h"
+#include "tests/machines/TransferEnds.h"
 
 namespace {
 
@@ -185,16 +186,7 @@ TEST_P(TransferEarlyEnd, SaysWhatTheControllerNowHolds) {
   t.h.RunFor(2000);
   EXPECT_EQ(t.machines.LiveCount(), 1) << "the transfer has ended";
 
-  const std::vector<std::string>& shown = t.h.questions.Texts();
-  ASSERT_EQ(shown.size(), row.says.size()) << ::testing::PrintToString(shown);
-  for (std::size_t i = 0; i < shown.size(); ++i) {
-    const std::string& want = row.says[i];
-    if (!want.empty() && want.back() == '*') {
-      EXPECT_EQ(shown[i].rfind(want.substr(0, want.size() - 1), 0), 0u) << shown[i];
-    } else {
-      EXPECT_EQ(shown[i], want);
-    }
-  }
+  optest::ExpectSaidInOrder(t.h.questions.Texts(), row.says);
   switch (row.holds) {
     case Holds::Former:
       EXPECT_EQ(controller.Program(), former);

@@ -11,6 +11,7 @@
 #include "tests/document/TransferTestKit.h"
 #include "tests/machines/OperationTestKit.h"
 #include "tests/machines/ParameterTestKit.h"
+#include "tests/machines/TransferEnds.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ namespace {
 // ended nothing more is counted or written for it, the line reads answers as lines
 // again, a second get brings the whole program, and the controller keeps its own.
 enum class Transfer { BinaryUpload, TextListing };
-enum class End { Answer, TimeOut, LineLost, PortReopened, OperationDeleted };
+using optest::End;
 
 const char* const kNoAnswer = "Could not get program, since the controller did not respond.";
 const char* const kLost = "The serial line *";
@@ -49,17 +50,6 @@ std::string Text(const std::vector<std::string>& lines) {
   return text;
 }
 
-void MatchInOrder(const std::vector<std::string>& shown, const std::vector<std::string>& want) {
-  ASSERT_EQ(shown.size(), want.size()) << ::testing::PrintToString(shown);
-  for (std::size_t i = 0; i < shown.size(); ++i) {
-    if (!want[i].empty() && want[i].back() == '*') {
-      EXPECT_EQ(shown[i].rfind(want[i].substr(0, want[i].size() - 1), 0), 0u) << shown[i];
-    } else {
-      EXPECT_EQ(shown[i], want[i]);
-    }
-  }
-}
-
 class TransferEnds : public ::testing::TestWithParam<Row> {
 protected:
   const std::vector<std::uint8_t> image = Image(300);
@@ -88,33 +78,6 @@ protected:
            windows.programBar.back() > 0;
   }
 
-  void Strike(End end, CMachineGetProgram* get) {
-    switch (end) {
-      case End::LineLost:
-        t.h.line.Hangup();
-        return;
-      case End::PortReopened:
-        ASSERT_TRUE(t.Bus()->ChangePortSettings(0, 19200, 3, 0, 0));
-        return;
-      case End::OperationDeleted:
-        delete get;
-        return;
-      case End::Answer:
-      case End::TimeOut:
-        return;
-    }
-  }
-
-  void Back(End end) {
-    if (end == End::LineLost) {
-      t.h.line.Replug();
-      ::setenv("QV_COM1", t.h.line.SlavePath().c_str(), 1);
-      ASSERT_TRUE(t.Bus()->ChangePortSettings(1, 9600, 3, 0, 0));
-    }
-    if (end == End::PortReopened) {
-      ASSERT_TRUE(t.Bus()->ChangePortSettings(0, 9600, 3, 0, 0));
-    }
-  }
 
   sim::SimFamilyController& Controller() {
     if (tq) return *tq;
@@ -142,7 +105,7 @@ TEST_P(TransferEnds, NothingFollowsAndTheLineAndAnotherGetServe) {
     struck = true;
     bars = windows.programBar.size();
     lines = windows.lineCounts.size();
-    Strike(row.end, static_cast<CMachineGetProgram*>(kept.get()));
+    optest::Strike(t, row.end, [&] { delete static_cast<CMachineGetProgram*>(kept.get()); });
   };
   ASSERT_TRUE(t.RunUntil([&] { return t.machines.LiveCount() == 1 && !t.Bus()->IsScanning(); }, 60000));
   t.afterTick = nullptr;
@@ -161,7 +124,7 @@ TEST_P(TransferEnds, NothingFollowsAndTheLineAndAnotherGetServe) {
   EXPECT_EQ(windows.programBar.size(), bars) << "nor counted";
   EXPECT_EQ(windows.lineCounts.size(), lines);
   EXPECT_EQ(windows.openProgress, 0);
-  MatchInOrder(t.h.questions.Texts(), row.says);
+  optest::ExpectSaidInOrder(t.h.questions.Texts(), row.says);
   const bool answered = row.end == End::Answer;
   if (row.transfer == Transfer::BinaryUpload) {
     EXPECT_EQ(view.binarySet, answered ? 1 : 0);
@@ -172,7 +135,7 @@ TEST_P(TransferEnds, NothingFollowsAndTheLineAndAnotherGetServe) {
     EXPECT_EQ(view.imported, answered ? std::vector<std::string>{Text(program)} : std::vector<std::string>{});
   }
 
-  Back(row.end);
+  optest::BringBack(t, row.end);
   if (tq) tq->CutUploadAfter(image.size());
   if (kdv) kdv->ForgetReply("LIST");
   linktest::RecordingRequester read;

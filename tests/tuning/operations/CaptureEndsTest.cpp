@@ -8,6 +8,7 @@
 
 #include "machines/CGuarded.h"
 #include "tests/machines/OperationTestKit.h"
+#include "tests/machines/TransferEnds.h"
 #include "tests/tuning/operations/ProfileWindowsKit.h"
 #include "tuning/operations/CMachineProfile.h"
 
@@ -18,7 +19,7 @@ using namespace profiletest;
 // A capture ends each way it can while its samples come in: once it has ended no
 // sample is counted for it nor "ARM" asked again, a read through the bus is answered,
 // a second capture delivers its samples, and the controller keeps its program.
-enum class End { Answer, TimeOut, LineLost, PortReopened, OperationDeleted };
+using optest::End;
 
 constexpr int kSamples = 100;
 const char* const kLost = "The serial line *";
@@ -69,33 +70,6 @@ protected:
   void Capture(CMachineProfile* op) { op->SetScanParameters(1000, true, kSamples, 2.0, 100, 2000, 1.0, 12); }
   long Asked(const std::string& line) { return std::count(o.Wire().begin(), o.Wire().end(), line); }
 
-  void Strike(End end, CMachineProfile* op) {
-    switch (end) {
-      case End::LineLost:
-        o.h.line.Hangup();
-        return;
-      case End::PortReopened:
-        ASSERT_TRUE(o.Bus()->ChangePortSettings(0, 19200, 3, 0, 0));
-        return;
-      case End::OperationDeleted:
-        delete op;
-        return;
-      case End::Answer:
-      case End::TimeOut:
-        return;
-    }
-  }
-
-  void Back(End end) {
-    if (end == End::LineLost) {
-      o.h.line.Replug();
-      ::setenv("QV_COM1", o.h.line.SlavePath().c_str(), 1);
-      ASSERT_TRUE(o.Bus()->ChangePortSettings(1, 9600, 3, 0, 0));
-    }
-    if (end == End::PortReopened) {
-      ASSERT_TRUE(o.Bus()->ChangePortSettings(0, 9600, 3, 0, 0));
-    }
-  }
 
   const std::vector<std::string> program{"MA=100", "WT=50", "JP0"};
   WindowRecord record;
@@ -115,7 +89,7 @@ TEST_P(CaptureEnds, NothingFollowsAndTheLineAndAnotherCaptureServe) {
   o.afterTick = [&] {
     if (struck || !kept || record.receiving.size() < 30) return;
     struck = true;
-    Strike(row.end, kept.get());
+    optest::Strike(o, row.end, [&] { delete kept.get(); });
   };
   Capture(op);
   ASSERT_TRUE(o.RunUntil(
@@ -132,18 +106,9 @@ TEST_P(CaptureEnds, NothingFollowsAndTheLineAndAnotherCaptureServe) {
   EXPECT_EQ(Asked("ARM"), 1);
   EXPECT_FALSE(record.progressAlive && record.progressShown);
   EXPECT_EQ(record.blocks.size(), row.end == End::Answer ? 1u : 0u);
-  const std::vector<std::string>& shown = o.h.questions.Texts();
-  ASSERT_EQ(shown.size(), row.says.size()) << ::testing::PrintToString(shown);
-  for (std::size_t i = 0; i < shown.size(); ++i) {
-    const std::string& want = row.says[i];
-    if (!want.empty() && want.back() == '*') {
-      EXPECT_EQ(shown[i].rfind(want.substr(0, want.size() - 1), 0), 0u) << shown[i];
-    } else {
-      EXPECT_EQ(shown[i], want);
-    }
-  }
+  optest::ExpectSaidInOrder(o.h.questions.Texts(), row.says);
 
-  Back(row.end);
+  optest::BringBack(o, row.end);
   kdv.Reply("ARM", ArmAnswer(kSamples));
   linktest::RecordingRequester read;
   ASSERT_TRUE(o.RunUntil([&] { return o.Bus()->SendCommand(0, "PR", &read); }, 5000));
@@ -152,7 +117,7 @@ TEST_P(CaptureEnds, NothingFollowsAndTheLineAndAnotherCaptureServe) {
 
   CMachineProfile* again = kept ? kept.get() : Open();
   ASSERT_TRUE(Polling());
-  const std::size_t said = shown.size();
+  const std::size_t said = o.h.questions.Texts().size();
   Capture(again);
   ASSERT_TRUE(o.RunUntil([&] { return record.blocks.size() == (row.end == End::Answer ? 2u : 1u); }, 30000));
   EXPECT_EQ(record.blocks.back().m_nSampleCount, kSamples);
