@@ -28,6 +28,7 @@
 #include "app/COnlineEditor.h"
 #include "app/CTermEdit.h"
 #include "link/CCommLog.h"
+#include "platform/Files.h"
 #include "link/CControllerBus.h"
 #include "link/CRequester.h"
 #include "link/CSerialPort.h"
@@ -199,6 +200,7 @@ void TickFor(CControllerBus& bus, double seconds) {
 
 std::optional<Measured> RunBareBus(int baud, double seconds) {
   linktest::ScratchLog log;
+  platform::SetProgramFolder(QV_BUILD_PROGRAM_DIR);
   sim::SimLine line;
   line.PaceAt(baud);
   sim::SimKdv2x kdv("KDV20P", kAddress);
