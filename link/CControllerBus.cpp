@@ -316,7 +316,7 @@ void CControllerBus::SendByte(char value, const std::string& endSign) {
     return;
   }
   port_->Send(std::string(1, value), endSign, 0);
-  Line().RawByteSent();
+  Line().RawByteSent(platform::Clock().TickMs());
 }
 
 bool CControllerBus::SendCommand(std::uint8_t address, const std::string& text, CRequester* requester) {

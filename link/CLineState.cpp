@@ -10,30 +10,39 @@ CLineState::Phase CLineState::Now() const {
 }
 
 void CLineState::CommandWritten(std::uint64_t session) {
+  ForgetDownload();
   awaiting_ = true;
   session_ = session;
 }
 
 void CLineState::End() {
   ForgetTransfer();
+  ForgetDownload();
   awaiting_ = false;
   settling_ = false;
   session_ = 0;
 }
 
-void CLineState::EndTransfer() { ForgetTransfer(); }
+void CLineState::EndTransfer() {
+  ForgetTransfer();
+  downloadCut_ = downloadDriver_ != nullptr;
+}
 
 void CLineState::Settle() {
   End();
   settling_ = true;
 }
 
-void CLineState::BeginRaw(const CController* driver, int count) {
+void CLineState::BeginRaw(const CController* driver, int count, std::uint64_t now) {
   rawDriver_ = count > 0 ? driver : nullptr;
   rawLeft_ = count > 0 ? count : 0;
+  downloadDriver_ = driver;
+  downloadCut_ = false;
+  lastRawAt_ = now;
 }
 
-void CLineState::RawByteSent() {
+void CLineState::RawByteSent(std::uint64_t now) {
+  lastRawAt_ = now;
   if (rawLeft_ > 0 && --rawLeft_ == 0) rawDriver_ = nullptr;
 }
 
@@ -54,4 +63,10 @@ void CLineState::ForgetTransfer() {
   rawDriver_ = nullptr;
   block_.clear();
   blockLeft_ = 0;
+}
+
+void CLineState::ForgetDownload() {
+  downloadDriver_ = nullptr;
+  downloadCut_ = false;
+  lastRawAt_ = 0;
 }

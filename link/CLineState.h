@@ -29,18 +29,27 @@ public:
   void Answered() { awaiting_ = false; }
   // Ends the block and the raw bytes riding on the command, which still awaits its end:
   // the line they were counted on closed, was lost or re-opened, or their operation went.
+  // A download cut so is over.
   void EndTransfer();
   // Ends the command, then nothing is written until the line falls quiet.
   void Settle();
   void EndSettling() { settling_ = false; }
   bool IsSettling() const { return settling_; }
 
-  // The next count bytes go out one at a time for driver, unframed.
-  void BeginRaw(const CController* driver, int count);
+  // The command just written at now begins a download for driver: its next count bytes go
+  // out one at a time, unframed (none without a count), and its answer may follow the last.
+  void BeginRaw(const CController* driver, int count, std::uint64_t now);
   bool IsSendingRaw() const { return rawLeft_ > 0; }
   bool IsSendingRawFor(const CController* driver) const { return IsSendingRaw() && rawDriver_ == driver; }
-  // One raw byte went out; after the last the command awaits its answer as any other.
-  void RawByteSent();
+  // One raw byte went out at now; after the last the command awaits its answer as any other.
+  void RawByteSent(std::uint64_t now);
+  // The download's command still awaits its answer for driver; it times out counted from
+  // the last raw byte, and at once once cut, for no answer can come.
+  bool IsAwaitingDownloadFor(const CController* driver) const {
+    return awaiting_ && downloadDriver_ != nullptr && downloadDriver_ == driver;
+  }
+  bool IsDownloadCut() const { return downloadCut_; }
+  std::uint64_t LastRawByteAt() const { return lastRawAt_; }
 
   // The next count bytes received are a block, not lines.
   void ExpectBlock(std::size_t count);
@@ -55,12 +64,16 @@ public:
 
 private:
   void ForgetTransfer();
+  void ForgetDownload();
 
   bool awaiting_ = false;
   bool settling_ = false;
   std::uint64_t session_ = 0;
   int rawLeft_ = 0;
   const CController* rawDriver_ = nullptr;
+  const CController* downloadDriver_ = nullptr;
+  bool downloadCut_ = false;
+  std::uint64_t lastRawAt_ = 0;
   std::vector<std::uint8_t> block_;
   std::size_t blockLeft_ = 0;
 };

@@ -64,7 +64,6 @@ bool CTQx3xController::QueueCommand(const std::string& command, CRequester* owne
   // Another line, or none, is not the one whose controller counts these bytes.
   if (!Bus()->IsLineStill(Bus()->Line().WrittenOn())) return false;
   Bus()->SendByte(command.empty() ? '\0' : command[0], "\r");
-  lastByteTick_ = platform::Clock().TickMs();
   return true;
 }
 
@@ -73,8 +72,8 @@ bool CTQx3xController::InSingleByteMode() const { return Bus() && Bus()->Line().
 void CTQx3xController::ForgetMachine(CRequester* machine) {
   // A download whose operation has gone sends no more bytes, and nobody awaits its answer:
   // commands go out whole again, and at once.
-  if (InSingleByteMode() && machine && Requester() == machine) Bus()->Line().EndTransfer();
-  if (downloadOutstanding_ && machine && Requester() == machine) downloadOwnerGone_ = true;
+  const bool downloading = InSingleByteMode() || (Bus() && Bus()->Line().IsAwaitingDownloadFor(this));
+  if (downloading && machine && Requester() == machine) Bus()->Line().EndTransfer();
   CFamilyController::ForgetMachine(machine);
 }
 
@@ -106,30 +105,28 @@ void CTQx3xController::BeforeWrite(const ControllerCommand& command, CommandExpe
 void CTQx3xController::AfterWrite(const ControllerCommand& command, const std::string& commandText) {
   SwitchLineOnWrite(linetext::EqualsNoCase(commandText.substr(0, 4), "BAUD"));
   if (rescanRequest_) RequestRescan(false, true);
-  downloadOutstanding_ = !InProgramMode() && Is(command, "CB", "22", "10");
-  if (downloadOutstanding_) {
-    lastByteTick_ = platform::Clock().TickMs();
-    downloadOwnerGone_ = false;
-  }
-  if (singleBytePending_) {
-    singleBytePending_ = false;
-    if (Bus()) Bus()->Line().BeginRaw(this, binaryCount_);
-    // The line counts the bytes now; a cut download leaves no count for the next.
-    binaryCount_ = 0;
-  }
+  const bool download = !InProgramMode() && Is(command, "CB", "22", "10");
+  const int rawBytes = singleBytePending_ ? binaryCount_ : 0;
+  singleBytePending_ = false;
+  if (!download || !Bus()) return;
+  Bus()->Line().BeginRaw(this, rawBytes, platform::Clock().TickMs());
+  // The line counts the bytes now; a cut download leaves no count for the next.
+  if (rawBytes > 0) binaryCount_ = 0;
 }
 
 bool CTQx3xController::IsTimedOut(std::uint64_t now) {
   if (DownloadCut()) return true;
   if (!CController::IsTimedOut(now)) return false;
   // A download is never cut short while its bytes go out.
-  if (downloadOutstanding_) return now > lastByteTick_ + kDownloadQuietMs;
+  if (AwaitsDownload()) return now > Bus()->Line().LastRawByteAt() + kDownloadQuietMs;
   return true;
 }
 
+bool CTQx3xController::AwaitsDownload() const { return Bus() && Bus()->Line().IsAwaitingDownloadFor(this); }
+
 bool CTQx3xController::DownloadCut() const {
-  if (!downloadOutstanding_ || !HasDeadline()) return false;
-  return downloadOwnerGone_ || !Bus() || !Bus()->IsLineStill(Bus()->Line().WrittenOn());
+  if (!AwaitsDownload() || !HasDeadline()) return false;
+  return Bus()->Line().IsDownloadCut() || !Bus()->IsLineStill(Bus()->Line().WrittenOn());
 }
 
 void CTQx3xController::VerifyChecksum(std::string& line) {

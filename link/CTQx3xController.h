@@ -53,13 +53,12 @@ protected:
   void AfterWrite(const ControllerCommand& command, const std::string& commandText) override;
 
 private:
+  // The line awaits the answer to this driver's download.
+  bool AwaitsDownload() const;
   // The download awaits its answer on a line, or for an operation, that has gone: none can come.
   bool DownloadCut() const;
 
   int binaryCount_ = 0;  // announced by "RX32"; a download hands it to the line
   bool singleBytePending_ = false;
   std::uint16_t binarySum_ = 0;
-  std::uint64_t lastByteTick_ = 0;
-  bool downloadOutstanding_ = false;  // the command last written is CB22=10
-  bool downloadOwnerGone_ = false;
 };

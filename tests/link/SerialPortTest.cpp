@@ -239,7 +239,7 @@ TEST_F(SerialPortTest, BinaryBlockIsLoggedAsHexRows) {
 
 TEST_F(SerialPortTest, SingleByteModeLogsTheByteInHex) {
   Open();
-  port->Line().BeginRaw(nullptr, 1);
+  port->Line().BeginRaw(nullptr, 1, 0);
   log.Clear();
   port->Send("\x7F", "\r", 0);
   EXPECT_EQ(log.Read(), "09:05:07.020 Binary - Send: 7F\r\n");
