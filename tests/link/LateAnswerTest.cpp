@@ -44,16 +44,17 @@ protected:
     h.bus->AddController(std::make_unique<CKdv2xController>(address, checksum, h.bus.get(), &h.idle, "KDV20P"));
     return *kdv;
   }
-  sim::SimTQx3x& Tqx() {
+  sim::SimTQx3x& Tqx(std::uint8_t address = 0, bool checksum = false) {
     harness.reset();
     for (RecordingRequester* r : {&op, &first, &second}) r->events.clear();
-    tqx = std::make_unique<sim::SimTQx3x>("TQN31", 0);
+    tqx = std::make_unique<sim::SimTQx3x>("TQN31", address);
     tqx->SetFormat(sim::LineFormat::k8N1);
+    tqx->SetChecksumMode(checksum);
     harness = std::make_unique<LinkHarness>();
     LinkHarness& h = *harness;
     h.line.Attach(*tqx);
     h.MakeBus();
-    h.bus->AddController(std::make_unique<CTQx3xController>(0, false, h.bus.get(), &h.idle, "TQN31"));
+    h.bus->AddController(std::make_unique<CTQx3xController>(address, checksum, h.bus.get(), &h.idle, "TQN31"));
     return *tqx;
   }
   std::string Line(const std::string& text, bool checksum) {
@@ -220,9 +221,9 @@ TEST_F(LateAnswerTest, ALineWithoutANameDoesNotAnswerAReadTheFamilyAnswersByName
   }
 }
 
-// Every reader against every form its answer may come in, each with its lines
-// ended by CR and by CR LF: the line is its answer, or goes where unasked
-// output goes while the reader waits on. A bare line answers where the reader
+// Every reader against every form its answer may come in, on every wire: lines
+// ended by CR, by CR LF, summed, and from a controller at an address. The line
+// is its answer, or goes where unasked output goes while the reader waits on. A bare line answers where the reader
 // takes the whole line as the value; the terminal and the poll list take any.
 TEST_F(LateAnswerTest, EachReaderTakesTheFormsOfAnswerItsRuleTakes) {
   enum Form { kNamed, kBare, kOtherName, kLeftOverFirst, kForms };
@@ -259,22 +260,40 @@ TEST_F(LateAnswerTest, EachReaderTakesTheFormsOfAnswerItsRuleTakes) {
       {"terminal or poll list", false, "TDIR", AnswerReading::kAsGiven, {},
        {took("TDIR=5\r"), took("5\r"), took("XA3=0\r"), took("-1\r")}},
   };
+  struct Wire {
+    const char* legend;
+    const char* end;
+    std::uint8_t address;
+    bool checksum;
+  };
+  const Wire wires[] = {
+      {"CR", "\r", 0, false},
+      {"CR LF", "\r\n", 0, false},
+      {"summed, CR LF", "\r\n", 0, true},
+      {"at address 3", "\r", 3, false},
+  };
   for (const Reader& reader : readers) {
-    for (int form = 0; form < kForms * 2; ++form) {
-      const bool crlf = form >= kForms;
-      SCOPED_TRACE(std::string(reader.legend) + ", " + formNames[form % kForms] + (crlf ? ", CR LF" : ""));
-      sim::SimFamilyController& sim = reader.tqx3x ? static_cast<sim::SimFamilyController&>(Tqx()) : Kdv();
-      if (crlf) sim.SetLineEnd("\r\n");
+    for (std::size_t at = 0; at < kForms * std::size(wires); ++at) {
+      const Wire& wire = wires[at / kForms];
+      const std::size_t form = at % kForms;
+      SCOPED_TRACE(std::string(reader.legend) + ", " + formNames[form] + ", " + wire.legend);
+      sim::SimFamilyController& sim = reader.tqx3x
+                                          ? static_cast<sim::SimFamilyController&>(Tqx(wire.address, wire.checksum))
+                                          : Kdv(wire.address, wire.checksum);
+      sim.SetLineEnd(wire.end);
       LinkHarness& h = *harness;
-      std::vector<std::string> lines = forms(reader.command)[form % kForms];
+      std::vector<std::string> lines = forms(reader.command)[form];
       const std::vector<std::string> sent = lines;
       lines.insert(lines.end(), reader.tail.begin(), reader.tail.end());
       sim.Reply(reader.command, lines);
       op.reading = reader.reading;
-      ASSERT_TRUE(h.bus->SendCommand(0, reader.command, &op));
+      ASSERT_TRUE(h.bus->SendCommand(wire.address, reader.command, &op));
       ASSERT_TRUE(Heard(op));
       h.RunFor(50);
-      EXPECT_EQ(op.events, std::vector<std::string>{reader.heard[form % kForms]});
+      std::string heard = reader.heard[form];
+      // A time-out names the command as written, address first.
+      if (heard.rfind(timedOut, 0) == 0 && wire.address != 0) heard.insert(timedOut.size(), std::to_string(wire.address));
+      EXPECT_EQ(op.events, std::vector<std::string>{heard});
       const std::string answer = op.events.front().substr(0, op.events.front().find('|'));
       for (const std::string& line : sent) {
         const bool inAnswer = answer.find(":" + line + "\r") != std::string::npos ||
