@@ -232,13 +232,12 @@ void CControllerBus::EndLateCommand(CController& late) {
     return;
   }
   // Counted from now: a message shown for the time-out may have kept the late answer unread.
-  Line().Settle();
-  port_->BeginQuietWait();
+  Line().Settle(platform::Clock().TickMs(), port_->Baud());
 }
 
 bool CControllerBus::StillSettling(std::uint64_t now) {
   if (!Line().IsSettling()) return false;
-  if (port_ && !port_->HasFallenQuiet(now)) return true;
+  if (port_ && !Line().HasFallenQuiet(now)) return true;
   Line().EndSettling();
   return false;
 }

@@ -28,9 +28,10 @@ void CLineState::EndTransfer() {
   downloadCut_ = downloadDriver_ != nullptr;
 }
 
-void CLineState::Settle() {
+void CLineState::Settle(std::uint64_t now, int baud) {
   End();
   settling_ = true;
+  quiet_.Begin(now, baud);
 }
 
 void CLineState::BeginRaw(const CController* driver, int count, std::uint64_t now) {

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "link/CQuietLine.h"
+
 class CController;
 
 // Whose bytes are on one port's line: nobody's; the answer to the command written last; a
@@ -31,10 +33,14 @@ public:
   // the line they were counted on closed, was lost or re-opened, or their operation went.
   // A download cut so is over.
   void EndTransfer();
-  // Ends the command, then nothing is written until the line falls quiet.
-  void Settle();
+  // Ends the command at now, then nothing is written until the line, running at baud, falls
+  // quiet (see CQuietLine).
+  void Settle(std::uint64_t now, int baud);
   void EndSettling() { settling_ = false; }
   bool IsSettling() const { return settling_; }
+  bool HasFallenQuiet(std::uint64_t now) const { return quiet_.IsQuiet(now); }
+  // A byte came in at now.
+  void Heard(std::uint64_t now) { quiet_.Heard(now); }
 
   // The command just written at now begins a download for driver: its next count bytes go
   // out one at a time, unframed (none without a count), and its answer may follow the last.
@@ -68,6 +74,7 @@ private:
 
   bool awaiting_ = false;
   bool settling_ = false;
+  CQuietLine quiet_;
   std::uint64_t session_ = 0;
   int rawLeft_ = 0;
   const CController* rawDriver_ = nullptr;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "link/CCommLog.h"
+#include "link/CQuietLine.h"
 #include "link/CSerialPortSink.h"
 #include "platform/ComPorts.h"
 #include "platform/IClock.h"
@@ -126,20 +127,17 @@ void CSerialPort::WaitForQuietLine() {
   // What came before the switch was read in the old settings; what comes after it is kept,
   // for a prompt answer to the command that switched belongs to that command.
   device_.DropInput();
-  BeginQuietWait();
+  CQuietLine quiet;
+  quiet.Begin(platform::Clock().TickMs(), current_.baud);
   int seen = 0;
-  while (!HasFallenQuiet(platform::Clock().TickMs())) {
+  while (!quiet.IsQuiet(platform::Clock().TickMs())) {
     platform::Clock().SleepMs(kQuietStepMs);
     const int waiting = device_.Waiting();
     if (waiting <= seen) continue;
     seen = waiting;
-    quiet_.Heard(platform::Clock().TickMs());
+    quiet.Heard(platform::Clock().TickMs());
   }
 }
-
-void CSerialPort::BeginQuietWait() { quiet_.Begin(platform::Clock().TickMs(), current_.baud); }
-
-bool CSerialPort::HasFallenQuiet(std::uint64_t now) const { return quiet_.IsQuiet(now); }
 
 void CSerialPort::GetSettings(std::uint8_t& port, int& baud, std::uint8_t& parity, std::uint8_t& stopBits,
                               std::uint8_t& dataBits) const {
@@ -182,7 +180,7 @@ int CSerialPort::ReadWaiting(std::uint8_t* into, int count) {
     }
     platform::ShowMessage("Error reading port");
   }
-  if (got > 0) quiet_.Heard(platform::Clock().TickMs());
+  if (got > 0) line_.Heard(platform::Clock().TickMs());
   return got > 0 ? static_cast<int>(got) : 0;
 }
 

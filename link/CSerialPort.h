@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "link/CLineState.h"
-#include "link/CQuietLine.h"
 #include "platform/SerialDevice.h"
 
 class CSerialPortSink;
@@ -32,6 +31,7 @@ public:
   void GetSettings(std::uint8_t& port, int& baud, std::uint8_t& parity, std::uint8_t& stopBits,
                    std::uint8_t& dataBits) const;
   std::uint8_t GetPortNumber() const { return portNumber_; }
+  int Baud() const { return current_.baud; }
   // The device path and the system's reason when the last open failed there.
   const std::string& OpenFailure() const { return openFailure_; }
   void Close();
@@ -45,10 +45,6 @@ public:
   void LogLine(const std::string& text);
   void LogPortFree(const std::string& text);
   static std::string TimeStamp();
-
-  // The line falls quiet from now on: see CQuietLine. Every open waits so.
-  void BeginQuietWait();
-  bool HasFallenQuiet(std::uint64_t now) const;
 
   // Whose bytes are on this line; see CLineState.
   CLineState& Line() { return line_; }
@@ -96,5 +92,4 @@ private:
   bool logging_ = false;
   bool partLineGrew_ = false;  // the last poll read bytes and left part of a line
   std::uint64_t bytesSent_ = 0;
-  CQuietLine quiet_;
 };
