@@ -176,11 +176,18 @@ TEST_F(TQx3xSheetTest, ErrorsAreReadShownAndTheHistoryCleared) {
   }
 }
 
-// A controller ending its lines with CR, or with CR LF.
-class TQx3xSheetLineEndTest : public TQx3xSheetTest, public ::testing::WithParamInterface<const char*> {};
+// A controller ending its lines with CR, or with CR LF, and summing them.
+struct SheetWire {
+  const char* name;
+  const char* end;
+  bool checksum;
+};
+
+class TQx3xSheetLineEndTest : public TQx3xSheetTest, public ::testing::WithParamInterface<SheetWire> {};
 
 TEST_P(TQx3xSheetLineEndTest, RefreshAllReadsEveryPageAndTheErrorsShowWithoutASecondRead) {
-  tqx.SetLineEnd(GetParam());
+  tqx.SetLineEnd(GetParam().end);
+  tqx.SetChecksumMode(GetParam().checksum);
   ASSERT_NO_FATAL_FAILURE(Start());
   CDlgTQx3x* sheet = Open();
   ASSERT_NE(sheet, nullptr);
@@ -203,8 +210,10 @@ TEST_P(TQx3xSheetLineEndTest, RefreshAllReadsEveryPageAndTheErrorsShowWithoutASe
   EXPECT_TRUE(sheet->MainPage()->IsRead()) << "shown again later it keeps its values";
 }
 
-INSTANTIATE_TEST_SUITE_P(LineEnds, TQx3xSheetLineEndTest, ::testing::Values("\r", "\r\n"),
-                         [](const auto& info) { return std::string(info.index == 0 ? "CR" : "CRLF"); });
+INSTANTIATE_TEST_SUITE_P(LineEnds, TQx3xSheetLineEndTest,
+                         ::testing::Values(SheetWire{"CR", "\r", false}, SheetWire{"CRLF", "\r\n", false},
+                                           SheetWire{"CRLF_summed", "\r\n", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TQx3xSheetTest, ClosedByTheFrameBeforeTheOpeningCheckEnds) {
   ASSERT_NO_FATAL_FAILURE(Start());

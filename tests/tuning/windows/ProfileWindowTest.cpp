@@ -230,12 +230,19 @@ TEST_F(ProfileWindowTest, NamingTheCurvesInTheReadoutLeavesTheWindowItsSize) {
 
 // 10 samples 50 ms apart: the whole move of 1000 counts at up to 3000 counts/s, with
 // 60 ms to speed and 60 ms to rest.
-// A controller ending its lines with CR, or with CR LF.
-class ProfileLineEndTest : public ProfileWindowTest, public ::testing::WithParamInterface<const char*> {};
+// A controller ending its lines with CR, or with CR LF, and summing them.
+struct ProfileWire {
+  const char* name;
+  const char* end;
+  bool checksum;
+};
+
+class ProfileLineEndTest : public ProfileWindowTest, public ::testing::WithParamInterface<ProfileWire> {};
 
 TEST_P(ProfileLineEndTest, TheSimulatedControllersOwnMoveIsCapturedAndPlotted) {
   scriptedCapture = false;
-  kdv.SetLineEnd(GetParam());
+  kdv.SetLineEnd(GetParam().end);
+  kdv.SetChecksumMode(GetParam().checksum);
   Start();
   kdv.Store().Set("VM", std::nullopt, "3000");
   kdv.Store().Set("AC", std::nullopt, "50000");
@@ -259,8 +266,10 @@ TEST_P(ProfileLineEndTest, TheSimulatedControllersOwnMoveIsCapturedAndPlotted) {
   EXPECT_TRUE(h.questions.Texts().empty()) << h.questions.Texts()[0];
 }
 
-INSTANTIATE_TEST_SUITE_P(LineEnds, ProfileLineEndTest, ::testing::Values("\r", "\r\n"),
-                         [](const auto& info) { return std::string(info.index == 0 ? "CR" : "CRLF"); });
+INSTANTIATE_TEST_SUITE_P(LineEnds, ProfileLineEndTest,
+                         ::testing::Values(ProfileWire{"CR", "\r", false}, ProfileWire{"CRLF", "\r\n", false},
+                                           ProfileWire{"CRLF_summed", "\r\n", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProfileWindowTest, AFileOfTheWrongLengthIsRefusedAndThePlotStays) {
   Start();
