@@ -50,7 +50,7 @@ public:
   // One raw byte went out at now; after the last the command awaits its answer as any other.
   void RawByteSent(std::uint64_t now);
   // The download's command still awaits its answer for driver; it times out counted from
-  // the last raw byte, and at once once cut, for no answer can come.
+  // the last raw byte, or at once when cut, for then no answer can come.
   bool IsAwaitingDownloadFor(const CController* driver) const {
     return awaiting_ && downloadDriver_ != nullptr && downloadDriver_ == driver;
   }
