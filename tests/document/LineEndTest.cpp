@@ -18,6 +18,9 @@ struct LineEndCase {
   std::string name;
   Read read;
   std::string end;
+  // Where the scanned controller sits, and whether it sums its lines.
+  int address = 0;
+  bool checksum = false;
 };
 
 void PrintTo(const LineEndCase& c, std::ostream* os) { *os << c.name; }
@@ -27,39 +30,41 @@ const std::vector<std::string> kProgramLines = {"MA=100", "WT=50", "JP0"};
 class LineEnds : public ::testing::TestWithParam<LineEndCase> {
 protected:
   // The controller the read goes to; the scan's have no driver yet.
-  sim::SimController& Controller(Read read) {
-    if (read == Read::kScanKdv20P) return Attached(std::make_unique<sim::SimKdv2x>("KDV20P", 0));
-    if (read == Read::kScanTqn31) {
-      auto tqx = std::make_unique<sim::SimTQx3x>("TQN31", 0);
+  sim::SimController& Controller(const LineEndCase& c) {
+    if (c.read == Read::kScanKdv20P) return Attached(std::make_unique<sim::SimKdv2x>("KDV20P", c.address), c);
+    if (c.read == Read::kScanTqn31) {
+      auto tqx = std::make_unique<sim::SimTQx3x>("TQN31", c.address);
       tqx->SetFormat(sim::LineFormat::k8N1);
-      return Attached(std::move(tqx));
+      return Attached(std::move(tqx), c);
     }
     sim::SimKdv2x& kdv = t.Kdv();
     kdv.Reply("AP", {"AP=-1234"});
     kdv.Store().Set("XV", 9, "4321");
     return kdv;
   }
-  sim::SimController& Attached(std::unique_ptr<sim::SimController> controller) {
+  sim::SimController& Attached(std::unique_ptr<sim::SimController> controller, const LineEndCase& c) {
+    controller->SetChecksumMode(c.checksum);
     scanned = std::move(controller);
     t.h.line.Attach(*scanned);
     return *scanned;
   }
 
   // The read runs to its end; true when its answer was taken.
-  bool Taken(Read read) {
-    switch (read) {
-      case Read::kScanKdv20P: return Found("KDV20P");
-      case Read::kScanTqn31: return Found("TQN31");
+  bool Taken(const LineEndCase& c) {
+    switch (c.read) {
+      case Read::kScanKdv20P: return Found("KDV20P", c.address);
+      case Read::kScanTqn31: return Found("TQN31", c.address);
       case Read::kPosition: return Answered("AP", "answer:AP=-1234\r|-1234\r");
       case Read::kRegisterElement: return Answered("XV9", "answer:XV9=4321\r|4321\r");
       case Read::kProgramSendMode: return ProgramSent();
     }
     return false;
   }
-  bool Found(const std::string& model) {
+  bool Found(const std::string& model, int address) {
     t.Bus()->RequestRescan(false, false);
     const bool ended = t.RunUntil([&] { return !t.Bus()->IsRescanPending() && !t.Bus()->IsScanning(); }, 10000);
-    return ended && t.Bus()->HasController(0) && t.Bus()->GetModel(0) == model;
+    const auto at = static_cast<std::uint8_t>(address);
+    return ended && t.Bus()->HasController(at) && t.Bus()->GetModel(at) == model;
   }
   bool Answered(const std::string& command, const std::string& heard) {
     op.events.clear();
@@ -88,10 +93,10 @@ protected:
 // Twice with the case's end: the LF after one answer's CR leads the next line.
 TEST_P(LineEnds, EveryAnswerIsTakenAndThenCrOnlyLinesStillAre) {
   const LineEndCase& c = GetParam();
-  sim::SimController& controller = Controller(c.read);
+  sim::SimController& controller = Controller(c);
   for (const std::string& end : {c.end, c.end, std::string("\r")}) {
     controller.SetLineEnd(end);
-    EXPECT_TRUE(Taken(c.read)) << (end == "\r" ? "with CR alone" : "with the case's end");
+    EXPECT_TRUE(Taken(c)) << (end == "\r" ? "with CR alone" : "with the case's end");
   }
   EXPECT_FALSE(t.h.questions.Saw("does NOT support"));
   EXPECT_TRUE(t.h.frame.output.empty()) << "no answer is left over as unasked output";
@@ -102,6 +107,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, LineEnds,
                          ::testing::Values(LineEndCase{"scan_KDV20P_CR_LF", Read::kScanKdv20P, "\r\n"},
                                            LineEndCase{"scan_KDV20P_LF_CR", Read::kScanKdv20P, "\n\r"},
                                            LineEndCase{"scan_TQN31_CR_LF", Read::kScanTqn31, "\r\n"},
+                                           LineEndCase{"scan_KDV20P_at_3_summed_CR_LF", Read::kScanKdv20P, "\r\n", 3,
+                                                       true},
+                                           LineEndCase{"scan_TQN31_at_3_summed_CR_LF", Read::kScanTqn31, "\r\n", 3, true},
                                            LineEndCase{"AP_CR_LF", Read::kPosition, "\r\n"},
                                            LineEndCase{"AP_LF_CR", Read::kPosition, "\n\r"},
                                            LineEndCase{"register_element_CR_LF", Read::kRegisterElement, "\r\n"},
