@@ -61,8 +61,6 @@ bool CTQx3xController::QueueCommand(const std::string& command, CRequester* owne
                                     const std::string& value) {
   if (!InSingleByteMode()) return QueueShared(command, owner, index, value);
   if (IsLockedAgainst(owner)) return false;
-  // Another line, or none, is not the one whose controller counts these bytes.
-  if (!Bus()->IsLineStill(Bus()->Line().WrittenOn())) return false;
   Bus()->SendByte(command.empty() ? '\0' : command[0], "\r");
   return true;
 }
@@ -125,8 +123,7 @@ bool CTQx3xController::IsTimedOut(std::uint64_t now) {
 bool CTQx3xController::AwaitsDownload() const { return Bus() && Bus()->Line().IsAwaitingDownloadFor(this); }
 
 bool CTQx3xController::DownloadCut() const {
-  if (!AwaitsDownload() || !HasDeadline()) return false;
-  return Bus()->Line().IsDownloadCut() || !Bus()->IsLineStill(Bus()->Line().WrittenOn());
+  return AwaitsDownload() && HasDeadline() && Bus()->Line().IsDownloadCut();
 }
 
 void CTQx3xController::VerifyChecksum(std::string& line) {

@@ -44,6 +44,7 @@ void CMachineSingleCommand::OnAnswer(const std::string& answer, const std::strin
 }
 
 void CMachineSingleCommand::OnTimeout(const std::string& command) {
-  if (!ShowCollectedErrors("") && state_ != 0) platform::ShowMessage(WithUnreadAnswer("Timeout after: \"" + Named(command) + "\""));
+  if (!ShowCollectedErrors("") && state_ != 0)
+    platform::ShowMessage(WithUnreadAnswer("Timeout after: \"" + Named(command) + "\""));
   delete this;
 }

@@ -38,7 +38,7 @@ const char* const kOfferPartOfFormer =
     "Open the controller's former program in a new document?";
 const char* const kPartial = "Program partially sent to controller...\r\n(First line NOT sent is highlighted)";
 const char* const kAborted = "Compare Aborted...";
-const char* const kLost = "The serial line *";
+using optest::kLineLostSaid;
 const char* const kNoGet = "Could not get program, since the controller did not respond.";
 const char* const kKept = "Program transfer stopped!\r\nThe controller keeps its former program.";
 
@@ -228,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"TextSendRestart", T::TextSend, E::Restart, F::Kdv2x, {NoResponse("MR=4"), kIncomplete},
             H::PartOfDocument, false},
         Row{"TextSendLineLost", T::TextSend, E::LineLost, F::Kdv2x,
-            {kLost, NoResponse("MR=3"), NoResponse("EXIT"), kIncomplete}, H::PartOfDocument, false},
+            {kLineLostSaid, NoResponse("MR=3"), NoResponse("EXIT"), kIncomplete}, H::PartOfDocument, false},
         Row{"TextSendAbort", T::TextSend, E::Abort, F::Kdv2x, {kPartial}, H::PartOfDocument, false},
         Row{"TextSendClose", T::TextSend, E::Close, F::Kdv2x, {kIncomplete}, H::PartOfDocument, false},
 
@@ -239,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"CompareFirstSendErrorAnswer", T::CompareFirstSend, E::ErrorAnswer, F::Kdv2x,
             {ErrorText("MR=3"), kAborted, kOfferIncomplete}, H::PartOfDocument, true},
         Row{"CompareFirstSendLineLost", T::CompareFirstSend, E::LineLost, F::Kdv2x,
-            {kLost, NoResponse("MR=3"), NoResponse("EXIT"), kOfferIncomplete}, H::PartOfDocument, true},
+            {kLineLostSaid, NoResponse("MR=3"), NoResponse("EXIT"), kOfferIncomplete}, H::PartOfDocument, true},
         Row{"CompareFirstSendAbort", T::CompareFirstSend, E::Abort, F::Kdv2x, {kAborted, kOfferIncomplete},
             H::PartOfDocument, true},
         Row{"CompareFirstSendAbortTQx3x", T::CompareFirstSend, E::Abort, F::TQx3x, {kAborted, kIncomplete},
@@ -254,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"CompareSecondSendRestart", T::CompareSecondSend, E::Restart, F::Kdv2x,
             {NoResponse("MA=4"), kAborted, kOfferPartOfFormer}, H::PartOfFormer, true},
         Row{"CompareSecondSendLineLost", T::CompareSecondSend, E::LineLost, F::Kdv2x,
-            {kLost, NoResponse("MA=3"), NoResponse("EXIT"), kOfferPartOfFormer}, H::PartOfFormer, true},
+            {kLineLostSaid, NoResponse("MA=3"), NoResponse("EXIT"), kOfferPartOfFormer}, H::PartOfFormer, true},
         Row{"CompareSecondSendAbort", T::CompareSecondSend, E::Abort, F::Kdv2x, {kAborted, kOfferPartOfFormer},
             H::PartOfFormer, true},
         Row{"CompareSecondSendClose", T::CompareSecondSend, E::Close, F::Kdv2x, {kOfferPartOfFormer}, H::PartOfFormer,
@@ -263,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"TextGetTimeOut", T::TextGet, E::TimeOut, F::Kdv2x, {kNoGet}, H::Former, false},
         Row{"TextGetErrorAnswer", T::TextGet, E::ErrorAnswer, F::Kdv2x, {"Could not get program...\r\n\r\n*"},
             H::Former, false},
-        Row{"TextGetLineLost", T::TextGet, E::LineLost, F::Kdv2x, {kLost, kNoGet}, H::Former, false},
+        Row{"TextGetLineLost", T::TextGet, E::LineLost, F::Kdv2x, {kLineLostSaid, kNoGet}, H::Former, false},
         Row{"TextGetAbort", T::TextGet, E::Abort, F::Kdv2x, {kKept}, H::Former, false},
         Row{"TextGetClose", T::TextGet, E::Close, F::Kdv2x, {}, H::Former, false}),
     [](const auto& info) { return std::string(info.param.name); });

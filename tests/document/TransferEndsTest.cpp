@@ -22,7 +22,7 @@ enum class Transfer { BinaryUpload, TextListing };
 using optest::End;
 
 const char* const kNoAnswer = "Could not get program, since the controller did not respond.";
-const char* const kLost = "The serial line *";
+using optest::kLineLostSaid;
 
 struct Row {
   const char* name;
@@ -166,12 +166,12 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, TransferEnds,
     ::testing::Values(Row{"BinaryUploadAnswer", T::BinaryUpload, E::Answer, {}},
                       Row{"BinaryUploadTimeOut", T::BinaryUpload, E::TimeOut, {kNoAnswer}},
-                      Row{"BinaryUploadLineLost", T::BinaryUpload, E::LineLost, {kLost, kNoAnswer}},
+                      Row{"BinaryUploadLineLost", T::BinaryUpload, E::LineLost, {kLineLostSaid, kNoAnswer}},
                       Row{"BinaryUploadPortReopened", T::BinaryUpload, E::PortReopened, {kNoAnswer}},
                       Row{"BinaryUploadOperationDeleted", T::BinaryUpload, E::OperationDeleted, {}},
                       Row{"TextListingAnswer", T::TextListing, E::Answer, {}},
                       Row{"TextListingTimeOut", T::TextListing, E::TimeOut, {kNoAnswer}},
-                      Row{"TextListingLineLost", T::TextListing, E::LineLost, {kLost, kNoAnswer}},
+                      Row{"TextListingLineLost", T::TextListing, E::LineLost, {kLineLostSaid, kNoAnswer}},
                       Row{"TextListingPortReopened", T::TextListing, E::PortReopened, {kNoAnswer}},
                       Row{"TextListingOperationDeleted", T::TextListing, E::OperationDeleted, {}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -292,7 +292,8 @@ TEST_F(LateAnswerTest, EachReaderTakesTheFormsOfAnswerItsRuleTakes) {
       h.RunFor(50);
       std::string heard = reader.heard[form];
       // A time-out names the command as written, address first.
-      if (heard.rfind(timedOut, 0) == 0 && wire.address != 0) heard.insert(timedOut.size(), std::to_string(wire.address));
+      if (heard.rfind(timedOut, 0) == 0 && wire.address != 0)
+        heard.insert(timedOut.size(), std::to_string(wire.address));
       EXPECT_EQ(op.events, std::vector<std::string>{heard});
       const std::string answer = op.events.front().substr(0, op.events.front().find('|'));
       for (const std::string& line : sent) {

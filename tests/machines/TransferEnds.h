@@ -14,6 +14,9 @@ namespace optest {
 
 enum class End { Answer, TimeOut, LineLost, PortReopened, OperationDeleted };
 
+// What a lost line says first, whichever line it was.
+inline const char* const kLineLostSaid = "The serial line *";
+
 // Ends the transfer now: the line goes, the port opens again at another rate, or
 // the operation goes (remove); an answer or a time-out comes by itself.
 inline void Strike(OperationHarness& h, End end, const std::function<void()>& remove) {

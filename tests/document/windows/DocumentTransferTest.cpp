@@ -443,7 +443,8 @@ TEST_P(BinaryGetEnds, SayWhyAndLeaveTheDocumentAsItWas) {
 INSTANTIATE_TEST_SUITE_P(
     DocumentTransferTest, BinaryGetEnds,
     ::testing::Values(
-        BinaryGetEnd{"CutCountBlock", 22000, 32, 1, false, "Could not get program, since the controller did not respond."},
+        BinaryGetEnd{"CutCountBlock", 22000, 32, 1, false,
+                     "Could not get program, since the controller did not respond."},
         BinaryGetEnd{"CutProgramBlock", 22000, 16, 100, false,
                      "Could not get program, since the controller did not respond."},
         BinaryGetEnd{"ProgramSumMismatch", 800, 8, 0, false, "Checksum error during get program\r\nReceived: "},

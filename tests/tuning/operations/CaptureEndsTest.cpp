@@ -22,7 +22,7 @@ using namespace profiletest;
 using optest::End;
 
 constexpr int kSamples = 100;
-const char* const kLost = "The serial line *";
+using optest::kLineLostSaid;
 const char* const kTimeOut = "Profile received timeout after:\r\nARM";
 
 struct Row {
@@ -132,7 +132,7 @@ TEST_P(CaptureEnds, NothingFollowsAndTheLineAndAnotherCaptureServe) {
 INSTANTIATE_TEST_SUITE_P(Rows, CaptureEnds,
                          ::testing::Values(Row{"CaptureAnswer", End::Answer, {}},
                                            Row{"CaptureTimeOut", End::TimeOut, {kTimeOut}},
-                                           Row{"CaptureLineLost", End::LineLost, {kLost, kTimeOut}},
+                                           Row{"CaptureLineLost", End::LineLost, {kLineLostSaid, kTimeOut}},
                                            Row{"CapturePortReopened", End::PortReopened, {kTimeOut}},
                                            Row{"CaptureOperationDeleted", End::OperationDeleted, {}}),
                          [](const auto& info) { return std::string(info.param.name); });
