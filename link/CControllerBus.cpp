@@ -142,7 +142,7 @@ bool CControllerBus::PumpOneMessage() { return frame_ && frame_->PumpOneMessage(
 // The line as every reader reads it. An eighth bit set means it was read in the wrong format:
 // the line follows the controller, unless it is the answer to a switch, sent before the controller made it.
 std::string CControllerBus::ReadAnswerLine(const std::string& received) {
-  std::string line = linetext::AnswerLine(received);
+  std::string line = received;
   bool eighthBit = false;
   for (char& c : line) {
     if (static_cast<unsigned char>(c) & 0x80) {
@@ -162,8 +162,6 @@ void CControllerBus::OnEarlierLine(const std::string& received) {
     return;
   }
   const std::string line = ReadAnswerLine(received);
-  // A line feed left behind the last answer's CR is no output of its own.
-  if (line.empty()) return;
   if (idle_) idle_->OnAnswer(line, linetext::ValueOf(line));
 }
 
@@ -259,7 +257,7 @@ bool CControllerBus::TrySend(ControllerList::iterator from, ControllerList::iter
     if (controller->SendNext()) {
       current_ = controller;
       // A command is normally written through SendRaw, which knows the opening it went out on.
-      if (!Line().IsCommandOutstanding()) Line().CommandWritten(LineSession());
+      if (!Line().IsCommandOutstanding()) Line().CommandWritten();
       return true;
     }
     delaying = delaying || controller->IsDelaying();
@@ -305,7 +303,7 @@ void CControllerBus::SendRaw(const std::string& text, const std::string& endSign
     platform::ShowMessage("Controller already in use...");
     return;
   }
-  Line().CommandWritten(LineSession());
+  Line().CommandWritten();
   port_->Send(text, endSign, binaryCount);
 }
 

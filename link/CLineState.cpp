@@ -9,10 +9,9 @@ CLineState::Phase CLineState::Now() const {
   return awaiting_ ? Phase::Awaiting : Phase::Idle;
 }
 
-void CLineState::CommandWritten(std::uint64_t session) {
+void CLineState::CommandWritten() {
   ForgetDownload();
   awaiting_ = true;
-  session_ = session;
 }
 
 void CLineState::End() {
@@ -20,7 +19,6 @@ void CLineState::End() {
   ForgetDownload();
   awaiting_ = false;
   settling_ = false;
-  session_ = 0;
 }
 
 void CLineState::EndTransfer() {

@@ -17,12 +17,9 @@ public:
   Phase Now() const;
   bool IsIdle() const { return Now() == Phase::Idle; }
 
-  // A command was written on the port's opening session (see CSerialPort::Session); its
-  // answer is awaited until its driver's deadline.
-  void CommandWritten(std::uint64_t session);
+  // A command was written; its answer is awaited until its driver's deadline.
+  void CommandWritten();
   bool IsCommandOutstanding() const { return awaiting_; }
-  // The opening the last command went out on, and its raw bytes must go out on; 0 once ended.
-  std::uint64_t WrittenOn() const { return session_; }
 
   // The command ended (a time-out, the scan's end): nothing is awaited, counted or sent raw
   // any more.
@@ -75,7 +72,6 @@ private:
   bool awaiting_ = false;
   bool settling_ = false;
   CQuietLine quiet_;
-  std::uint64_t session_ = 0;
   int rawLeft_ = 0;
   const CController* rawDriver_ = nullptr;
   const CController* downloadDriver_ = nullptr;

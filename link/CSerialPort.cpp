@@ -55,6 +55,14 @@ std::string HexRow(const std::uint8_t* bytes, std::size_t count) {
   return row;
 }
 
+// An LF beside the CR that ends a line (LF CR, or one the cut left leading it) is part of its end.
+std::string WithoutEndLfs(std::string line) {
+  if (!line.empty() && line.front() == '\n') line.erase(0, 1);
+  const std::size_t size = line.size();
+  if (size >= 2 && line[size - 1] == '\r' && line[size - 2] == '\n') line.erase(size - 2, 1);
+  return line;
+}
+
 }  // namespace
 
 CSerialPort::CSerialPort(CSerialPortSink* sink, std::uint8_t port, int baud, std::uint8_t parity,
@@ -219,10 +227,16 @@ void CSerialPort::Poll() {
 }
 
 void CSerialPort::PollBinary(int& waiting) {
-  const int n = ReadWaiting(line_.BlockTail(), std::min<int>(waiting, static_cast<int>(line_.BlockBytesLeft())));
+  std::uint8_t* tail = line_.BlockTail();
+  int n = ReadWaiting(tail, std::min<int>(waiting, static_cast<int>(line_.BlockBytesLeft())));
   if (!device_.IsOpen()) return;
-  line_.BlockReceived(static_cast<std::size_t>(n));
   waiting -= n;
+  // The LF of the CR LF that ended the line asking for the block is still the line's.
+  if (n > 0 && TakeOwedLf(static_cast<char>(tail[0]), true)) {
+    std::memmove(tail, tail + 1, static_cast<std::size_t>(n - 1));
+    --n;
+  }
+  line_.BlockReceived(static_cast<std::size_t>(n));
   if (line_.IsReceivingBlock()) {
     if (sink_) sink_->OnReceiveProgress(static_cast<int>(line_.BlockBytesLeft()));
     return;
@@ -250,11 +264,28 @@ void CSerialPort::PollText(int waiting) {
 int CSerialPort::ReadIntoBuffer(int waiting) {
   const std::size_t before = receive_.size();
   receive_.resize(before + static_cast<std::size_t>(waiting));
-  const int got = ReadWaiting(reinterpret_cast<std::uint8_t*>(receive_.data() + before), waiting);
+  int got = ReadWaiting(reinterpret_cast<std::uint8_t*>(receive_.data() + before), waiting);
   receive_.resize(before + static_cast<std::size_t>(got));
+  if (got <= 0) return 0;
+  textHeardAt_ = platform::Clock().TickMs();
+  if (TakeOwedLf(receive_[before], false)) {
+    receive_.erase(before, 1);
+    --got;
+  }
   // Earlier bytes were already cleaned when they arrived.
   std::replace(receive_.begin() + static_cast<std::ptrdiff_t>(before), receive_.end(), '\0', '_');
   return got;
+}
+
+// The first byte read after a line's CR: an LF there ends that line, not the next. A block may
+// begin with the byte 0x0A, so there it is the line's only where the lines end CR LF.
+bool CSerialPort::TakeOwedLf(char first, bool intoBlock) {
+  if (!lfOwedToCr_) return false;
+  lfOwedToCr_ = false;
+  const bool isLf = first == '\n';
+  if (intoBlock) return isLf && linesEndCrLf_;
+  linesEndCrLf_ = isLf;
+  return isLf;
 }
 
 // Input that waited unread (behind a modal question, say) came before the command about to be
@@ -266,7 +297,15 @@ void CSerialPort::MarkEarlierInput() {
   earlierEnd_ = receive_.size();
   // A part line still coming in is one the controller is saying now: it ends at its own end
   // sign, whole. One that stopped coming is cut at the write.
-  earlierPartComing_ = (got > 0 || partLineGrew_) && PartLineSaysSomething();
+  earlierPartComing_ = PartLineStillComing(got);
+}
+
+// A line's bytes follow each other at the wire's rate, and a poll may fall between two of them:
+// the line has stopped only once it has fallen quiet.
+bool CSerialPort::PartLineStillComing(int got) const {
+  if (!PartLineSaysSomething()) return false;
+  if (got > 0) return true;
+  return platform::Clock().TickMs() < textHeardAt_ + CQuietLine::QuietMs(current_.baud);
 }
 
 // The LF of a CR LF answer is no line in progress.
@@ -277,9 +316,12 @@ bool CSerialPort::PartLineSaysSomething() const {
 }
 
 // What came before the last write is left-over output, not the answer the write awaits.
-void CSerialPort::HandOn(const std::string& line, bool beganEarlier) {
+void CSerialPort::HandOn(std::string line, bool beganEarlier) {
   if (!sink_) return;
+  line = WithoutEndLfs(std::move(line));
   if (beganEarlier) {
+    // An LF cut off from its CR is no output of its own.
+    if (line.empty()) return;
     sink_->OnEarlierLine(line);
     return;
   }
@@ -310,10 +352,11 @@ void CSerialPort::HandOnLines() {
       break;
     }
     std::string line = receive_.substr(receiveHead_, end - receiveHead_);
-    LogLine("Recv: '" + line + "'");
     const bool earlier = receiveHead_ < earlierEnd_;
-    receiveHead_ = end;
-    searchFrom_ = end;
+    const std::size_t next = EndOfLineEnd(end);
+    LogLine("Recv: '" + receive_.substr(receiveHead_, next - receiveHead_) + "'");
+    receiveHead_ = next;
+    searchFrom_ = next;
     HandOn(line, earlier);
     // The line may have reopened the port, which empties the buffer.
     if (!sink_ || !sink_->MainWindowExists()) break;
@@ -328,6 +371,18 @@ void CSerialPort::HandOnLines() {
     earlierEnd_ = earlierEnd_ > receiveHead_ ? earlierEnd_ - receiveHead_ : 0;
     receiveHead_ = 0;
   }
+}
+
+// Past an LF that follows the CR ending a line at end, which is that line's too. A CR that is
+// the last byte read still owes its LF.
+std::size_t CSerialPort::EndOfLineEnd(std::size_t end) {
+  if (end == 0 || receive_[end - 1] != '\r') return end;
+  if (end == receive_.size()) {
+    lfOwedToCr_ = true;
+    return end;
+  }
+  linesEndCrLf_ = receive_[end] == '\n';
+  return linesEndCrLf_ ? end + 1 : end;
 }
 
 // Where the line at receiveHead_ ends; npos while it is incomplete. Output that came before the

@@ -64,10 +64,13 @@ private:
   void PollText(int waiting);
   void HandOnLines();
   std::size_t NextLineEnd() const;
-  void HandOn(const std::string& line, bool beganEarlier);
+  void HandOn(std::string line, bool beganEarlier);
   void MarkEarlierInput();
   bool PartLineSaysSomething() const;
+  bool PartLineStillComing(int got) const;
   int ReadIntoBuffer(int waiting);
+  bool TakeOwedLf(char first, bool intoBlock);
+  std::size_t EndOfLineEnd(std::size_t end);
   void LogBlock();
   void FillKeepValues(int& baud, std::uint8_t& parity, std::uint8_t& stopBits, std::uint8_t& dataBits) const;
   void WaitForQuietLine();
@@ -91,5 +94,10 @@ private:
   CLineState line_;
   bool logging_ = false;
   bool partLineGrew_ = false;  // the last poll read bytes and left part of a line
+  std::uint64_t textHeardAt_ = 0;  // when bytes last came into receive_
+  // The line handed on last ended at a CR that was the last byte read: an LF next is its end.
+  bool lfOwedToCr_ = false;
+  // The last CR read was followed by an LF: the controllers end their lines CR LF.
+  bool linesEndCrLf_ = false;
   std::uint64_t bytesSent_ = 0;
 };

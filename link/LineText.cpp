@@ -24,12 +24,6 @@ void MapLetters(std::string& text) {
   }
 }
 
-// One leading the line follows the CR that ended the line before.
-bool IsLfBesideCr(const std::string& text, std::size_t i) {
-  if (text[i] != '\n') return false;
-  return i == 0 || text[i - 1] == '\r' || (i + 1 < text.size() && text[i + 1] == '\r');
-}
-
 }  // namespace
 
 std::string Upper(std::string text) {
@@ -44,14 +38,6 @@ std::string Trim(const std::string& text) {
   if (first == std::string::npos) return std::string();
   const std::size_t last = text.find_last_not_of(" \t");
   return text.substr(first, last - first + 1);
-}
-
-std::string AnswerLine(const std::string& received) {
-  std::string line;
-  line.reserve(received.size());
-  for (std::size_t i = 0; i < received.size(); ++i)
-    if (!IsLfBesideCr(received, i)) line += received[i];
-  return line;
 }
 
 std::string ValueOf(const std::string& text) {

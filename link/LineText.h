@@ -8,11 +8,6 @@ std::string Upper(std::string text);
 bool EqualsNoCase(const std::string& a, const std::string& b);
 std::string Trim(const std::string& text);  // blanks and tabs at both ends
 
-// A received line as every reader takes it. A CR ends a line; some controllers
-// end theirs CR LF or LF CR, and the LF beside the CR (leading the next line,
-// or before the CR) is part of no name or value.
-std::string AnswerLine(const std::string& received);
-
 // The text after the first "=", or the whole text.
 std::string ValueOf(const std::string& text);
 

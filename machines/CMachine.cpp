@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "link/AnswerRule.h"
 #include "link/CControllerBus.h"
 #include "machines/CMachineList.h"
 #include "machines/CParmAnswer.h"
@@ -54,13 +55,17 @@ std::string CMachine::Named(const std::string& commandLine) const {
 void CMachine::OnUnreadAnswer(const std::string& command, const std::string& line) {
   const CGuarded<CMachine> self(this);
   unreadAnswer_ = line;
+  unreadFor_ = command;
   OnTimeout(command);
   if (CMachine* still = self.get()) still->unreadAnswer_.clear();
 }
 
 std::string CMachine::WithUnreadAnswer(const std::string& message) const {
   if (unreadAnswer_.empty()) return message;
-  const std::string said = machinetext::CannotRead(unreadAnswer_);
+  // A bare value is readable; it just does not say which value it is.
+  const std::string said = AnswerRule::IsUnreadable(unreadAnswer_)
+                               ? machinetext::CannotRead(unreadAnswer_)
+                               : machinetext::NamesNotAsked(unreadAnswer_, Without(Named(unreadFor_), "\r"));
   return message.empty() ? said : message + "\r\n" + said;
 }
 

@@ -80,6 +80,7 @@ private:
   std::uint8_t address_;
   std::string messages_;
   std::string unreadAnswer_;  // only while OnTimeout runs for it
+  std::string unreadFor_;     // the command it came for
   std::vector<CGuarded<CMachine>> children_;
   bool aborting_ = false;
   CLifetime lifetime_;

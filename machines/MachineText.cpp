@@ -58,6 +58,10 @@ std::string CannotRead(const std::string& line) {
   return "The controller answered \"" + Without(line, "\r\n") + "\", which QV cannot read.";
 }
 
+std::string NamesNotAsked(const std::string& line, const std::string& asked) {
+  return "The controller answered \"" + Without(line, "\r\n") + "\", which does not name \"" + asked + "\".";
+}
+
 bool ShowCollected(std::string& collector) {
   if (collector.empty()) return false;
   platform::ShowMessage(collector);

@@ -25,6 +25,8 @@ enum class ProgramCheck { kGoOn, kHaltFirst, kCancelled };
 ProgramCheck AfterProgramState(const std::string& answer, const std::string& question);
 // That the controller answered line, which QV cannot read.
 std::string CannotRead(const std::string& line);
+// That the controller answered a readable line that does not name what was asked.
+std::string NamesNotAsked(const std::string& line, const std::string& asked);
 // Shows the collected error and warning lines, if any, and empties them.
 bool ShowCollected(std::string& collector);
 // A question with OK and Cancel; true for OK.

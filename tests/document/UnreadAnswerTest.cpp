@@ -16,8 +16,8 @@
 namespace {
 
 const std::string kProgram = "MA=100\r\nWT=50\r\nJP0\r\n";
-const std::string kGarbage = "@#?%&";
-const std::string kCannotRead = "The controller answered \"@#?%&\", which QV cannot read.";
+const char* const kCannotRead = "The controller answered \"@#?%&\", which QV cannot read.";
+const char* const kBare = "The controller answered \"77\", which does not name \"AC\".";
 const char* const kIncomplete = "Program transfer stopped!\r\nThe controller now holds an incomplete program.";
 
 // One controller, one operation and the windows it talks to.
@@ -49,6 +49,8 @@ struct UnreadCase {
   void (*start)(Rig&);
   const char* said;   // the operation's own message; "" when it has none
   const char* then = "";  // what follows it: what the controller now holds
+  const char* reply = "@#?%&";
+  const char* unread = kCannotRead;  // what is said of the reply
 };
 
 // A line that came but that QV cannot take is said as what it is, after the
@@ -67,6 +69,10 @@ TEST(UnreadAnswerTest, IsSaidAfterTheOperationsOwnMessage) {
       {"program line TQx3x", true, "WT=50", true, SendProgram,
        "No response when sending program...\r\nCommand: \"WT=50\"", kIncomplete},
       {"page read, silent", false, "AC", false, ReadPage, "No response from controller for: \"AC\""},
+      {"page read KDV2x, a bare value", false, "AC", true, ReadPage, "No response from controller for: \"AC\"", "",
+       "77", kBare},
+      {"page read TQx3x, a bare value", true, "AC", true, ReadPage, "No response from controller for: \"AC\"", "",
+       "77", kBare},
       {"program line, silent", true, "WT=50", false, SendProgram,
        "No response when sending program...\r\nCommand: \"WT=50\"", kIncomplete},
   };
@@ -74,11 +80,12 @@ TEST(UnreadAnswerTest, IsSaidAfterTheOperationsOwnMessage) {
     SCOPED_TRACE(c.legend);
     Rig r;
     sim::SimController& controller = c.tqx ? static_cast<sim::SimController&>(r.h.Tqx()) : r.h.Kdv();
-    controller.Reply(c.asked, c.answered ? std::vector<std::string>{kGarbage} : std::vector<std::string>{});
+    controller.Reply(c.asked, c.answered ? std::vector<std::string>{c.reply} : std::vector<std::string>{});
     c.start(r);
     ASSERT_TRUE(r.h.RunUntilIdle(30000));
     const std::string own = c.said;
-    const std::string expected = !c.answered ? own : own.empty() ? kCannotRead : own + "\r\n" + kCannotRead;
+    const std::string unread = c.unread;
+    const std::string expected = !c.answered ? own : own.empty() ? unread : own + "\r\n" + unread;
     std::vector<std::string> texts{expected};
     if (*c.then) texts.emplace_back(c.then);
     EXPECT_EQ(r.h.h.questions.Texts(), texts);
