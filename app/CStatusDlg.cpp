@@ -187,7 +187,8 @@ std::unique_ptr<QMenu> CStatusDlg::ContextMenuAt(const QPoint& global) {
   };
   add(kCutAll, "C&ut All\tCtrl+X", &CStatusDlg::CutAll, !empty);
   menu->addSeparator();
-  add(kCopyLine, "Copy &Line", &CStatusDlg::CopyLine, !empty);
+  // A blank line, as a notice's last, holds nothing to copy.
+  add(kCopyLine, "Copy &Line", &CStatusDlg::CopyLine, contextLine_ && !contextLine_->isEmpty());
   add(kCopySelection, "Copy &Selection\tCtrl+C", &CStatusDlg::CopySelection, !output_->selectedItems().isEmpty());
   add(kCopyAll, "Copy &All", &CStatusDlg::CopyAll, !empty);
   menu->addSeparator();

@@ -212,6 +212,15 @@ TEST_F(StatusListTest, TheMenuOpensOnlyOnTheListAndGreysWhatHasNothingToDo) {
   window.Output()->item(0)->setSelected(true);
   EXPECT_TRUE(Enabled(*window.ContextMenuAt(centre), 16446));
 
+  // Below the last line the nearest is the last, here the blank one that ends a notice.
+  window.ClearAll();
+  window.AddOutput("notice\r\n\r\n");
+  const QRect list = window.Output()->viewport()->rect();
+  const QPoint below = window.Output()->viewport()->mapToGlobal(QPoint(list.center().x(), list.bottom() - 2));
+  ASSERT_EQ(window.Output()->count(), 2);
+  EXPECT_FALSE(Enabled(*window.ContextMenuAt(below), 16449)) << "no line to copy";
+  EXPECT_TRUE(Enabled(*window.ContextMenuAt(InList(0)), 16449));
+
   // Lines that come after a Clear within the same frame are held to its end.
   window.ClearAll();
   window.AddOutput("after\r\n");

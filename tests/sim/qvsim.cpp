@@ -3,7 +3,7 @@
 //
 //   qvsim [--checksum] [--crlf] [--warn-only NAME] [--silent-from NAME] [--noise-first BYTES]
 //         [--reply COMMAND LINES] [--chatter-from NAME MS] [--cut-upload BYTES] [--unasked RATE]
-//         [--program BYTES] [--sum-bits BITS] [--baud-answer FORM] [KDV20P:0] [TQN30:3] ...
+//         [--program BYTES] [--sum-bits BITS] [--baud-answer FORM] [--pace BAUD] [KDV20P:0] [TQN30:3] ...
 //   (model:address; default KDV20P:0)
 //
 // --checksum: every controller starts in checksum mode.
@@ -25,6 +25,8 @@
 // --unasked RATE: at SIGUSR1 every controller starts saying "P=000001", "P=000002" and on
 // unasked, RATE lines a second, or with "wire" as many as its baud carries; the next SIGUSR1
 // stops them. Send it once QV has found the controllers, so that the scan hears none of it.
+// --pace BAUD: what the controllers say crosses a byte at a time at BAUD, ten bits a byte,
+// one way at a time, as on a real two-wire line.
 // A KDV2x has a motor: its step tests take their time and measure it.
 #include <poll.h>
 #include <unistd.h>
@@ -112,6 +114,7 @@ int main(int argc, char** argv) {
   unsigned sumBits = 32;
   std::optional<sim::SimFamilyController::BaudAnswer> baudAnswer;
   double unasked = -1;
+  int paceBaud = 0;
   const bool checksum = TakeFlag(wanted, "--checksum");
   const bool crlf = TakeFlag(wanted, "--crlf");
   for (auto at = wanted.begin(); at != wanted.end();) {
@@ -135,7 +138,8 @@ int main(int argc, char** argv) {
       return 2;
     }
     if (*at != "--warn-only" && *at != "--silent-from" && *at != "--noise-first" && *at != "--cut-upload" &&
-        *at != "--unasked" && *at != "--program" && *at != "--sum-bits" && *at != "--baud-answer") {
+        *at != "--unasked" && *at != "--program" && *at != "--sum-bits" && *at != "--baud-answer" &&
+        *at != "--pace") {
       ++at;
       continue;
     }
@@ -159,6 +163,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qvsim: --baud-answer takes old, new or none\n");
         return 2;
       }
+    } else if (*at == "--pace") {
+      paceBaud = std::atoi(std::next(at)->c_str());
     } else if (*at == "--unasked") {
       unasked = *std::next(at) == "wire" ? 0 : std::atof(std::next(at)->c_str());
     } else {
@@ -169,6 +175,7 @@ int main(int argc, char** argv) {
   if (wanted.empty()) wanted.push_back("KDV20P:0");
   sim::SimLine line;
   line.LetQvReadAlongside();
+  line.PaceAt(paceBaud);
   std::vector<std::unique_ptr<sim::SimController>> controllers;
   for (const std::string& one : wanted) {
     auto controller = Make(one);
