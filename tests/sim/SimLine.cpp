@@ -105,16 +105,18 @@ void SimLine::Carry(const std::string& line) {
     HandOn(line);
     return;
   }
-  crossing_.emplace_back(Cross(line.size() + 1), line);
+  crossing_.push_back(Crossing{Cross(line.size() + 1), line, Qv(), before_});
 }
 
 void SimLine::HandOnCrossed() {
   const auto now = static_cast<double>(platform::Clock().TickMs());
-  while (!crossing_.empty() && crossing_.front().first <= now) {
-    const std::string line = std::move(crossing_.front().second);
-    heardAtMs_ = crossing_.front().first;
+  while (!crossing_.empty() && crossing_.front().overAtMs <= now) {
+    const Crossing crossed = std::move(crossing_.front());
     crossing_.pop_front();
-    HandOn(line);
+    heardAtMs_ = crossed.overAtMs;
+    heard_ = &crossed;
+    HandOn(crossed.line);
+    heard_ = nullptr;
   }
   heardAtMs_ = -1;
 }
@@ -160,11 +162,13 @@ SimLine::Settings SimLine::Qv() const { return {QvFormat(), QvBaud()}; }
 std::optional<SimLine::Settings> SimLine::SentIn(const SimController& controller) const {
   // QV may have set its port again since the last Service, before or after it wrote what
   // was just read: a controller hears it in whichever of the two settings is its own.
-  const Settings now = Qv();
+  // A line that took its time to cross was written in the settings of when it was read.
+  const Settings now = heard_ ? heard_->now : Qv();
+  const Settings before = heard_ ? heard_->before : before_;
   const Settings own{controller.Format(), controller.Baud()};
-  if (now == own || before_ == own) return own;
+  if (now == own || before == own) return own;
   if (now.baud == own.baud) return now;
-  if (before_.baud == own.baud) return before_;
+  if (before.baud == own.baud) return before;
   return std::nullopt;
 }
 

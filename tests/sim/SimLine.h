@@ -121,7 +121,14 @@ private:
   bool awaitDelivery_ = true;
   double byteMs_ = 0;      // 0: the line is not paced
   double wireFreeMs_ = 0;  // on platform::Clock()
-  std::deque<std::pair<double, std::string>> crossing_;  // QV's lines on the wire, by when they are over
+  struct Crossing {
+    double overAtMs;
+    std::string line;
+    Settings now;     // QV's settings as it was read
+    Settings before;  // and at the Service before
+  };
+  std::deque<Crossing> crossing_;  // QV's lines on the wire, by when they are over
+  const Crossing* heard_ = nullptr;  // the one handed on now: heard in the settings it was written in
   double heardAtMs_ = -1;  // while a line that was over then is handed on
 };
 

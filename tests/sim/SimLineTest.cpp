@@ -217,6 +217,24 @@ TEST_F(SimTestLine, APacedAnswerWaitsForTheWire) {
   EXPECT_EQ(first, 20) << "after both commands' 18 bytes";
 }
 
+// QV switches its port as soon as its switch command is written; the command is still on the
+// wire then, and the controller hears it in the settings it went out in.
+TEST_F(SimTestLine, APacedLineIsHeardInTheSettingsItWasWrittenIn) {
+  line.PaceAt(9600);
+  single.SetFormat(LineFormat::k7O1);
+  line.Attach(single);
+  port.Configure(B9600, LineFormat::k7O1);
+  line.Service();
+  port.Write("PROGSTAT\r");
+  line.Service();
+  port.Configure(B9600, LineFormat::k8N1);
+  for (int ms = 0; ms <= 12; ++ms) {
+    line.Service();
+    clock.Advance(1);
+  }
+  EXPECT_EQ(single.Count("PROGSTAT"), 1);
+}
+
 TEST_F(SimTestLine, InjectWritesRawBytesAtOnce) {
   const std::string raw("\0AB\xA1\r", 5);
   line.Inject(raw);
