@@ -84,7 +84,8 @@ private:
   std::size_t searchFrom_ = 0;   // receive_ holds no end sign before this
   std::size_t earlierEnd_ = 0;   // receive_ before this came before the last command was written
   bool earlierPartComing_ = false;  // the part line at earlierEnd_ was still growing then
-  std::string endSign_;
+  // Every command QV writes ends its answer lines at a CR: so do lines heard before the first.
+  std::string endSign_ = "\r";
   CSerialPortSink* sink_;
   bool open_ = false;
   std::uint64_t session_ = 0;

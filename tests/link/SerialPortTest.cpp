@@ -59,14 +59,21 @@ protected:
   std::unique_ptr<CSerialPort> port;
 };
 
+// Also before the first command: a controller may be talking as the port opens.
 TEST_F(SerialPortTest, LinesAreSplitAtTheEndSignAcrossPolls) {
-  Open();
-  port->Send("MO\r", "\r", 0);
-  Receive("A=1\rB=2\rC=");
-  EXPECT_EQ(sink.lines, (std::vector<std::string>{"A=1\r", "B=2\r"}));
-  Receive("3\r");
-  EXPECT_EQ(sink.lines.back(), "C=3\r");
-  EXPECT_EQ(sink.lines.size(), 3u);
+  for (const bool sent : {true, false}) {
+    SCOPED_TRACE(sent ? "after a command" : "before the first command");
+    sink.lines.clear();
+    Open();
+    if (sent) port->Send("MO\r", "\r", 0);
+    Receive("A=1\rB=2\rC=");
+    EXPECT_EQ(sink.lines, (std::vector<std::string>{"A=1\r", "B=2\r"}));
+    Receive("3\r");
+    EXPECT_EQ(sink.lines.back(), "C=3\r");
+    EXPECT_EQ(sink.lines.size(), 3u);
+    port.reset();
+    line.Service();
+  }
 }
 
 struct PartLineCase {
