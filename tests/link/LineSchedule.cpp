@@ -132,12 +132,12 @@ void AddSteps(Random& random, LineSchedule& s, std::size_t at, const LineSchedul
     case 8: add(Kind::kTerminal, OneIn(random, 2) ? Element(random, c.family) : p.name + "=" + Value(random, p), true); break;
     case 9: add(Kind::kHalt, "H"); break;
     default: {
+      const bool longAnswer = drawing.lateLongAnswers || c.lateMs < 50;
       if (c.family == LineSchedule::Family::kKdv2x) {
-        add(drawing.lateListings || c.lateMs < 50 ? Kind::kListing : Kind::kRead,
-            drawing.lateListings || c.lateMs < 50 ? "LIST" : p.name);
+        add(longAnswer ? Kind::kListing : Kind::kRead, longAnswer ? "LIST" : p.name);
         break;
       }
-      if (!drawing.uploadsBehindLineFeeds && c.lineEnd != "\r") {
+      if (!longAnswer || (!drawing.uploadsBehindLineFeeds && c.lineEnd != "\r")) {
         add(Kind::kRead, p.name);
         break;
       }
@@ -190,8 +190,12 @@ LineSchedule LineSchedule::Draw(std::uint64_t seed, const Drawing& drawing) {
   if (OneIn(random, 4)) {
     const Step& step = AnyOf(random, s.steps);
     Controller& c = s.controllers[step.controller];
-    c.stallOn = step.command;
-    c.stallMs = static_cast<std::uint64_t>(Between(random, 100, 400));
+    const auto ms = static_cast<std::uint64_t>(Between(random, 100, 400));
+    const bool longAnswer = step.kind == Kind::kListing || step.kind == Kind::kUpload;
+    if (drawing.lateLongAnswers || !longAnswer) {
+      c.stallOn = step.command;
+      c.stallMs = ms;
+    }
   }
   return s;
 }

@@ -42,7 +42,7 @@ public:
     bool uploadsBehindLineFeeds = true;    // an upload from a controller ending lines CR LF
     bool linesComingAtWrites = true;       // unasked lines while commands go out
     bool talkBeforeFirstWrite = true;      // unasked lines before QV has written anything
-    bool lateListings = true;              // a listing from a controller that answers late
+    bool lateLongAnswers = true;           // a listing or upload from a late or stalling controller
     bool readsBehindLateAnswers = true;    // a read written while a late answer comes in
   };
 

@@ -23,19 +23,16 @@ namespace {
 using Schedule = linktest::LineSchedule;
 using linktest::ScheduleRun;
 
-// Enough to cover every kind of step and controller a few times over, in seconds.
-constexpr std::uint64_t kCiSeeds = 60;
+// Every kind of step and controller many times over, in about ten seconds under the sanitizers.
+constexpr std::uint64_t kCiSeeds = 150;
 
 // Faults not yet mended in the link code; their timings stay undrawn until they are, unless
 // QV_SCHEDULE_ALL=1 asks for every timing.
 Schedule::Drawing DrawingNow() {
   if (std::getenv("QV_SCHEDULE_ALL")) return {};
   Schedule::Drawing d;
-  d.uploadsBehindLineFeeds = false;  // the LF after RX32's answer is counted into the block
-  d.linesComingAtWrites = false;     // a line still coming in is cut at the write
-  d.talkBeforeFirstWrite = false;    // with no end sign yet every poll's bytes are a line
-  d.lateListings = false;            // an unasked line cuts a listing's deadline to the re-arm time
-  d.readsBehindLateAnswers = false;  // a late answer still coming in is cut at the write, too
+  d.talkBeforeFirstWrite = false;  // with no end sign yet every poll's bytes are a line
+  d.lateLongAnswers = false;       // a line or a block's progress cuts the deadline to the re-arm time
   return d;
 }
 

@@ -206,6 +206,8 @@ void ScheduleRun::RunFor(std::uint64_t ms) {
 void ScheduleRun::RunStep(std::size_t index) {
   const Step& step = schedule_.steps[index];
   Talk(!step.quiet);
+  // What a late controller said before it fell quiet is out before the upload begins.
+  if (step.quiet && step.command.rfind("RX31", 0) == 0) AwaitQuietLine();
   RunFor(step.pauseMs);
   const bool besideLate = step.kind == Kind::kRead && schedule_.readsBehindLateAnswers;
   WaitOutLateAnswers(besideLate ? &stations_[step.controller] : nullptr);
@@ -299,6 +301,10 @@ bool ScheduleRun::MayMiss(const Step& step, std::uint64_t at) const {
     if (at < other.stallUntil || at < other.lateUntil) return true;
   }
   if (!s.stalled && !s.drawn->stallOn.empty()) return true;  // this step may start it
+  // Lines said unasked take their share of the wire and may hold the answer back past its deadline.
+  double load = 0;
+  for (const Station& other : stations_) load += other.drawn->unaskedPerSecond * harness_->line.WireMs(14) / 1000.0;
+  if (load > 0.25) return true;
   const double wire = harness_->line.WireMs(step.command.size() + 60);
   return static_cast<double>(s.drawn->lateMs) + wire + kSlackMs >= static_cast<double>(DeadlineMs(s, step.command));
 }
@@ -409,6 +415,12 @@ std::set<std::string> ScheduleRun::LinesSent() const {
   return lines;
 }
 
+void ScheduleRun::AwaitQuietLine() {
+  LinkHarness& h = *harness_;
+  const std::uint64_t until = h.clock.TickMs() + kSettleBoundMs;
+  while ((h.line.Carrying() || h.bus->IsBusy()) && h.clock.TickMs() < until) Tick();
+}
+
 void ScheduleRun::FirstWrite() {
   const Step step{Kind::kRead, 0, "VE", 0};
   requesters_.push_back(std::make_unique<ScheduleRequester>(AnswerReading::kAsGiven));
@@ -424,10 +436,8 @@ void ScheduleRun::FinalRead() {
   Talk(false);
   for (Station& s : stations_) s.sim->SetLate(0);
   stepIndex_ = schedule_.steps.size();
-  LinkHarness& h = *harness_;
   WaitOutLateAnswers();
-  const std::uint64_t until = h.clock.TickMs() + kSettleBoundMs;
-  while ((h.line.Carrying() || h.bus->IsBusy()) && h.clock.TickMs() < until) Tick();
+  AwaitQuietLine();
   RunFor(20);
   for (std::size_t i = 0; i < stations_.size(); ++i) {
     const Step step{Kind::kRead, i, stations_[i].drawn->family == LineSchedule::Family::kKdv2x ? "TDIR" : "VM", 0};

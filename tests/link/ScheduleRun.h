@@ -47,6 +47,8 @@ private:
   void Talk(bool on);
   void RunFor(std::uint64_t ms);
   void RunStep(std::size_t index);
+  // Until nothing is on the wire or due on it, and the bus is free.
+  void AwaitQuietLine();
   // A first command, as the scan writes before anything else.
   void FirstWrite();
   void FinalRead();
