@@ -23,6 +23,7 @@ using Step = LineSchedule::Step;
 constexpr std::uint64_t kSlackMs = 50;
 constexpr std::uint64_t kRearmMs = 200;  // the longer of the two families'
 constexpr std::uint64_t kSettleBoundMs = 3000;
+constexpr double kMostUnaskedShare = 0.5;  // of the wire's time
 
 // The command's name, index and value: "PPAR22=5" is PPAR, 22, 5.
 struct Parts {
@@ -158,6 +159,11 @@ ScheduleRun::ScheduleRun(const LineSchedule& schedule) : schedule_(schedule) {
     s.list = h.bus->CopyCommandList(address);
     stations_.push_back(std::move(s));
   }
+  // Talk that fills the wire holds every answer back without bound, as no real line is run.
+  double load = 0;
+  for (const Station& s : stations_) load += s.drawn->unaskedPerSecond * h.line.WireMs(14) / 1000.0;
+  const double scale = load > kMostUnaskedShare ? kMostUnaskedShare / load : 1.0;
+  for (Station& s : stations_) s.unaskedPerSecond = s.drawn->unaskedPerSecond * scale;
   start_ = h.clock.TickMs();
 }
 
@@ -195,7 +201,7 @@ void ScheduleRun::Talk(bool on) {
     const auto& says = s.drawn->says;
     // What falls due while they are quiet is left unsaid.
     while (s.nextSay < says.size() && start_ + says[s.nextSay].first <= now) ++s.nextSay;
-    if (s.drawn->unaskedPerSecond > 0) s.sim->TalkUnasked(on ? s.drawn->unaskedPerSecond : -1);
+    if (s.unaskedPerSecond > 0) s.sim->TalkUnasked(on ? s.unaskedPerSecond : -1);
   }
 }
 
@@ -209,7 +215,8 @@ void ScheduleRun::RunStep(std::size_t index) {
   // What a late controller said before it fell quiet is out before the upload begins.
   if (step.quiet && step.command.rfind("RX31", 0) == 0) AwaitQuietLine();
   RunFor(step.pauseMs);
-  const bool besideLate = step.kind == Kind::kRead && schedule_.readsBehindLateAnswers;
+  const bool besideLate =
+      step.kind == Kind::kRead && schedule_.readsBehindLateAnswers && !stations_[step.controller].lateListing;
   WaitOutLateAnswers(besideLate ? &stations_[step.controller] : nullptr);
   LinkHarness& h = *harness_;
   const std::uint64_t issued = h.clock.TickMs();
@@ -238,7 +245,10 @@ void ScheduleRun::RunStep(std::size_t index) {
   if (h.bus->IsBusy()) Fault(step, "the bus was still busy " + std::to_string(h.clock.TickMs() - r.EndedAt()) + " ms after it ended");
   // Its own answer may still come: after a time-out, or a terminal line that showed another's.
   const bool ownAnswer = r.Answered() && (step.kind != Kind::kTerminal || Names(step, r.Answer()));
-  if (!ownAnswer) s.lateUntil = std::max(s.lateUntil, h.clock.TickMs() + s.drawn->lateMs + 150);
+  if (!ownAnswer) {
+    s.lateUntil = std::max(s.lateUntil, h.clock.TickMs() + s.drawn->lateMs + (BusyWire() ? 600 : 150));
+    s.lateListing = step.kind == Kind::kListing;
+  }
   Check(step, r, mayMiss);
   CheckIdle();
 }
@@ -295,16 +305,20 @@ std::uint64_t ScheduleRun::BoundMs(const Step& step) const {
          static_cast<std::uint64_t>(wire) + kSlackMs;
 }
 
+bool ScheduleRun::BusyWire() const {
+  // Lines said unasked take their share of the wire and hold answers back.
+  double load = 0;
+  for (const Station& s : stations_) load += s.unaskedPerSecond * harness_->line.WireMs(14) / 1000.0;
+  return load > 0.25;
+}
+
 bool ScheduleRun::MayMiss(const Step& step, std::uint64_t at) const {
   const Station& s = stations_[step.controller];
   for (const Station& other : stations_) {
     if (at < other.stallUntil || at < other.lateUntil) return true;
   }
   if (!s.stalled && !s.drawn->stallOn.empty()) return true;  // this step may start it
-  // Lines said unasked take their share of the wire and may hold the answer back past its deadline.
-  double load = 0;
-  for (const Station& other : stations_) load += other.drawn->unaskedPerSecond * harness_->line.WireMs(14) / 1000.0;
-  if (load > 0.25) return true;
+  if (BusyWire()) return true;
   const double wire = harness_->line.WireMs(step.command.size() + 60);
   return static_cast<double>(s.drawn->lateMs) + wire + kSlackMs >= static_cast<double>(DeadlineMs(s, step.command));
 }

@@ -38,6 +38,8 @@ private:
     std::unique_ptr<CParameters> list;
     std::uint64_t stallUntil = 0;  // while its stall may still hold answers back
     std::uint64_t lateUntil = 0;   // while an answer QV no longer awaits may still come
+    bool lateListing = false;
+    double unaskedPerSecond = 0;   // as drawn, or less where the line could not carry it all      // that answer is a listing, whose lines name parameters
     bool stalled = false;
     std::size_t nextSay = 0;
   };
@@ -59,6 +61,8 @@ private:
   ScheduleRequester& Await(const LineSchedule::Step& step, std::uint64_t boundMs);
   std::uint64_t DeadlineMs(const Station& s, const std::string& command) const;
   std::uint64_t BoundMs(const LineSchedule::Step& step) const;
+  // So much is said unasked that an answer may wait long for the wire.
+  bool BusyWire() const;
   // The controller may not answer in time: it is late or stalled, or an answer is still out.
   bool MayMiss(const LineSchedule::Step& step, std::uint64_t at) const;
   void Check(const LineSchedule::Step& step, const ScheduleRequester& r, bool mayMiss);
