@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build needs, configures, builds, then starts QV ("run"),
-# runs every test ("test") or the benchmarks ("bench").
+# runs every test ("test"), the benchmarks ("bench") or fresh line schedules
+# ("soak [count]", from seed $QV_SCHEDULE_FIRST, else one drawn from the time;
+# QV_SCHEDULE_ALL=1 draws the timings of faults not yet mended too).
 set -euo pipefail
 
 mode=${1:-run}
@@ -38,6 +40,8 @@ configure_and_build() {
   cmake --build "$dir" -j "$jobs"
 }
 
+test_build_flags=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DQV_SANITIZE=ON -DQV_BENCHMARKS=OFF)
+
 install_missing
 
 case "$mode" in
@@ -47,7 +51,7 @@ case "$mode" in
     ;;
   test)
     # Line tables are all the sanitizers' reports need, and build a fifth faster.
-    configure_and_build "$top/build/test" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DQV_SANITIZE=ON -DQV_BENCHMARKS=OFF
+    configure_and_build "$top/build/test" "${test_build_flags[@]}"
     ctest --test-dir "$top/build/test" --output-on-failure -j "$jobs" --timeout 300
     ;;
   bench)
@@ -56,8 +60,17 @@ case "$mode" in
       [ -x "$b" ] && "$b"
     done
     ;;
+  soak)
+    count=${2:-1000}
+    first=${QV_SCHEDULE_FIRST:-$(( $(date +%s) % 1000000000 * 1000 ))}
+    cmake -S "$top" -B "$top/build/test" -G Ninja "${test_build_flags[@]}"
+    cmake --build "$top/build/test" -j "$jobs" -t link_tests
+    echo "Soak: $count schedules from seed $first"
+    cd "$top/build/test/tests/bin"
+    QV_SCHEDULE_SOAK=$count QV_SCHEDULE_FIRST=$first ./link_tests --gtest_filter='LineSchedule.EverySeedHolds'
+    ;;
   *)
-    echo "usage: $0 run|test|bench" >&2
+    echo "usage: $0 run|test|bench|soak [count]" >&2
     exit 2
     ;;
 esac

@@ -120,6 +120,12 @@ std::string SimController::UnaskedLine(std::uint64_t number) {
   return text;
 }
 
+void SimController::SayNow(const std::string& line) {
+  Transmission t = Transmit({line});
+  t.delayMs = 0;
+  said_.push_back(std::move(t));
+}
+
 std::vector<SimController::Transmission> SimController::TakeSaid() {
   ChatterDue();
   if (unaskedRate_ >= 0) {
@@ -227,7 +233,11 @@ void SimController::SayBytes(const std::string& bytes) { said_.push_back(Transmi
 SimController::Transmission SimController::Transmit(const std::vector<std::string>& lines) {
   Transmission t{noise_, DelayNow(), format_, baud_};
   noise_.clear();
-  for (const std::string& line : lines) t.bytes += (checksum_ ? WithChecksum(line) : line) + lineEnd_;
+  for (const std::string& line : lines) {
+    const std::string sent = checksum_ ? WithChecksum(line) : line;
+    if (keepLines_) linesSent_.push_back(sent);
+    t.bytes += sent + lineEnd_;
+  }
   return t;
 }
 

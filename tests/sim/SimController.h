@@ -90,6 +90,12 @@ public:
   // The unasked lines said so far.
   std::uint64_t UnaskedSaid() const { return unaskedSaid_; }
   static std::string UnaskedLine(std::uint64_t number);
+  // Says one line unasked at the next Service, as a program's print, however late it answers.
+  void SayNow(const std::string& line);
+
+  // From now on every line it sends is kept, as it goes out: checksum digits on, no end.
+  void KeepLinesSent() { keepLines_ = true; }
+  const std::vector<std::string>& LinesSent() const { return linesSent_; }
 
 protected:
   // command: the line after its address, checksum digits still on unless they were valid
@@ -164,6 +170,8 @@ private:
   double unaskedRate_ = -1;  // below 0: silent unless asked
   std::uint64_t unaskedFrom_ = 0;
   std::uint64_t unaskedSaid_ = 0;
+  bool keepLines_ = false;
+  std::vector<std::string> linesSent_;
 };
 
 }  // namespace sim

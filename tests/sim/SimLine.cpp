@@ -65,6 +65,7 @@ void SimLine::Hangup() {
   input_.clear();
   output_.clear();
   pending_.clear();
+  starting_.clear();
 }
 
 void SimLine::Replug() {
@@ -94,11 +95,32 @@ void SimLine::Service() {
   input_.erase(0, at);
   HandOnCrossed();
   CollectSaid();
+  if (byteMs_ > 0) BookStarted();
   before_ = Qv();
   WriteDue();
 }
 
-void SimLine::PaceAt(int baud) { byteMs_ = baud > 0 ? 10000.0 / baud : 0; }
+void SimLine::PaceAt(int baud) {
+  byteMs_ = baud > 0 ? 10000.0 / baud : 0;
+  strays_.reset();
+}
+
+void SimLine::PaceAt(int baud, const Strays& strays) {
+  PaceAt(baud);
+  strays_ = strays;
+  jitterRandom_.seed(strays.seed);
+}
+
+double SimLine::ControllerStart(double ms) const {
+  if (!strays_) return ms;
+  return std::ceil(ms - strays_->phaseMs) + strays_->phaseMs;
+}
+
+double SimLine::ControllerByteMs() {
+  if (!strays_ || strays_->jitter <= 0) return byteMs_;
+  std::uniform_real_distribution<double> extra(0.0, strays_->jitter);
+  return byteMs_ * (1.0 + extra(jitterRandom_));
+}
 
 void SimLine::Carry(const std::string& line) {
   if (byteMs_ <= 0) {
@@ -215,11 +237,22 @@ void SimLine::Schedule(std::vector<SimController::Transmission> transmissions, s
 void SimLine::SchedulePaced(std::vector<SimController::Transmission> transmissions, std::uint64_t extraMs) {
   // An answer starts when its line was over, not when this Service came round.
   const double now = heardAtMs_ >= 0 ? heardAtMs_ : static_cast<double>(platform::Clock().TickMs());
-  for (const auto& t : transmissions) {
-    wireFreeMs_ = std::max(wireFreeMs_, now + static_cast<double>(t.delayMs + extraMs));
-    for (const char byte : t.bytes) {
-      wireFreeMs_ += byteMs_;
-      pending_.emplace(static_cast<std::uint64_t>(std::ceil(wireFreeMs_)), Pending{std::string(1, byte), t.format, t.baud});
+  for (auto& t : transmissions) {
+    const double start = ControllerStart(now + static_cast<double>(t.delayMs + extraMs));
+    starting_.emplace(start, Pending{std::move(t.bytes), t.format, t.baud});
+  }
+  BookStarted();
+}
+
+void SimLine::BookStarted() {
+  const auto nextTick = static_cast<double>(platform::Clock().TickMs() + 1);
+  while (!starting_.empty() && starting_.begin()->first < nextTick) {
+    const auto node = starting_.extract(starting_.begin());
+    wireFreeMs_ = std::max(wireFreeMs_, node.key());
+    for (const char byte : node.mapped().bytes) {
+      wireFreeMs_ += ControllerByteMs();
+      pending_.emplace(static_cast<std::uint64_t>(std::ceil(wireFreeMs_)),
+                       Pending{std::string(1, byte), node.mapped().format, node.mapped().baud});
     }
   }
 }

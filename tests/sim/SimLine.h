@@ -3,6 +3,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,8 +68,20 @@ public:
   // what it says reaches QV byte by byte, each when it has crossed. Lines only: raw bytes
   // (a binary download) are not paced.
   void PaceAt(int baud);
+  // How a real line strays from the even beat above: each byte a controller sends takes
+  // up to jitter of a byte's time longer (drawn from seed), and the controllers start
+  // sending on a clock of their own, phaseMs (below 1) past the test clock's ticks.
+  struct Strays {
+    double jitter = 0;
+    double phaseMs = 0;
+    std::uint64_t seed = 0;
+  };
+  void PaceAt(int baud, const Strays& strays);
   // The wire's time for so many bytes at the paced baud; 0 unpaced.
   double WireMs(std::uint64_t bytes) const { return byteMs_ * static_cast<double>(bytes); }
+
+  // Bytes of the controllers' still to reach QV, or a line of QV's still on the wire.
+  bool Carrying() const { return !pending_.empty() || !starting_.empty() || !crossing_.empty(); }
 
   // What QV last set on its port, read back from the slave.
   LineFormat QvFormat() const;
@@ -99,6 +112,13 @@ private:
   void HandOnCrossed();
   // Takes the wire for so many bytes from its next free moment; when they are over.
   double Cross(std::size_t bytes);
+  // Takes the wire for every transmission that starts before the next tick, in the order
+  // they start: one that waits to start holds no other back meanwhile.
+  void BookStarted();
+  // The first moment of the controllers' clock at or after ms; ms itself without strays.
+  double ControllerStart(double ms) const;
+  // One byte's time on the wire from a controller, jitter included.
+  double ControllerByteMs();
   void SchedulePaced(std::vector<SimController::Transmission> transmissions, std::uint64_t extraMs);
   void Schedule(std::vector<SimController::Transmission> transmissions, std::uint64_t extraMs);
   void CollectSaid();
@@ -115,6 +135,7 @@ private:
   std::string output_;
   std::vector<SimController*> controllers_;
   std::multimap<std::uint64_t, Pending> pending_;  // by due tick, in order of making
+  std::multimap<double, Pending> starting_;        // paced, by when they start
   std::vector<std::string> received_;
   std::uint64_t bytesRead_ = 0;
   std::uint64_t bytesWritten_ = 0;
@@ -130,6 +151,8 @@ private:
   std::deque<Crossing> crossing_;  // QV's lines on the wire, by when they are over
   const Crossing* heard_ = nullptr;  // the one handed on now: heard in the settings it was written in
   double heardAtMs_ = -1;  // while a line that was over then is handed on
+  std::optional<Strays> strays_;
+  std::mt19937_64 jitterRandom_;
 };
 
 }  // namespace sim

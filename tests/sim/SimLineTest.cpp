@@ -11,6 +11,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/IClock.h"
 #include "tests/sim/QvPort.h"
 #include "tests/support/TestClock.h"
 
@@ -233,6 +234,74 @@ TEST_F(SimTestLine, APacedLineIsHeardInTheSettingsItWasWrittenIn) {
     clock.Advance(1);
   }
   EXPECT_EQ(single.Count("PROGSTAT"), 1);
+}
+
+// Ms after the write at which each byte of the answer to PROGSTAT is readable.
+std::vector<int> StrayArrivals(const SimLine::Strays& strays) {
+  SimLine line;
+  QvPort port(line.SlavePath());
+  port.Configure(B9600, LineFormat::k8N1);
+  SimController controller;
+  controller.Reply("PROGSTAT", {"PROGSTAT=0"});
+  line.PaceAt(9600, strays);
+  line.Attach(controller);
+  port.Write("PROGSTAT\r");
+  std::vector<int> arrivals;
+  for (int ms = 0; ms <= 40; ++ms) {
+    line.Service();
+    for (std::size_t n = port.ReadNow().size(); n > 0; --n) arrivals.push_back(ms);
+    platform::Clock().SleepMs(1);
+  }
+  return arrivals;
+}
+
+// The command is over after 9.4 ms. The controllers answer on a clock of their own: with
+// its ticks 0.5 ms past the test clock's the answer starts at 9.5 ms and is readable from
+// 11 ms to 21 ms; on the test clock's ticks it starts at 10 ms, a tick later. Jitter
+// stretches each byte by up to its share of 1.04 ms.
+TEST_F(SimTestLine, AStrayLineIsLateByNoMoreThanItsJitterAndPhase) {
+  struct Case {
+    const char* legend;
+    SimLine::Strays strays;
+    int first;
+    int lastAtMost;
+  };
+  const Case cases[] = {
+      {"half a ms past the ticks", {0, 0.5, 1}, 11, 21},
+      {"on the ticks", {0, 0, 1}, 12, 22},
+      {"jitter", {0.3, 0.5, 7}, 11, 25},
+      {"jitter on the ticks", {0.3, 0, 7}, 12, 26},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    const std::vector<int> arrivals = StrayArrivals(c.strays);
+    ASSERT_EQ(arrivals.size(), 11u);
+    EXPECT_EQ(arrivals.front(), c.first);
+    EXPECT_LE(arrivals.back(), c.lastAtMost);
+    EXPECT_GE(arrivals.back(), c.first + 10) << "no byte faster than the baud";
+    EXPECT_EQ(StrayArrivals(c.strays), arrivals) << "the seed draws the same jitter";
+  }
+}
+
+// A controller that waits to answer does not hold the wire meanwhile: another's unasked
+// line goes out in the gap.
+TEST_F(SimTestLine, AWaitingAnswerLeavesTheWireFreeMeanwhile) {
+  SimController late;
+  late.Reply("PROGSTAT", {"PROGSTAT=0"});
+  late.SetLate(30);
+  SimController other(1);
+  line.PaceAt(9600);
+  line.Attach(late);
+  line.Attach(other);
+  port.Write("PROGSTAT\r");
+  std::string got;
+  for (int ms = 0; ms <= 60; ++ms) {
+    if (ms == 12) other.SayNow("P=1");
+    line.Service();
+    got += port.ReadNow();
+    clock.Advance(1);
+  }
+  EXPECT_EQ(got, "P=1\rPROGSTAT=0\r");
 }
 
 TEST_F(SimTestLine, InjectWritesRawBytesAtOnce) {

@@ -1,0 +1,238 @@
+#include "tests/link/LineSchedule.h"
+
+#include <algorithm>
+#include <random>
+#include <sstream>
+
+namespace linktest {
+
+namespace {
+
+using Random = std::mt19937_64;
+
+int Between(Random& random, int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
+
+bool OneIn(Random& random, int n) { return Between(random, 1, n) == 1; }
+
+template <typename T>
+const T& AnyOf(Random& random, const std::vector<T>& items) {
+  return items[static_cast<std::size_t>(Between(random, 0, static_cast<int>(items.size()) - 1))];
+}
+
+// A read and a write the parameter store keeps, as the family's list limits them.
+struct Parameter {
+  std::string name;
+  int step;
+  int low;
+  int high;
+};
+
+const std::vector<Parameter>& Parameters(LineSchedule::Family family) {
+  static const std::vector<Parameter> kdv = {
+      {"TDIR", 1, 0, 2}, {"VFACTOR", 1, 1, 256}, {"VM", 10, 0, 100000}, {"AC", 100, 0, 1000000}};
+  static const std::vector<Parameter> tqx = {{"VM", 10, 0, 100000}, {"AC", 100, 0, 1000000}, {"VS", 1, 0, 1000}};
+  return family == LineSchedule::Family::kKdv2x ? kdv : tqx;
+}
+
+// Registers read and written element by element: name, last index and their values.
+struct Register {
+  std::string name;
+  int last;
+  Parameter values;
+};
+
+const std::vector<Register>& Registers(LineSchedule::Family family) {
+  static const std::vector<Register> kdv = {
+      {"PPAR", 29, {"", 1, -50, 50}}, {"R", 499, {"", 1, -50, 50}}, {"XA", 63, {"", 100, 0, 1000000}}};
+  static const std::vector<Register> tqx = {{"R", 255, {"", 1, -50, 50}}};
+  return family == LineSchedule::Family::kKdv2x ? kdv : tqx;
+}
+
+std::string Value(Random& random, const Parameter& p) {
+  return std::to_string(Between(random, p.low / p.step, p.high / p.step) * p.step);
+}
+
+std::string Element(Random& random, const Register& r) { return r.name + std::to_string(Between(random, 0, r.last)); }
+
+std::string Element(Random& random, LineSchedule::Family family) { return Element(random, AnyOf(random, Registers(family))); }
+
+std::string ElementWrite(Random& random, LineSchedule::Family family) {
+  const Register& r = AnyOf(random, Registers(family));
+  return Element(random, r) + "=" + Value(random, r.values);
+}
+
+// A named line no command of the schedule's answers with, of random length: never bare,
+// an error, or the sign that ends a listing.
+std::string UnaskedText(Random& random) {
+  static const std::vector<std::string> names = {"P", "OUT", "QPOS", "QN", "DONE"};
+  static const std::string chars = "0123456789ABCDFGHKMNRSTUVXZ.-";
+  std::string text = AnyOf(random, names) + "=";
+  const int length = Between(random, 1, OneIn(random, 4) ? 40 : 10);
+  for (int i = 0; i < length; ++i) text += chars[static_cast<std::size_t>(Between(random, 0, static_cast<int>(chars.size()) - 1))];
+  return text;
+}
+
+std::uint64_t LateMs(Random& random) {
+  const int kind = Between(random, 1, 20);
+  if (kind <= 12) return 0;
+  if (kind <= 17) return static_cast<std::uint64_t>(Between(random, 1, 60));
+  return static_cast<std::uint64_t>(Between(random, 150, 260));  // about the deadline
+}
+
+std::vector<int> Addresses(Random& random, int count) {
+  std::vector<int> addresses;
+  if (OneIn(random, 3)) addresses.push_back(0);
+  while (static_cast<int>(addresses.size()) < count) {
+    const int a = Between(random, 1, 255);
+    if (std::find(addresses.begin(), addresses.end(), a) == addresses.end()) addresses.push_back(a);
+  }
+  std::shuffle(addresses.begin(), addresses.end(), random);
+  return addresses;
+}
+
+LineSchedule::Controller DrawController(Random& random, int address, const LineSchedule::Drawing& drawing) {
+  LineSchedule::Controller c;
+  c.family = OneIn(random, 2) ? LineSchedule::Family::kKdv2x : LineSchedule::Family::kTQx3x;
+  c.address = address;
+  c.checksum = OneIn(random, 2);
+  c.lineEnd = AnyOf(random, std::vector<std::string>{"\r", "\r\n", "\n\r"});
+  c.lateMs = LateMs(random);
+  if (OneIn(random, 3)) c.unaskedPerSecond = Between(random, 5, 40);
+  const int says = Between(random, 0, 6);
+  for (int i = 0; i < says; ++i)
+    c.says.emplace_back(static_cast<std::uint64_t>(Between(random, 0, 1500)), UnaskedText(random));
+  std::sort(c.says.begin(), c.says.end());
+  if (!drawing.linesComingAtWrites) {
+    c.unaskedPerSecond = 0;
+    c.says.clear();
+  }
+  const int lines = Between(random, 1, 5);
+  for (int i = 0; i < lines; ++i) c.program.push_back("VM=" + std::to_string(Between(random, 1, 999) * 10));
+  const int bytes = Between(random, 4, 64);
+  for (int i = 0; i < bytes; ++i) c.image.push_back(static_cast<std::uint8_t>(Between(random, 'A', 'Z')));
+  return c;
+}
+
+void AddSteps(Random& random, LineSchedule& s, std::size_t at, const LineSchedule::Drawing& drawing) {
+  using Kind = LineSchedule::Kind;
+  const LineSchedule::Controller& c = s.controllers[at];
+  const auto pause = [&] { return static_cast<std::uint64_t>(OneIn(random, 3) ? 0 : Between(random, 0, 25)); };
+  const auto add = [&](Kind kind, std::string command, bool stored = false, int count = 0) {
+    s.steps.push_back(LineSchedule::Step{kind, at, std::move(command), pause(), stored, count});
+  };
+  const Parameter& p = AnyOf(random, Parameters(c.family));
+  switch (Between(random, 1, 12)) {
+    case 1:
+    case 2: add(Kind::kRead, p.name); break;
+    case 3:
+    case 4: add(Kind::kElementRead, Element(random, c.family)); break;
+    case 5: add(Kind::kWrite, p.name + "=" + Value(random, p), true); break;
+    case 6: add(Kind::kWrite, ElementWrite(random, c.family), true); break;
+    case 7: add(Kind::kTerminal, p.name); break;
+    case 8: add(Kind::kTerminal, OneIn(random, 2) ? Element(random, c.family) : p.name + "=" + Value(random, p), true); break;
+    case 9: add(Kind::kHalt, "H"); break;
+    default: {
+      const bool longAnswer = drawing.lateLongAnswers || c.lateMs < 50;
+      if (c.family == LineSchedule::Family::kKdv2x) {
+        add(longAnswer ? Kind::kListing : Kind::kRead, longAnswer ? "LIST" : p.name);
+        break;
+      }
+      if (!longAnswer || (!drawing.uploadsBehindLineFeeds && c.lineEnd != "\r")) {
+        add(Kind::kRead, p.name);
+        break;
+      }
+      const int count = Between(random, 1, static_cast<int>(c.image.size()));
+      add(Kind::kWrite, "RX31=32800");
+      s.steps.back().quiet = true;
+      add(Kind::kWrite, "RX32=" + std::to_string(count));
+      add(Kind::kUpload, "MR1=4", false, count);
+      for (std::size_t i = s.steps.size() - 2; i < s.steps.size(); ++i) {
+        s.steps[i].pauseMs = 0;
+        s.steps[i].quiet = true;
+      }
+      break;
+    }
+  }
+}
+
+std::string Printable(const std::string& text) {
+  std::string out;
+  for (const char ch : text) {
+    if (ch == '\r') {
+      out += "\\r";
+    } else if (ch == '\n') {
+      out += "\\n";
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+LineSchedule LineSchedule::Draw(std::uint64_t seed, const Drawing& drawing) {
+  Random random(seed);
+  LineSchedule s;
+  s.seed = seed;
+  s.baud = AnyOf(random, std::vector<int>{9600, 19200, 38400});
+  s.jitter = std::uniform_real_distribution<double>(0.0, 0.3)(random);
+  s.phaseMs = std::uniform_real_distribution<double>(0.0, 1.0)(random);
+  const bool fromStart = OneIn(random, 4);
+  s.talkFromStart = drawing.talkBeforeFirstWrite && fromStart;
+  s.readsBehindLateAnswers = drawing.readsBehindLateAnswers;
+  const int count = Between(random, 1, 3);
+  for (const int address : Addresses(random, count)) s.controllers.push_back(DrawController(random, address, drawing));
+  const int steps = Between(random, 4, 14);
+  while (static_cast<int>(s.steps.size()) < steps)
+    AddSteps(random, s, static_cast<std::size_t>(Between(random, 0, count - 1)), drawing);
+  // A stall starts at one of the controller's own commands.
+  if (OneIn(random, 4)) {
+    const Step& step = AnyOf(random, s.steps);
+    Controller& c = s.controllers[step.controller];
+    const auto ms = static_cast<std::uint64_t>(Between(random, 100, 400));
+    const bool longAnswer = step.kind == Kind::kListing || step.kind == Kind::kUpload;
+    if (drawing.lateLongAnswers || !longAnswer) {
+      c.stallOn = step.command;
+      c.stallMs = ms;
+    }
+  }
+  return s;
+}
+
+const char* LineSchedule::KindName(Kind kind) {
+  switch (kind) {
+    case Kind::kRead: return "read";
+    case Kind::kElementRead: return "element read";
+    case Kind::kWrite: return "write";
+    case Kind::kTerminal: return "terminal";
+    case Kind::kHalt: return "halt";
+    case Kind::kUpload: return "upload";
+    case Kind::kListing: return "listing";
+  }
+  return "?";
+}
+
+std::string LineSchedule::Describe() const {
+  std::ostringstream out;
+  out << "schedule " << seed << ": " << baud << " baud, jitter " << jitter << " of a byte, phase " << phaseMs
+      << " ms" << (talkFromStart ? ", talk from the start" : "") << "\n";
+  for (std::size_t i = 0; i < controllers.size(); ++i) {
+    const Controller& c = controllers[i];
+    out << "  controller " << i << ": " << (c.family == Family::kKdv2x ? "KDV20P" : "TQN31") << " at "
+        << c.address << (c.checksum ? ", summed" : "") << ", ends " << Printable(c.lineEnd) << ", late " << c.lateMs
+        << " ms";
+    if (c.unaskedPerSecond > 0) out << ", " << c.unaskedPerSecond << " unasked lines/s";
+    if (!c.stallOn.empty()) out << ", stalls " << c.stallMs << " ms on " << c.stallOn;
+    for (const auto& [at, text] : c.says) out << ", says " << text << " at " << at;
+    out << "\n";
+  }
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const Step& s = steps[i];
+    out << "  step " << i << ": after " << s.pauseMs << " ms, " << KindName(s.kind) << " " << s.command
+        << " to controller " << s.controller << "\n";
+  }
+  return out.str();
+}
+
+}  // namespace linktest

@@ -1,0 +1,65 @@
+#pragma once
+// A whole line's timing and traffic, drawn from one seed: the line's baud and how its
+// bytes stray, the controllers on it and how they misbehave, and the steps QV runs.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace linktest {
+
+class LineSchedule {
+public:
+  enum class Family { kKdv2x, kTQx3x };
+  struct Controller {
+    Family family = Family::kKdv2x;
+    int address = 0;
+    bool checksum = false;
+    std::string lineEnd = "\r";
+    std::uint64_t lateMs = 0;
+    double unaskedPerSecond = 0;  // 0: none
+    std::vector<std::pair<std::uint64_t, std::string>> says;  // unasked lines, ms after the start
+    std::string stallOn;  // a command as received; empty for none
+    std::uint64_t stallMs = 0;
+    std::vector<std::string> program;  // a KDV2x's listing
+    std::vector<std::uint8_t> image;   // a TQx3x's binary program
+  };
+  enum class Kind { kRead, kElementRead, kWrite, kTerminal, kHalt, kUpload, kListing };
+  struct Step {
+    Kind kind = Kind::kRead;
+    std::size_t controller = 0;
+    std::string command;  // as given to the bus, without address
+    std::uint64_t pauseMs = 0;  // of the line running on before it
+    bool stored = false;  // a write the controller's parameter store keeps
+    int count = 0;        // an upload's bytes
+    // No one talks unasked meanwhile: a line begun after the write of an upload's command
+    // is no more to be told from its block than on a real line.
+    bool quiet = false;
+  };
+  // What may be drawn; a switch off leaves out timings a fault not yet mended needs.
+  struct Drawing {
+    bool uploadsBehindLineFeeds = true;    // an upload from a controller ending lines CR LF
+    bool linesComingAtWrites = true;       // unasked lines while commands go out
+    bool talkBeforeFirstWrite = true;      // unasked lines before QV has written anything
+    bool lateLongAnswers = true;           // a listing or upload from a late or stalling controller
+    bool readsBehindLateAnswers = true;    // a read written while a late answer comes in
+  };
+
+  static LineSchedule Draw(std::uint64_t seed, const Drawing& drawing);
+  std::string Describe() const;
+  static const char* KindName(Kind kind);
+
+  std::uint64_t seed = 0;
+  int baud = 9600;
+  double jitter = 0;
+  double phaseMs = 0;
+  // The controllers talk from the start, before QV's first command; else from its answer on.
+  bool talkFromStart = false;
+  // A read by name goes out while its controller's late answers may still come in.
+  bool readsBehindLateAnswers = false;
+  std::vector<Controller> controllers;
+  std::vector<Step> steps;
+};
+
+}  // namespace linktest

@@ -1,0 +1,479 @@
+#include "tests/link/ScheduleRun.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <sstream>
+
+#include "link/CKdv2xController.h"
+#include "link/CQuietLine.h"
+#include "link/CTQx3xController.h"
+#include "parameters/CParameter.h"
+#include "parameters/CParameters.h"
+#include "tests/sim/SimKdv2x.h"
+#include "tests/sim/SimTQx3x.h"
+
+namespace linktest {
+
+namespace {
+
+using Kind = LineSchedule::Kind;
+using Step = LineSchedule::Step;
+
+constexpr std::uint64_t kSlackMs = 50;
+constexpr std::uint64_t kRearmMs = 200;  // the longer of the two families'
+constexpr std::uint64_t kSettleBoundMs = 3000;
+constexpr double kMostUnaskedShare = 0.5;  // of the wire's time
+
+// The command's name, index and value: "PPAR22=5" is PPAR, 22, 5.
+struct Parts {
+  std::string name;
+  std::string index;
+  std::string value;
+  bool written = false;
+};
+
+Parts Split(const std::string& command) {
+  Parts p;
+  std::size_t at = 0;
+  while (at < command.size() && std::isalpha(static_cast<unsigned char>(command[at]))) p.name += command[at++];
+  while (at < command.size() && std::isdigit(static_cast<unsigned char>(command[at]))) p.index += command[at++];
+  if (at < command.size() && command[at] == '=') {
+    p.written = true;
+    p.value = command.substr(at + 1);
+  }
+  return p;
+}
+
+std::string WithoutEnd(std::string line) {
+  while (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+std::vector<std::string> Lines(const std::string& answer) {
+  std::vector<std::string> lines;
+  std::istringstream in(answer);
+  for (std::string line; std::getline(in, line, '\r');) lines.push_back(line);
+  return lines;
+}
+
+bool SameNumber(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  char* endA = nullptr;
+  char* endB = nullptr;
+  const double x = std::strtod(a.c_str(), &endA);
+  const double y = std::strtod(b.c_str(), &endB);
+  return !a.empty() && !b.empty() && *endA == '\0' && *endB == '\0' && x == y;
+}
+
+bool IsUnasked(const std::string& line) {
+  for (const char* name : {"P=", "OUT=", "QPOS=", "QN=", "DONE="}) {
+    if (line.rfind(name, 0) == 0) return true;
+  }
+  return false;
+}
+
+std::string Shown(const std::string& text) {
+  std::string out;
+  for (const char ch : text) {
+    if (ch == '\r') {
+      out += "\\r";
+    } else if (ch == '\n') {
+      out += "\\n";
+    } else if (static_cast<unsigned char>(ch) < 0x20 || static_cast<unsigned char>(ch) > 0x7E) {
+      out += "\\x" + std::to_string(static_cast<unsigned char>(ch));
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+// The answer is the command's own: its value, or an OK for a write.
+bool Names(const Step& step, const std::string& answer) {
+  const Parts parts = Split(step.command);
+  if (parts.written) return answer == "OK\r";
+  return answer.rfind(parts.name + parts.index + "=", 0) == 0;
+}
+
+// A line whose sum did not hold is shown with a note after it.
+std::string WithoutChecksumNote(const std::string& line) {
+  const std::size_t note = line.find(" (QV32: Checksum Error '");
+  return note == std::string::npos ? line : line.substr(0, note);
+}
+
+AnswerReading ReadingOf(Kind kind) {
+  switch (kind) {
+    case Kind::kElementRead: return AnswerReading::kWholeLine;
+    case Kind::kTerminal: return AnswerReading::kAsGiven;
+    default: return AnswerReading::kByName;
+  }
+}
+
+std::unique_ptr<sim::SimFamilyController> MakeSim(const LineSchedule::Controller& c, int baud) {
+  std::unique_ptr<sim::SimFamilyController> s;
+  if (c.family == LineSchedule::Family::kKdv2x) {
+    auto kdv = std::make_unique<sim::SimKdv2x>("KDV20P", c.address);
+    kdv->SetProgram(c.program);
+    kdv->Store().Set("PPAR", 22, "7.5");
+    s = std::move(kdv);
+  } else {
+    auto tqx = std::make_unique<sim::SimTQx3x>("TQN31", c.address);
+    tqx->SetFormat(sim::LineFormat::k8N1);
+    tqx->SetProgramImage(c.image);
+    s = std::move(tqx);
+  }
+  s->SetBaud(baud);
+  s->SetChecksumMode(c.checksum);
+  s->SetLineEnd(c.lineEnd);
+  s->SetLate(c.lateMs);
+  if (!c.stallOn.empty()) s->StallFrom(c.stallOn, c.stallMs);
+  s->Store().Set("R", 12, "-41");
+  s->KeepLinesSent();
+  return s;
+}
+
+}  // namespace
+
+ScheduleRun::ScheduleRun(const LineSchedule& schedule) : schedule_(schedule) {
+  harness_ = std::make_unique<LinkHarness>();
+  LinkHarness& h = *harness_;
+  h.line.PaceAt(schedule.baud, sim::SimLine::Strays{schedule.jitter, schedule.phaseMs, schedule.seed});
+  for (const LineSchedule::Controller& c : schedule.controllers) {
+    sims_.push_back(MakeSim(c, schedule.baud));
+    h.line.Attach(*sims_.back());
+  }
+  h.MakeBus();
+  if (schedule.baud != 9600) h.bus->ChangePortSettings(h.bus->GetPortNumber(), schedule.baud, 0, 1, 8);
+  for (std::size_t i = 0; i < schedule.controllers.size(); ++i) {
+    const LineSchedule::Controller& c = schedule.controllers[i];
+    const auto address = static_cast<std::uint8_t>(c.address);
+    if (c.family == LineSchedule::Family::kKdv2x) {
+      h.bus->AddController(std::make_unique<CKdv2xController>(address, c.checksum, h.bus.get(), &h.idle, "KDV20P"));
+    } else {
+      h.bus->AddController(std::make_unique<CTQx3xController>(address, c.checksum, h.bus.get(), &h.idle, "TQN31"));
+    }
+    Station s;
+    s.drawn = &c;
+    s.sim = sims_[i].get();
+    s.list = h.bus->CopyCommandList(address);
+    stations_.push_back(std::move(s));
+  }
+  // Talk that fills the wire holds every answer back without bound, as no real line is run.
+  double load = 0;
+  for (const Station& s : stations_) load += s.drawn->unaskedPerSecond * h.line.WireMs(14) / 1000.0;
+  const double scale = load > kMostUnaskedShare ? kMostUnaskedShare / load : 1.0;
+  for (Station& s : stations_) s.unaskedPerSecond = s.drawn->unaskedPerSecond * scale;
+  start_ = h.clock.TickMs();
+}
+
+ScheduleRun::~ScheduleRun() { harness_.reset(); }
+
+std::vector<std::string> ScheduleRun::Run() {
+  // Without a first command QV's port knows no end sign yet, as after a scan it does.
+  if (!schedule_.talkFromStart) FirstWrite();
+  Talk(true);
+  for (stepIndex_ = 0; stepIndex_ < schedule_.steps.size(); ++stepIndex_) RunStep(stepIndex_);
+  FinalRead();
+  for (std::size_t i = 0; i < requesters_.size(); ++i) {
+    if (requesters_[i]->Endings() > 1)
+      faults_.push_back("requester " + std::to_string(i) + " heard " + std::to_string(requesters_[i]->Endings()) +
+                        " endings");
+  }
+  return faults_;
+}
+
+void ScheduleRun::Tick() {
+  const std::uint64_t now = harness_->clock.TickMs();
+  for (Station& s : stations_) {
+    const auto& says = s.drawn->says;
+    for (; talking_ && s.nextSay < says.size() && start_ + says[s.nextSay].first <= now; ++s.nextSay)
+      s.sim->SayNow(says[s.nextSay].second);
+  }
+  harness_->Tick();
+}
+
+void ScheduleRun::Talk(bool on) {
+  if (talking_ == on) return;
+  talking_ = on;
+  const std::uint64_t now = harness_->clock.TickMs();
+  for (Station& s : stations_) {
+    const auto& says = s.drawn->says;
+    // What falls due while they are quiet is left unsaid.
+    while (s.nextSay < says.size() && start_ + says[s.nextSay].first <= now) ++s.nextSay;
+    if (s.unaskedPerSecond > 0) s.sim->TalkUnasked(on ? s.unaskedPerSecond : -1);
+  }
+}
+
+void ScheduleRun::RunFor(std::uint64_t ms) {
+  for (std::uint64_t i = 0; i < ms; ++i) Tick();
+}
+
+void ScheduleRun::RunStep(std::size_t index) {
+  const Step& step = schedule_.steps[index];
+  Talk(!step.quiet);
+  // What a late controller said before it fell quiet is out before the upload begins.
+  if (step.quiet && step.command.rfind("RX31", 0) == 0) AwaitQuietLine();
+  RunFor(step.pauseMs);
+  const bool besideLate =
+      step.kind == Kind::kRead && schedule_.readsBehindLateAnswers && !stations_[step.controller].lateListing;
+  WaitOutLateAnswers(besideLate ? &stations_[step.controller] : nullptr);
+  LinkHarness& h = *harness_;
+  const std::uint64_t issued = h.clock.TickMs();
+  const bool mayMiss = MayMiss(step, issued);
+  requesters_.push_back(std::make_unique<ScheduleRequester>(ReadingOf(step.kind)));
+  ScheduleRequester& r = *requesters_.back();
+  if (!Issue(step, r)) {
+    Fault(step, "the bus would not take it");
+    return;
+  }
+  Station& s = stations_[step.controller];
+  if (!s.stalled && step.command == s.drawn->stallOn) {
+    s.stalled = true;
+    s.stallUntil = issued + s.drawn->stallMs + s.drawn->lateMs + 150;
+  }
+  const std::uint64_t bound = BoundMs(step);
+  Await(step, bound);
+  Note("  " + std::to_string(h.clock.TickMs() - start_) + " ms: " + (r.events.empty() ? "nothing" : Shown(r.events.front())));
+  if (r.Endings() == 0) {
+    Fault(step, "heard nothing within " + std::to_string(bound) + " ms");
+    return;
+  }
+  if (r.EndedAt() > issued + bound)
+    Fault(step, "ended after " + std::to_string(r.EndedAt() - issued) + " ms, past its bound of " +
+                    std::to_string(bound) + " ms");
+  if (h.bus->IsBusy()) Fault(step, "the bus was still busy " + std::to_string(h.clock.TickMs() - r.EndedAt()) + " ms after it ended");
+  // Its own answer may still come: after a time-out, or a terminal line that showed another's.
+  const bool ownAnswer = r.Answered() && (step.kind != Kind::kTerminal || Names(step, r.Answer()));
+  if (!ownAnswer) {
+    s.lateUntil = std::max(s.lateUntil, h.clock.TickMs() + s.drawn->lateMs + (BusyWire() ? 600 : 150));
+    s.lateListing = step.kind == Kind::kListing;
+  }
+  Check(step, r, mayMiss);
+  CheckIdle();
+}
+
+void ScheduleRun::WaitOutLateAnswers(const Station* besides) {
+  std::uint64_t until = 0;
+  for (const Station& s : stations_) {
+    if (&s != besides) until = std::max({until, s.stallUntil, s.lateUntil});
+  }
+  LinkHarness& h = *harness_;
+  while (h.clock.TickMs() < until || h.bus->IsBusy()) {
+    if (h.clock.TickMs() > until + kSettleBoundMs) {
+      faults_.push_back("the bus stayed busy for " + std::to_string(kSettleBoundMs) + " ms with nothing asked");
+      return;
+    }
+    Tick();
+  }
+}
+
+bool ScheduleRun::Issue(const Step& step, ScheduleRequester& r) {
+  Note("step " + std::to_string(stepIndex_) + " at " + std::to_string(harness_->clock.TickMs() - start_) + " ms: " +
+       LineSchedule::KindName(step.kind) + " " + step.command + " to " +
+       std::to_string(stations_[step.controller].drawn->address));
+  CControllerBus& bus = *harness_->bus;
+  const auto address = static_cast<std::uint8_t>(stations_[step.controller].drawn->address);
+  switch (step.kind) {
+    case Kind::kHalt: return bus.Halt(address, &r);
+    case Kind::kListing: return bus.GetProgram(address, &r);
+    default: return bus.SendCommand(address, step.command, &r);
+  }
+}
+
+ScheduleRequester& ScheduleRun::Await(const Step&, std::uint64_t boundMs) {
+  LinkHarness& h = *harness_;
+  ScheduleRequester& r = *requesters_.back();
+  const std::uint64_t until = h.clock.TickMs() + boundMs + CQuietLine::BoundMs(schedule_.baud) + kSlackMs;
+  while (h.clock.TickMs() < until && (r.Endings() == 0 || h.bus->IsBusy())) Tick();
+  return r;
+}
+
+std::uint64_t ScheduleRun::DeadlineMs(const Station& s, const std::string& command) const {
+  const Parts parts = Split(command);
+  const CParameter* p = s.list ? s.list->Find(parts.name) : nullptr;
+  return p ? static_cast<std::uint64_t>(std::max(0, p->GetTimeout())) : 200;
+}
+
+std::uint64_t ScheduleRun::BoundMs(const Step& step) const {
+  const Station& s = stations_[step.controller];
+  std::size_t answerBytes = 40;
+  if (step.kind == Kind::kListing) answerBytes += s.drawn->program.size() * 16;
+  if (step.kind == Kind::kUpload) answerBytes += static_cast<std::size_t>(step.count);
+  const double wire = harness_->line.WireMs(step.command.size() + 8) + 1.3 * harness_->line.WireMs(answerBytes);
+  return CQuietLine::BoundMs(schedule_.baud) + DeadlineMs(s, step.command) + kRearmMs +
+         static_cast<std::uint64_t>(wire) + kSlackMs;
+}
+
+bool ScheduleRun::BusyWire() const {
+  // Lines said unasked take their share of the wire and hold answers back.
+  double load = 0;
+  for (const Station& s : stations_) load += s.unaskedPerSecond * harness_->line.WireMs(14) / 1000.0;
+  return load > 0.25;
+}
+
+bool ScheduleRun::MayMiss(const Step& step, std::uint64_t at) const {
+  const Station& s = stations_[step.controller];
+  for (const Station& other : stations_) {
+    if (at < other.stallUntil || at < other.lateUntil) return true;
+  }
+  if (!s.stalled && !s.drawn->stallOn.empty()) return true;  // this step may start it
+  if (BusyWire()) return true;
+  const double wire = harness_->line.WireMs(step.command.size() + 60);
+  return static_cast<double>(s.drawn->lateMs) + wire + kSlackMs >= static_cast<double>(DeadlineMs(s, step.command));
+}
+
+void ScheduleRun::Check(const Step& step, const ScheduleRequester& r, bool mayMiss) {
+  // Every command drawn is one the controller takes.
+  if (!r.Error().empty()) Fault(step, "heard the error " + Shown(r.Error()));
+  if (!r.Answered()) {
+    if (!mayMiss) Fault(step, "no answer, though the controller answered in time: " + Shown(r.events.front()));
+    return;
+  }
+  CheckAnswer(step, r);
+}
+
+void ScheduleRun::CheckAnswer(const Step& step, const ScheduleRequester& r) {
+  const std::string line = WithoutChecksumNote(WithoutEnd(r.Answer()));
+  switch (step.kind) {
+    case Kind::kRead:
+    case Kind::kElementRead:
+      CheckNamedValue(step, line);
+      break;
+    case Kind::kWrite:
+    case Kind::kHalt:
+      if (r.Answer() != "OK\r") {
+        Fault(step, "took " + Shown(r.Answer()) + " for its OK");
+        return;
+      }
+      if (step.stored) CheckStored(step, Split(step.command).value);
+      break;
+    case Kind::kTerminal:
+      // The terminal shows whatever comes: a whole line, and its own value when it names it.
+      if (LinesSent().count(line) == 0) Fault(step, "showed " + Shown(r.Answer()) + ", which no controller sent");
+      if (!step.stored && line.rfind(Split(step.command).name + Split(step.command).index + "=", 0) == 0)
+        CheckNamedValue(step, line);
+      if (step.stored && line == "OK") CheckStored(step, Split(step.command).value);
+      break;
+    case Kind::kListing: CheckListing(stations_[step.controller], r.Answer()); break;
+    case Kind::kUpload: CheckUpload(step, r); break;
+  }
+}
+
+void ScheduleRun::CheckNamedValue(const Step& step, const std::string& line) {
+  const Parts parts = Split(step.command);
+  const std::string name = parts.name + parts.index + "=";
+  if (line.rfind(name, 0) != 0) {
+    Fault(step, "took " + Shown(line) + " as its answer");
+    return;
+  }
+  const std::optional<int> index = parts.index.empty() ? std::nullopt : std::optional<int>(std::atoi(parts.index.c_str()));
+  const std::string held = stations_[step.controller].sim->Store().Value(parts.name, index);
+  if (!SameNumber(line.substr(name.size()), held)) Fault(step, "read " + Shown(line) + " where the controller holds " + held);
+}
+
+void ScheduleRun::CheckStored(const Step& step, const std::string& value) {
+  const Parts parts = Split(step.command);
+  const std::optional<int> index = parts.index.empty() ? std::nullopt : std::optional<int>(std::atoi(parts.index.c_str()));
+  const std::string held = stations_[step.controller].sim->Store().Value(parts.name, index);
+  if (!SameNumber(held, value)) Fault(step, "answered OK, but the controller holds " + held);
+}
+
+void ScheduleRun::CheckListing(const Station& s, const std::string& answer) {
+  std::vector<std::string> listed;
+  for (const std::string& line : Lines(answer)) {
+    if (!IsUnasked(line)) listed.push_back(line);
+  }
+  std::vector<std::string> expected = s.drawn->program;
+  expected.push_back("ENDP");
+  if (listed != expected) faults_.push_back("step " + std::to_string(stepIndex_) + ": listed " + Shown(answer));
+}
+
+void ScheduleRun::CheckUpload(const Step& step, const ScheduleRequester& r) {
+  const std::vector<std::uint8_t>& image = stations_[step.controller].drawn->image;
+  const std::vector<std::uint8_t> expected(image.begin(), image.begin() + step.count);
+  std::uint32_t sum = 0;
+  for (const std::uint8_t byte : expected) sum += byte;
+  if (r.Block() != expected)
+    Fault(step, "got the block " + Shown(std::string(r.Block().begin(), r.Block().end())) + " for " +
+                    Shown(std::string(expected.begin(), expected.end())));
+  if (r.Answer() != "chs=" + std::to_string(sum) + "\r") Fault(step, "ended with " + Shown(r.Answer()));
+}
+
+void ScheduleRun::CheckIdle() {
+  const std::vector<std::string>& events = harness_->idle.events;
+  if (idleSeen_ >= events.size()) return;
+  const std::set<std::string> sent = LinesSent();
+  for (; idleSeen_ < events.size(); ++idleSeen_) {
+    const std::string& e = events[idleSeen_];
+    if (e.rfind("answer:", 0) != 0) continue;
+    const std::string line = WithoutChecksumNote(WithoutEnd(e.substr(7, e.find('|') - 7)));
+    Note("  idle: " + Shown(line));
+    if (sent.count(line) == 0)
+      faults_.push_back("after step " + std::to_string(stepIndex_) + ": unasked output showed " + Shown(line) +
+                        ", which no controller sent whole");
+  }
+}
+
+std::set<std::string> ScheduleRun::LinesSent() const {
+  std::set<std::string> lines;
+  for (const Station& s : stations_) {
+    for (const std::string& sent : s.sim->LinesSent()) {
+      // An upload's block comes in front of its sum line.
+      const std::size_t sum = sent.find("chs=");
+      const std::string line = sum == std::string::npos ? sent : sent.substr(sum);
+      lines.insert(line);
+      if (s.drawn->checksum && line.size() >= 2) lines.insert(line.substr(0, line.size() - 2));
+    }
+  }
+  return lines;
+}
+
+void ScheduleRun::AwaitQuietLine() {
+  LinkHarness& h = *harness_;
+  const std::uint64_t until = h.clock.TickMs() + kSettleBoundMs;
+  while ((h.line.Carrying() || h.bus->IsBusy()) && h.clock.TickMs() < until) Tick();
+}
+
+void ScheduleRun::FirstWrite() {
+  const Step step{Kind::kRead, 0, "VE", 0};
+  requesters_.push_back(std::make_unique<ScheduleRequester>(AnswerReading::kAsGiven));
+  ScheduleRequester& r = *requesters_.back();
+  if (!Issue(step, r)) return;
+  Await(step, BoundMs(step));
+  Note("  " + (r.events.empty() ? std::string("nothing") : Shown(r.events.front())));
+  if (!r.Answered()) stations_[0].lateUntil = harness_->clock.TickMs() + stations_[0].drawn->lateMs + 150;
+  start_ = harness_->clock.TickMs();
+}
+
+void ScheduleRun::FinalRead() {
+  Talk(false);
+  for (Station& s : stations_) s.sim->SetLate(0);
+  stepIndex_ = schedule_.steps.size();
+  WaitOutLateAnswers();
+  AwaitQuietLine();
+  RunFor(20);
+  for (std::size_t i = 0; i < stations_.size(); ++i) {
+    const Step step{Kind::kRead, i, stations_[i].drawn->family == LineSchedule::Family::kKdv2x ? "TDIR" : "VM", 0};
+    requesters_.push_back(std::make_unique<ScheduleRequester>(AnswerReading::kByName));
+    ScheduleRequester& r = *requesters_.back();
+    if (!Issue(step, r)) {
+      Fault(step, "the plain read after the schedule: the bus would not take it");
+      continue;
+    }
+    Await(step, BoundMs(step));
+    Note("  " + (r.events.empty() ? std::string("nothing") : Shown(r.events.front())));
+    Check(step, r, false);
+  }
+  CheckIdle();
+}
+
+void ScheduleRun::Fault(const Step& step, const std::string& what) {
+  const std::string where = stepIndex_ < schedule_.steps.size() ? "step " + std::to_string(stepIndex_) : "final read";
+  faults_.push_back(where + " (" + LineSchedule::KindName(step.kind) + " " + step.command + " to " +
+                    std::to_string(stations_[step.controller].drawn->address) + "): " + what);
+}
+
+void ScheduleRun::Note(const std::string& text) { trace_ += text + "\n"; }
+
+}  // namespace linktest
