@@ -236,6 +236,8 @@ void CSerialPort::PollBinary(int& waiting) {
     std::memmove(tail, tail + 1, static_cast<std::size_t>(n - 1));
     --n;
   }
+  // The LF alone came: no byte of the block yet, so nothing to re-arm the wait for it.
+  if (n == 0) return;
   line_.BlockReceived(static_cast<std::size_t>(n));
   if (line_.IsReceivingBlock()) {
     if (sink_) sink_->OnReceiveProgress(static_cast<int>(line_.BlockBytesLeft()));

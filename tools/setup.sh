@@ -65,9 +65,26 @@ case "$mode" in
     first=${QV_SCHEDULE_FIRST:-$(( $(date +%s) % 1000000000 * 1000 ))}
     cmake -S "$top" -B "$top/build/test" -G Ninja "${test_build_flags[@]}"
     cmake --build "$top/build/test" -j "$jobs" -t link_tests
-    echo "Soak: $count schedules from seed $first"
+    echo "Soak: $count schedules from seed $first, in $jobs runs side by side"
     cd "$top/build/test/tests/bin"
-    QV_SCHEDULE_SOAK=$count QV_SCHEDULE_FIRST=$first ./link_tests --gtest_filter='LineSchedule.EverySeedHolds'
+    share=$(( (count + jobs - 1) / jobs ))
+    logs=$(mktemp -d)
+    pids=()
+    for ((i = 0; i < jobs; i++)); do
+      QV_SCHEDULE_SOAK=$share QV_SCHEDULE_FIRST=$(( first + i * share )) \
+        ./link_tests --gtest_filter='*LineScheduleSeeds.EverySeedHolds/0' > "$logs/$i.log" 2>&1 &
+      pids+=($!)
+    done
+    status=0
+    for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+    for ((i = 0; i < jobs; i++)); do grep -A8 '^seed ' "$logs/$i.log" || true; done
+    # A run that stopped without a failing seed (a sanitizer's report) is shown whole.
+    for ((i = 0; i < jobs; i++)); do
+      grep -q '^seed \|PASSED' "$logs/$i.log" || tail -40 "$logs/$i.log"
+    done
+    rm -rf "$logs"
+    [ "$status" -eq 0 ] && echo "Soak: every schedule held"
+    exit "$status"
     ;;
   *)
     echo "usage: $0 run|test|bench|soak [count]" >&2

@@ -113,6 +113,12 @@ LineSchedule::Controller DrawController(Random& random, int address, const LineS
   return c;
 }
 
+bool AnyTalks(const LineSchedule& s) {
+  return std::any_of(s.controllers.begin(), s.controllers.end(), [](const LineSchedule::Controller& c) {
+    return c.unaskedPerSecond > 0 || !c.says.empty();
+  });
+}
+
 void AddSteps(Random& random, LineSchedule& s, std::size_t at, const LineSchedule::Drawing& drawing) {
   using Kind = LineSchedule::Kind;
   const LineSchedule::Controller& c = s.controllers[at];
@@ -132,12 +138,12 @@ void AddSteps(Random& random, LineSchedule& s, std::size_t at, const LineSchedul
     case 8: add(Kind::kTerminal, OneIn(random, 2) ? Element(random, c.family) : p.name + "=" + Value(random, p), true); break;
     case 9: add(Kind::kHalt, "H"); break;
     default: {
-      const bool longAnswer = drawing.lateLongAnswers || c.lateMs < 50;
       if (c.family == LineSchedule::Family::kKdv2x) {
-        add(longAnswer ? Kind::kListing : Kind::kRead, longAnswer ? "LIST" : p.name);
+        const bool listing = drawing.lateListingsAmidTalk || c.lateMs < 50 || !AnyTalks(s);
+        add(listing ? Kind::kListing : Kind::kRead, listing ? "LIST" : p.name);
         break;
       }
-      if (!longAnswer || (!drawing.uploadsBehindLineFeeds && c.lineEnd != "\r")) {
+      if (!drawing.uploadsBehindLineFeeds && c.lineEnd != "\r") {
         add(Kind::kRead, p.name);
         break;
       }
@@ -191,8 +197,7 @@ LineSchedule LineSchedule::Draw(std::uint64_t seed, const Drawing& drawing) {
     const Step& step = AnyOf(random, s.steps);
     Controller& c = s.controllers[step.controller];
     const auto ms = static_cast<std::uint64_t>(Between(random, 100, 400));
-    const bool longAnswer = step.kind == Kind::kListing || step.kind == Kind::kUpload;
-    if (drawing.lateLongAnswers || !longAnswer) {
+    if (drawing.lateListingsAmidTalk || step.kind != Kind::kListing || !AnyTalks(s)) {
       c.stallOn = step.command;
       c.stallMs = ms;
     }

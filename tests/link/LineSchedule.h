@@ -42,7 +42,8 @@ public:
     bool uploadsBehindLineFeeds = true;    // an upload from a controller ending lines CR LF
     bool linesComingAtWrites = true;       // unasked lines while commands go out
     bool talkBeforeFirstWrite = true;      // unasked lines before QV has written anything
-    bool lateLongAnswers = true;           // a listing or upload from a late or stalling controller
+    // A listing from a late or stalling controller while some controller talks unasked.
+    bool lateListingsAmidTalk = true;
     bool readsBehindLateAnswers = true;    // a read written while a late answer comes in
   };
 

@@ -2,8 +2,8 @@
 // addresses, one to three controllers that are late, stall or talk unasked, and a mix of
 // reads, writes, terminal lines, halts, listings and uploads through the real bus.
 //
-// One seed: QV_SCHEDULE_SEED=123 ./link_tests --gtest_filter=LineSchedule.*
-// Fresh seeds: QV_SCHEDULE_SOAK=1000 QV_SCHEDULE_FIRST=5000 ./link_tests --gtest_filter=LineSchedule.*
+// One seed: QV_SCHEDULE_SEED=123 ./link_tests --gtest_filter='*LineSchedule*/0'
+// Fresh seeds: QV_SCHEDULE_SOAK=1000 QV_SCHEDULE_FIRST=5000 ./link_tests --gtest_filter='*LineSchedule*/0'
 // Every timing, the unmended faults' too: QV_SCHEDULE_ALL=1 with either.
 #include <gtest/gtest.h>
 
@@ -23,16 +23,18 @@ namespace {
 using Schedule = linktest::LineSchedule;
 using linktest::ScheduleRun;
 
-// Every kind of step and controller many times over, in about ten seconds under the sanitizers.
-constexpr std::uint64_t kCiSeeds = 150;
+// Every kind of step and controller many times over, in blocks that the test shards share.
+constexpr std::uint64_t kCiBlocks = 8;
+constexpr std::uint64_t kSeedsPerBlock = 250;
 
-// Faults not yet mended in the link code; their timings stay undrawn until they are, unless
-// QV_SCHEDULE_ALL=1 asks for every timing.
+// Timings QV cannot tell apart on a real line stay undrawn, unless QV_SCHEDULE_ALL=1 asks
+// for every timing.
 Schedule::Drawing DrawingNow() {
   if (std::getenv("QV_SCHEDULE_ALL")) return {};
   Schedule::Drawing d;
-  d.talkBeforeFirstWrite = false;  // with no end sign yet every poll's bytes are a line
-  d.lateLongAnswers = false;       // a line or a block's progress cuts the deadline to the re-arm time
+  // A listing takes any line, and each line re-arms its wait to a tenth of a second: whoever
+  // talks first before a late listing starts it, and it times out before its own lines come.
+  d.lateListingsAmidTalk = false;
   return d;
 }
 
@@ -45,7 +47,7 @@ std::optional<std::uint64_t> Environment(const char* name) {
 }
 
 std::string Replay(std::uint64_t seed) {
-  return "QV_SCHEDULE_SEED=" + std::to_string(seed) + " ./link_tests --gtest_filter=LineSchedule.*";
+  return "QV_SCHEDULE_SEED=" + std::to_string(seed) + " ./link_tests --gtest_filter='*LineSchedule*/0'";
 }
 
 // The faults of one seed's schedule, empty when it held.
@@ -71,9 +73,38 @@ TEST(LineSchedule, ASeedDrawsOneSchedule) {
   EXPECT_NE(Schedule::Draw(1, kDrawing).Describe(), Schedule::Draw(2, kDrawing).Describe());
 }
 
-TEST(LineSchedule, EverySeedHolds) {
+// Each of these found a fault once; they stay, whatever the blocks draw later.
+TEST(LineSchedule, TheSeedsThatFoundFaultsHold) {
+  struct Found {
+    std::uint64_t seed;
+    const char* fault;
+  };
+  const Found found[] = {
+      {11, "the LF of a CR LF answer counted as the first byte of the upload's block"},
+      {59, "a line still coming in cut at a write, its rest taken as the write's OK"},
+      {504, "an element read took the rest of a cut line as its value"},
+      {666, "the terminal showed the rest of a cut line as its answer"},
+      {242, "a listing began with the rest of a cut line"},
+      {99, "an LF alone counted as the block's progress and cut its wait to the re-arm time"},
+      {280, "talk before the first write handed on a poll's bytes at a time"},
+  };
   platform::SetProgramFolder(QV_BUILD_PROGRAM_DIR);
-  if (const auto seed = Environment("QV_SCHEDULE_SEED")) {
+  for (const Found& f : found) {
+    const std::vector<std::string> faults = Faults(f.seed);
+    EXPECT_TRUE(faults.empty()) << f.fault << "\n" << Report(f.seed, faults);
+  }
+  platform::SetProgramFolder("");
+}
+
+class LineScheduleSeeds : public ::testing::TestWithParam<std::uint64_t> {};
+
+// One seed, or a soak, runs in the first block alone.
+TEST_P(LineScheduleSeeds, EverySeedHolds) {
+  const auto seed = Environment("QV_SCHEDULE_SEED");
+  const auto soakCount = Environment("QV_SCHEDULE_SOAK");
+  if ((seed || soakCount) && GetParam() != 0) GTEST_SKIP();
+  platform::SetProgramFolder(QV_BUILD_PROGRAM_DIR);
+  if (seed) {
     std::string trace;
     const std::vector<std::string> faults = Faults(*seed, &trace);
     std::printf("%s", trace.c_str());
@@ -81,23 +112,24 @@ TEST(LineSchedule, EverySeedHolds) {
     platform::SetProgramFolder("");
     return;
   }
-  const std::uint64_t first = Environment("QV_SCHEDULE_FIRST").value_or(1);
-  const std::uint64_t count = Environment("QV_SCHEDULE_SOAK").value_or(kCiSeeds);
-  const bool soak = Environment("QV_SCHEDULE_SOAK").has_value();
+  const std::uint64_t first = Environment("QV_SCHEDULE_FIRST").value_or(1 + GetParam() * kSeedsPerBlock);
+  const std::uint64_t count = soakCount.value_or(kSeedsPerBlock);
   std::uint64_t failed = 0;
-  for (std::uint64_t seed = first; seed < first + count; ++seed) {
-    const std::vector<std::string> faults = Faults(seed);
+  for (std::uint64_t at = first; at < first + count; ++at) {
+    const std::vector<std::string> faults = Faults(at);
     if (faults.empty()) continue;
     ++failed;
-    if (soak) {
-      std::printf("%s", Report(seed, faults).c_str());
+    if (soakCount) {
+      std::printf("%s", Report(at, faults).c_str());
       std::fflush(stdout);
     } else {
-      ADD_FAILURE() << Report(seed, faults);
+      ADD_FAILURE() << Report(at, faults);
     }
   }
   EXPECT_EQ(failed, 0u) << "of " << count << " seeds from " << first;
   platform::SetProgramFolder("");
 }
+
+INSTANTIATE_TEST_SUITE_P(Blocks, LineScheduleSeeds, ::testing::Range<std::uint64_t>(0, kCiBlocks));
 
 }  // namespace

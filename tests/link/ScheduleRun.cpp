@@ -8,6 +8,7 @@
 #include "link/CKdv2xController.h"
 #include "link/CQuietLine.h"
 #include "link/CTQx3xController.h"
+#include "link/LineText.h"
 #include "parameters/CParameter.h"
 #include "parameters/CParameters.h"
 #include "tests/sim/SimKdv2x.h"
@@ -423,7 +424,11 @@ std::set<std::string> ScheduleRun::LinesSent() const {
       const std::size_t sum = sent.find("chs=");
       const std::string line = sum == std::string::npos ? sent : sent.substr(sum);
       lines.insert(line);
-      if (s.drawn->checksum && line.size() >= 2) lines.insert(line.substr(0, line.size() - 2));
+      if (line.size() < 2) continue;
+      // An unsummed controller's line may end in two digits that happen to be its sum; a
+      // summed controller's command takes them as one.
+      const std::string body = line.substr(0, line.size() - 2);
+      if (s.drawn->checksum || linetext::ChecksumDigits(body) == line.substr(body.size())) lines.insert(body);
     }
   }
   return lines;
