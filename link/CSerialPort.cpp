@@ -167,6 +167,9 @@ void CSerialPort::Send(const std::string& text, const std::string& endSign, int 
   if (binaryCount > 0) {
     if (line_.IsReceivingBlock()) return;
     line_.ExpectBlock(static_cast<std::size_t>(binaryCount));
+    // The block can begin only once the command has crossed and been heard.
+    blockCannotBeginBefore_ = platform::Clock().TickMs() + text.size() * 10 * 1000 / static_cast<std::size_t>(
+                                                                std::max(1, current_.baud));
   }
   endSign_ = endSign;
   if (const long written = device_.Write(text); written > 0) bytesSent_ += static_cast<std::uint64_t>(written);
@@ -280,12 +283,13 @@ int CSerialPort::ReadIntoBuffer(int waiting) {
 }
 
 // The first byte read after a line's CR: an LF there ends that line, not the next. A block may
-// begin with the byte 0x0A, so there it is the line's only where the lines end CR LF.
+// begin with the byte 0x0A, so there it is the line's where it came before the block could have
+// begun, or where the lines end CR LF (controllers on one line may end theirs differently).
 bool CSerialPort::TakeOwedLf(char first, bool intoBlock) {
   if (!lfOwedToCr_) return false;
   lfOwedToCr_ = false;
   const bool isLf = first == '\n';
-  if (intoBlock) return isLf && linesEndCrLf_;
+  if (intoBlock) return isLf && (linesEndCrLf_ || platform::Clock().TickMs() <= blockCannotBeginBefore_);
   linesEndCrLf_ = isLf;
   return isLf;
 }
@@ -398,6 +402,8 @@ std::size_t CSerialPort::NextLineEnd() const {
 }
 
 void CSerialPort::ClearReceiveBuffer() {
+  // An LF owed from before is dropped with the rest, or lost with the line.
+  lfOwedToCr_ = false;
   receive_.clear();
   receiveHead_ = 0;
   searchFrom_ = 0;

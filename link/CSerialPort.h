@@ -100,5 +100,6 @@ private:
   bool lfOwedToCr_ = false;
   // The last CR read was followed by an LF: the controllers end their lines CR LF.
   bool linesEndCrLf_ = false;
+  std::uint64_t blockCannotBeginBefore_ = 0;  // on the clock, for the block awaited now
   std::uint64_t bytesSent_ = 0;
 };

@@ -95,6 +95,8 @@ void CTQx3xController::PrepareInEveryMode(const ControllerCommand& command) {
 }
 
 void CTQx3xController::BeforeWrite(const ControllerCommand& command, CommandExpectations& expect) {
+  // A block whose sum line never came sums into no later command's answer.
+  binarySum_ = 0;
   // In program mode the command is a program line, answered with no block.
   const bool upload = !InProgramMode() && Is(command, "MR", "1", "4");
   expect.binaryCount = upload && binaryCount_ > 0 && binaryCount_ <= kMaxUploadBytes ? binaryCount_ : 0;

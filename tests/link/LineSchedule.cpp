@@ -202,6 +202,15 @@ LineSchedule LineSchedule::Draw(std::uint64_t seed, const Drawing& drawing) {
       c.stallMs = ms;
     }
   }
+  // From a stream of its own, so that a seed draws the rest as it did before lines were lost.
+  Random losses(seed ^ 0x6c696e65u);
+  if (drawing.lostLines && OneIn(losses, 5)) {
+    auto at = static_cast<std::size_t>(Between(losses, 0, static_cast<int>(s.steps.size()) - 1));
+    // Amid an upload's setting up the upload would read from elsewhere: the line goes amid it.
+    while (s.steps[at].quiet && s.steps[at].kind != Kind::kUpload) ++at;
+    s.lineLostAt = at;
+    s.lineLostAfterMs = static_cast<std::uint64_t>(Between(losses, 0, 60));
+  }
   return s;
 }
 
@@ -237,6 +246,7 @@ std::string LineSchedule::Describe() const {
     out << "  step " << i << ": after " << s.pauseMs << " ms, " << KindName(s.kind) << " " << s.command
         << " to controller " << s.controller << "\n";
   }
+  if (lineLostAt) out << "  the line goes " << lineLostAfterMs << " ms into step " << *lineLostAt << "\n";
   return out.str();
 }
 

@@ -3,6 +3,7 @@
 // bytes stray, the controllers on it and how they misbehave, and the steps QV runs.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,6 +46,7 @@ public:
     // A listing from a late or stalling controller while some controller talks unasked.
     bool lateListingsAmidTalk = true;
     bool readsBehindLateAnswers = true;    // a read written while a late answer comes in
+    bool lostLines = true;                 // the line goes amid a step and comes back after it
   };
 
   static LineSchedule Draw(std::uint64_t seed, const Drawing& drawing);
@@ -61,6 +63,9 @@ public:
   bool readsBehindLateAnswers = false;
   std::vector<Controller> controllers;
   std::vector<Step> steps;
+  // The line goes so long after this step's command, and is back once the step has ended.
+  std::optional<std::size_t> lineLostAt;
+  std::uint64_t lineLostAfterMs = 0;
 };
 
 }  // namespace linktest

@@ -51,8 +51,9 @@ std::string Replay(std::uint64_t seed) {
 }
 
 // The faults of one seed's schedule, empty when it held.
-std::vector<std::string> Faults(std::uint64_t seed, std::string* trace = nullptr) {
-  const Schedule schedule = Schedule::Draw(seed, kDrawing);
+std::vector<std::string> Faults(std::uint64_t seed, const Schedule::Drawing& drawing = kDrawing,
+                                std::string* trace = nullptr) {
+  const Schedule schedule = Schedule::Draw(seed, drawing);
   ScheduleRun run(schedule);
   std::vector<std::string> faults = run.Run();
   if (trace) *trace = schedule.Describe() + run.Trace() + "communication log:\n" + run.Log();
@@ -78,6 +79,7 @@ TEST(LineSchedule, TheSeedsThatFoundFaultsHold) {
   struct Found {
     std::uint64_t seed;
     const char* fault;
+    bool linesLost = false;  // found before lines were lost in the drawing, or after
   };
   const Found found[] = {
       {11, "the LF of a CR LF answer counted as the first byte of the upload's block"},
@@ -87,10 +89,14 @@ TEST(LineSchedule, TheSeedsThatFoundFaultsHold) {
       {242, "a listing began with the rest of a cut line"},
       {99, "an LF alone counted as the block's progress and cut its wait to the re-arm time"},
       {280, "talk before the first write handed on a poll's bytes at a time"},
+      {1918, "a block whose sum line was lost with the line summed into the next answer", true},
   };
   platform::SetProgramFolder(QV_BUILD_PROGRAM_DIR);
   for (const Found& f : found) {
-    const std::vector<std::string> faults = Faults(f.seed);
+    // As they were drawn when they found them.
+    Schedule::Drawing drawing = kDrawing;
+    drawing.lostLines = f.linesLost;
+    const std::vector<std::string> faults = Faults(f.seed, drawing);
     EXPECT_TRUE(faults.empty()) << f.fault << "\n" << Report(f.seed, faults);
   }
   platform::SetProgramFolder("");
@@ -106,7 +112,7 @@ TEST_P(LineScheduleSeeds, EverySeedHolds) {
   platform::SetProgramFolder(QV_BUILD_PROGRAM_DIR);
   if (seed) {
     std::string trace;
-    const std::vector<std::string> faults = Faults(*seed, &trace);
+    const std::vector<std::string> faults = Faults(*seed, kDrawing, &trace);
     std::printf("%s", trace.c_str());
     EXPECT_TRUE(faults.empty()) << Report(*seed, faults);
     platform::SetProgramFolder("");

@@ -176,6 +176,7 @@ std::vector<std::string> ScheduleRun::Run() {
   Talk(true);
   for (stepIndex_ = 0; stepIndex_ < schedule_.steps.size(); ++stepIndex_) RunStep(stepIndex_);
   FinalRead();
+  CheckMessages();
   for (std::size_t i = 0; i < requesters_.size(); ++i) {
     if (requesters_[i]->Endings() > 1)
       faults_.push_back("requester " + std::to_string(i) + " heard " + std::to_string(requesters_[i]->Endings()) +
@@ -221,7 +222,7 @@ void ScheduleRun::RunStep(std::size_t index) {
   WaitOutLateAnswers(besideLate ? &stations_[step.controller] : nullptr);
   LinkHarness& h = *harness_;
   const std::uint64_t issued = h.clock.TickMs();
-  const bool mayMiss = MayMiss(step, issued);
+  const bool mayMiss = MayMiss(step, issued) || schedule_.lineLostAt == index;
   requesters_.push_back(std::make_unique<ScheduleRequester>(ReadingOf(step.kind)));
   ScheduleRequester& r = *requesters_.back();
   if (!Issue(step, r)) {
@@ -234,7 +235,15 @@ void ScheduleRun::RunStep(std::size_t index) {
     s.stallUntil = issued + s.drawn->stallMs + s.drawn->lateMs + 150;
   }
   const std::uint64_t bound = BoundMs(step);
-  Await(step, bound);
+  const bool losesLine = schedule_.lineLostAt == index;
+  Await(step, bound, losesLine ? issued : 0);
+  if (losesLine) {
+    // It went after the step had ended, between two steps.
+    if (!lineGone_) LoseLine();
+    BringLineBack();
+    // A command lost with the line starts no stall: the next one that is heard does.
+    if (s.stalled && step.command == s.drawn->stallOn && s.sim->Count(step.command) == 0) s.stalled = false;
+  }
   Note("  " + std::to_string(h.clock.TickMs() - start_) + " ms: " + (r.events.empty() ? "nothing" : Shown(r.events.front())));
   if (r.Endings() == 0) {
     Fault(step, "heard nothing within " + std::to_string(bound) + " ms");
@@ -282,12 +291,56 @@ bool ScheduleRun::Issue(const Step& step, ScheduleRequester& r) {
   }
 }
 
-ScheduleRequester& ScheduleRun::Await(const Step&, std::uint64_t boundMs) {
+ScheduleRequester& ScheduleRun::Await(const Step&, std::uint64_t boundMs, std::uint64_t losesLineFrom) {
   LinkHarness& h = *harness_;
   ScheduleRequester& r = *requesters_.back();
   const std::uint64_t until = h.clock.TickMs() + boundMs + CQuietLine::BoundMs(schedule_.baud) + kSlackMs;
-  while (h.clock.TickMs() < until && (r.Endings() == 0 || h.bus->IsBusy())) Tick();
+  while (h.clock.TickMs() < until && (r.Endings() == 0 || h.bus->IsBusy())) {
+    if (losesLineFrom != 0) LoseLineWhenDue(losesLineFrom);
+    Tick();
+  }
   return r;
+}
+
+void ScheduleRun::LoseLineWhenDue(std::uint64_t issued) {
+  if (lineGone_ || harness_->clock.TickMs() < issued + schedule_.lineLostAfterMs) return;
+  LoseLine();
+}
+
+void ScheduleRun::LoseLine() {
+  LinkHarness& h = *harness_;
+  Note("  " + std::to_string(h.clock.TickMs() - start_) + " ms: the line goes");
+  h.line.Hangup();
+  lineGone_ = true;
+  ++linesLost_;
+}
+
+void ScheduleRun::BringLineBack() {
+  LinkHarness& h = *harness_;
+  // The port may not have met the loss yet: a poll or two does.
+  for (int i = 0; i < 5; ++i) Tick();
+  h.line.Replug();
+  ::setenv("QV_COM1", h.line.SlavePath().c_str(), 1);
+  lineGone_ = false;
+  if (!h.bus->ChangePortSettings(1, schedule_.baud, 0, 1, 8)) faults_.push_back("the port did not open the line again");
+  Note("  " + std::to_string(h.clock.TickMs() - start_) + " ms: the line is back");
+  // What a controller said as the line went is lost with it; nobody waits for it.
+  for (Station& s : stations_) s.lateUntil = std::max(s.lateUntil, h.clock.TickMs() + s.drawn->lateMs + 150);
+}
+
+void ScheduleRun::CheckMessages() {
+  const std::vector<std::string>& texts = harness_->questions.Texts();
+  int lost = 0;
+  for (const std::string& text : texts) {
+    if (text.rfind("The serial line ", 0) == 0 && text.find(" was lost.") != std::string::npos) {
+      ++lost;
+      continue;
+    }
+    faults_.push_back("QV said: " + Shown(text));
+  }
+  if (lost != linesLost_)
+    faults_.push_back("the line was lost " + std::to_string(linesLost_) + " times and QV said so " +
+                      std::to_string(lost) + " times");
 }
 
 std::uint64_t ScheduleRun::DeadlineMs(const Station& s, const std::string& command) const {
@@ -445,7 +498,7 @@ void ScheduleRun::FirstWrite() {
   requesters_.push_back(std::make_unique<ScheduleRequester>(AnswerReading::kAsGiven));
   ScheduleRequester& r = *requesters_.back();
   if (!Issue(step, r)) return;
-  Await(step, BoundMs(step));
+  Await(step, BoundMs(step), 0);
   Note("  " + (r.events.empty() ? std::string("nothing") : Shown(r.events.front())));
   if (!r.Answered()) stations_[0].lateUntil = harness_->clock.TickMs() + stations_[0].drawn->lateMs + 150;
   start_ = harness_->clock.TickMs();
@@ -456,6 +509,8 @@ void ScheduleRun::FinalRead() {
   for (Station& s : stations_) s.sim->SetLate(0);
   stepIndex_ = schedule_.steps.size();
   WaitOutLateAnswers();
+  // A stall still armed, its command lost with the line, would hold up the plain reads.
+  for (Station& s : stations_) s.sim->Heal();
   AwaitQuietLine();
   RunFor(20);
   for (std::size_t i = 0; i < stations_.size(); ++i) {
@@ -466,7 +521,7 @@ void ScheduleRun::FinalRead() {
       Fault(step, "the plain read after the schedule: the bus would not take it");
       continue;
     }
-    Await(step, BoundMs(step));
+    Await(step, BoundMs(step), 0);
     Note("  " + (r.events.empty() ? std::string("nothing") : Shown(r.events.front())));
     Check(step, r, false);
   }

@@ -54,11 +54,19 @@ private:
   // A first command, as the scan writes before anything else.
   void FirstWrite();
   void FinalRead();
+  // The line goes now, if the schedule loses it in this step and has not yet.
+  void LoseLineWhenDue(std::uint64_t issued);
+  void LoseLine();
+  // The line is back on a new device, and the port opens it again.
+  void BringLineBack();
+  // Only the lost lines may have said anything.
+  void CheckMessages();
   // A late or stalled answer may still come, from any controller but the one given:
   // only a read by name can tell another's answer from its own, and only from that controller.
   void WaitOutLateAnswers(const Station* besides = nullptr);
   bool Issue(const LineSchedule::Step& step, ScheduleRequester& r);
-  ScheduleRequester& Await(const LineSchedule::Step& step, std::uint64_t boundMs);
+  // Until the step has ended and the bus is free; the line goes amid it from losesLineFrom on.
+  ScheduleRequester& Await(const LineSchedule::Step& step, std::uint64_t boundMs, std::uint64_t losesLineFrom);
   std::uint64_t DeadlineMs(const Station& s, const std::string& command) const;
   std::uint64_t BoundMs(const LineSchedule::Step& step) const;
   // So much is said unasked that an answer may wait long for the wire.
@@ -87,6 +95,8 @@ private:
   bool talking_ = false;
   std::size_t idleSeen_ = 0;
   std::size_t stepIndex_ = 0;
+  bool lineGone_ = false;
+  int linesLost_ = 0;
   std::vector<std::string> faults_;
   std::string trace_;
 };

@@ -136,6 +136,47 @@ TEST_F(SerialPortTest, BinaryBlockInTwoPartsThenText) {
   EXPECT_EQ(sink.lines, std::vector<std::string>{"OK\r"});
 }
 
+// The line asking for a block ended at a CR; a byte 0x0A read next is that line's LF where the
+// lines end CR LF or where it came before the block's command could have crossed (9600 baud:
+// over 6 ms), else the block's first byte.
+TEST_F(SerialPortTest, AnLfAfterTheCrAskingForABlockIsTheLinesOrTheBlocks) {
+  struct Case {
+    const char* legend;
+    const char* before;  // lines read before the one that asks for the block
+    bool reopened;       // the port opened again after that line
+    unsigned afterMs;    // when the 0x0A came after the block's command was written
+    bool linesLf;
+  };
+  const Case cases[] = {
+      {"lines end CR LF", "A=1\r\n", false, 8, true},
+      {"another controller ends LF CR; the LF at once", "A=1\n\rB=2\n\r", false, 1, true},
+      {"another controller ends LF CR; the LF late", "A=1\n\rB=2\n\r", false, 8, false},
+      {"lines end CR", "A=1\rB=2\r", false, 8, false},
+      {"the port opened again since", "A=1\r\n", true, 8, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    sink = RecordingSink();
+    Open();
+    port->Send("RX32=3\r", "\r", 0);
+    Receive(c.before);
+    Receive("OK\r");
+    if (c.reopened) {
+      port->Close();
+      ASSERT_TRUE(port->Open(1, 9600, 0, 1, 8));
+    }
+    port->Send("MR1=4\r", "\r", 3);
+    clock.Advance(c.afterMs);
+    Receive("\n");
+    Receive("ABC");
+    ASSERT_EQ(sink.blocks.size(), 1u);
+    const std::string block(sink.blocks[0].begin(), sink.blocks[0].end());
+    EXPECT_EQ(block, c.linesLf ? "ABC" : "\nAB");
+    port.reset();
+    line.Service();
+  }
+}
+
 TEST_F(SerialPortTest, SecondBlockSendWhilePendingWritesNothing) {
   Open();
   port->Send("MR1=4\r", "\r", 20);

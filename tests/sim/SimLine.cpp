@@ -66,6 +66,8 @@ void SimLine::Hangup() {
   output_.clear();
   pending_.clear();
   starting_.clear();
+  // What QV wrote and is still on the wire never arrives.
+  crossing_.clear();
 }
 
 void SimLine::Replug() {
@@ -77,7 +79,11 @@ void SimLine::Replug() {
 void SimLine::Attach(SimController& controller) { controllers_.push_back(&controller); }
 
 void SimLine::Service() {
-  if (master_ < 0) return;
+  if (master_ < 0) {
+    // What the controllers say while the line is gone reaches nobody.
+    for (SimController* controller : controllers_) controller->TakeSaid();
+    return;
+  }
   Flush();
   ReadFromQv();
   std::size_t at = 0;

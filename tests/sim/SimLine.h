@@ -30,7 +30,8 @@ public:
   int FarEnd() const { return master_; }
 
   // The far end closes, as an adapter pulled out: QV's end of the pseudo-terminal hangs up
-  // and its path goes. What QV wrote before is read first. Service does nothing after it.
+  // and its path goes. What QV wrote before is read first; what is still on the wire, and
+  // what the controllers say until Replug, is lost.
   void Hangup();
   // The line is back on a new pseudo-terminal, at a new SlavePath(), with the same
   // controllers attached.
