@@ -161,20 +161,6 @@ void AddSteps(Random& random, LineSchedule& s, std::size_t at, const LineSchedul
   }
 }
 
-std::string Printable(const std::string& text) {
-  std::string out;
-  for (const char ch : text) {
-    if (ch == '\r') {
-      out += "\\r";
-    } else if (ch == '\n') {
-      out += "\\n";
-    } else {
-      out += ch;
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 LineSchedule LineSchedule::Draw(std::uint64_t seed, const Drawing& drawing) {
@@ -214,6 +200,22 @@ LineSchedule LineSchedule::Draw(std::uint64_t seed, const Drawing& drawing) {
   return s;
 }
 
+std::string Shown(const std::string& text) {
+  std::string out;
+  for (const char ch : text) {
+    if (ch == '\r') {
+      out += "\\r";
+    } else if (ch == '\n') {
+      out += "\\n";
+    } else if (static_cast<unsigned char>(ch) < 0x20 || static_cast<unsigned char>(ch) > 0x7E) {
+      out += "\\x" + std::to_string(static_cast<unsigned char>(ch));
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
 const char* LineSchedule::KindName(Kind kind) {
   switch (kind) {
     case Kind::kRead: return "read";
@@ -234,7 +236,7 @@ std::string LineSchedule::Describe() const {
   for (std::size_t i = 0; i < controllers.size(); ++i) {
     const Controller& c = controllers[i];
     out << "  controller " << i << ": " << (c.family == Family::kKdv2x ? "KDV20P" : "TQN31") << " at "
-        << c.address << (c.checksum ? ", summed" : "") << ", ends " << Printable(c.lineEnd) << ", late " << c.lateMs
+        << c.address << (c.checksum ? ", summed" : "") << ", ends " << Shown(c.lineEnd) << ", late " << c.lateMs
         << " ms";
     if (c.unaskedPerSecond > 0) out << ", " << c.unaskedPerSecond << " unasked lines/s";
     if (!c.stallOn.empty()) out << ", stalls " << c.stallMs << " ms on " << c.stallOn;

@@ -68,4 +68,7 @@ public:
   std::uint64_t lineLostAfterMs = 0;
 };
 
+// Bytes as a trace shows them: line ends and other control codes spelt out.
+std::string Shown(const std::string& text);
+
 }  // namespace linktest

@@ -74,22 +74,6 @@ bool IsUnasked(const std::string& line) {
   return false;
 }
 
-std::string Shown(const std::string& text) {
-  std::string out;
-  for (const char ch : text) {
-    if (ch == '\r') {
-      out += "\\r";
-    } else if (ch == '\n') {
-      out += "\\n";
-    } else if (static_cast<unsigned char>(ch) < 0x20 || static_cast<unsigned char>(ch) > 0x7E) {
-      out += "\\x" + std::to_string(static_cast<unsigned char>(ch));
-    } else {
-      out += ch;
-    }
-  }
-  return out;
-}
-
 // The answer is the command's own: its value, or an OK for a write.
 bool Names(const Step& step, const std::string& answer) {
   const Parts parts = Split(step.command);

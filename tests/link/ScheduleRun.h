@@ -38,8 +38,8 @@ private:
     std::unique_ptr<CParameters> list;
     std::uint64_t stallUntil = 0;  // while its stall may still hold answers back
     std::uint64_t lateUntil = 0;   // while an answer QV no longer awaits may still come
-    bool lateListing = false;
-    double unaskedPerSecond = 0;   // as drawn, or less where the line could not carry it all      // that answer is a listing, whose lines name parameters
+    bool lateListing = false;      // that answer is a listing, whose lines name parameters
+    double unaskedPerSecond = 0;   // as drawn, or less where the line could not carry it all
     bool stalled = false;
     std::size_t nextSay = 0;
   };
