@@ -120,6 +120,7 @@ void CFamilyController::PrepareOutsideProgramMode(const ControllerCommand& comma
   } else if (name == "BAUD" && !value.empty()) {
     if (const auto settings = BaudSettings(value)) {
       pendingSettings_ = settings;
+      settingsAtTimeout_ = true;
       rescanRequest_ = true;
     } else {
       pendingSettings_.reset();
@@ -130,6 +131,7 @@ void CFamilyController::PrepareOutsideProgramMode(const ControllerCommand& comma
     RequestStatusRefresh();
   } else if (name == "RESET") {
     pendingSettings_ = ResetSettings();
+    settingsAtTimeout_ = true;
     rescanRequest_ = true;
   }
 }
@@ -169,7 +171,9 @@ void CFamilyController::SwitchLineOnWrite(bool now) {
 bool CFamilyController::MayAnswerInFormerSettings() const { return switchedOnWrite_ && HasOutstandingCommand(); }
 
 void CFamilyController::OnTimeout() {
-  // No answer that could be read is no sign the controller kept its settings: the line follows the command.
+  // No answer that could be read is no sign the controller kept its settings: the line follows the
+  // command where a re-scan follows it. Elsewhere nothing would find a controller that let it pass.
+  if (!settingsAtTimeout_) pendingSettings_.reset();
   ApplyPendingSettings();
   CController::OnTimeout();
 }

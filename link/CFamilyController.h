@@ -69,6 +69,9 @@ protected:
   void RequestRescan(bool afterReset, bool addressZero);
 
   std::optional<LineSettings> pendingSettings_;
+  // The settings are carried out at the command's time-out too: a re-scan follows them, and a
+  // controller that switched before it answered is found where it went.
+  bool settingsAtTimeout_ = false;
   bool rescanRequest_ = false;
   bool checksumSwitchPending_ = false;
   bool addressChangePending_ = false;

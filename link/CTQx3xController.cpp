@@ -89,7 +89,9 @@ void CTQx3xController::PrepareOutsideProgramMode(const ControllerCommand& comman
 
 void CTQx3xController::PrepareInEveryMode(const ControllerCommand& command) {
   if (command.command == "##") {
+    // Its prompt comes before the controller switches.
     pendingSettings_ = ResetSettings();
+    settingsAtTimeout_ = false;
     probeArmed_ = true;
   }
 }

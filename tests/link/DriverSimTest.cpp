@@ -115,6 +115,33 @@ TEST_F(DriverSimTest, ThePortFollowsTheSwitchToEightBitsAtAnyAddressHoweverItIsA
   }
 }
 
+// "##" takes a TQx3x back to 9600 baud 7O1 after its prompt, and no re-scan follows it:
+// QV's port goes along on the prompt, and stays where it was when the controller let it pass.
+TEST_F(DriverSimTest, TheLineFollowsADefaultsResetOnlyWhereTheControllerTookIt) {
+  for (const bool taken : {true, false}) {
+    SCOPED_TRACE(taken ? "taken" : "left unanswered");
+    sim::SimTQx3x tqx("TQN31", 3);
+    LinkHarness line;
+    line.line.Attach(tqx);
+    line.MakeBus(nullptr, nullptr, true);
+    ASSERT_TRUE(line.RunUntil([&] { return !line.bus->IsScanning(); }, 5000));
+    tqx.SetBaud(19200);
+    tqx.SetFormat(sim::LineFormat::k8N1);
+    ASSERT_TRUE(line.bus->ChangePortSettings(1, 19200, 0, 1, 8));
+    if (!taken) tqx.SilentFrom("##");
+    RecordingRequester user;
+    ASSERT_TRUE(line.bus->SendCommand(3, "##", &user));
+    ASSERT_TRUE(line.RunUntil([&] { return !user.events.empty() && !line.bus->IsBusy(); }, 5000));
+    tqx.Heal();
+    EXPECT_EQ(line.line.QvBaud(), taken ? 9600 : 19200);
+    EXPECT_EQ(line.line.QvFormat(), taken ? sim::LineFormat::k7O1 : sim::LineFormat::k8N1);
+    user.events.clear();
+    ASSERT_TRUE(line.bus->SendCommand(3, "VM", &user));
+    ASSERT_TRUE(line.RunUntil([&] { return !user.events.empty() && !line.bus->IsBusy(); }, 5000));
+    EXPECT_EQ(user.events.front().rfind("answer:VM=", 0), 0u) << user.events.front();
+  }
+}
+
 TEST_F(DriverSimTest, Kdv2xResetIsFoundAgainAfterItsBoot) {
   sim::SimKdv2x kdv("KDV22", 0);
   ScanFor(kdv);
