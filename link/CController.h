@@ -94,7 +94,9 @@ public:
   // hands them on as part answers: its deadline ends it answered, not late.
   // OnTimeout ends it by this rule too.
   bool EndsAnsweredAtDeadline() const;
-  bool HasOutstandingCommand() const { return requester_ != nullptr || deadline_.has_value(); }
+  // Its command awaits its end, until its deadline. The line state holds the line for the same
+  // command a little longer: until the bus has handed the answer on.
+  bool HasOutstandingCommand() const { return deadline_.has_value(); }
   std::size_t QueuedCount() const { return queue_.size(); }
   // A command waits, is outstanding or is followed by its delay.
   bool HasPendingWork() const { return !queue_.empty() || deadline_.has_value() || delayArmed_; }

@@ -12,6 +12,15 @@ constexpr std::uint32_t kProbeMs = 100;
 
 bool StartsWith(const std::string& text, const char* start) { return text.rfind(start, 0) == 0; }
 
+// The first reply to a probe begins with a capital or a digit. Read in the other line format it is
+// garbled from its first byte on. This asks which format the line is in, not whether a line says
+// anything at all, which is the answer rule's question (AnswerRule::IsUnreadable): a bare "-41" is
+// readable, and would wrongly switch the format here.
+bool ReadInThisFormat(const std::string& line) {
+  const char first = line.empty() ? '\0' : line[0];
+  return (first >= 'A' && first <= 'Z') || (first >= '0' && first <= '9');
+}
+
 }  // namespace
 
 CDummyController::CDummyController(std::uint8_t address, CControllerBus* bus, CRequester* idle)
@@ -122,8 +131,7 @@ void CDummyController::DetectionStep(const std::string& line) {
       QueueProbe(Prefix());
       return;
     case 1: {
-      const bool letterOrDigit = (first >= 'A' && first <= 'Z') || (first >= '0' && first <= '9');
-      if (!letterOrDigit || StartsWith(line, "E4")) Bus()->ToggleLineFormat();
+      if (!ReadInThisFormat(line) || StartsWith(line, "E4")) Bus()->ToggleLineFormat();
       if (first == 'E' && (line.size() < 2 || line[1] != '4') && line.size() <= 3) SetChecksumField(true);
       state_ = 2;
       QueueProbe(Prefix() + "!");

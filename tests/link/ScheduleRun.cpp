@@ -237,6 +237,7 @@ void ScheduleRun::RunStep(std::size_t index) {
     Fault(step, "ended after " + std::to_string(r.EndedAt() - issued) + " ms, past its bound of " +
                     std::to_string(bound) + " ms");
   if (h.bus->IsBusy()) Fault(step, "the bus was still busy " + std::to_string(h.clock.TickMs() - r.EndedAt()) + " ms after it ended");
+  CheckNothingOutstanding(step);
   // Its own answer may still come: after a time-out, or a terminal line that showed another's.
   const bool ownAnswer = r.Answered() && (step.kind != Kind::kTerminal || Names(step, r.Answer()));
   if (!ownAnswer) {
@@ -438,6 +439,16 @@ void ScheduleRun::CheckUpload(const Step& step, const ScheduleRequester& r) {
   if (r.Answer() != "chs=" + std::to_string(sum) + "\r") Fault(step, "ended with " + Shown(r.Answer()));
 }
 
+void ScheduleRun::CheckNothingOutstanding(const Step& step) {
+  CControllerBus& bus = *harness_->bus;
+  if (bus.IsBusy()) return;
+  for (const Station& s : stations_) {
+    const CController* driver = bus.FindController(static_cast<std::uint8_t>(s.drawn->address));
+    if (driver && driver->HasOutstandingCommand())
+      Fault(step, "the line is free while the driver at " + std::to_string(s.drawn->address) + " awaits its command");
+  }
+}
+
 void ScheduleRun::CheckIdle() {
   const std::vector<std::string>& events = harness_->idle.events;
   if (idleSeen_ >= events.size()) return;
@@ -508,6 +519,7 @@ void ScheduleRun::FinalRead() {
     Await(step, BoundMs(step), 0);
     Note("  " + (r.events.empty() ? std::string("nothing") : Shown(r.events.front())));
     Check(step, r, false);
+    CheckNothingOutstanding(step);
   }
   CheckIdle();
 }

@@ -79,6 +79,8 @@ private:
   void CheckNamedValue(const LineSchedule::Step& step, const std::string& line);
   void CheckListing(const Station& s, const std::string& answer);
   void CheckUpload(const LineSchedule::Step& step, const ScheduleRequester& r);
+  // A free line holds no driver's command: the two say one thing.
+  void CheckNothingOutstanding(const LineSchedule::Step& step);
   void CheckIdle();
   std::set<std::string> LinesSent() const;
   void Fault(const LineSchedule::Step& step, const std::string& what);
