@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "link/CCommLog.h"
 #include "link/CControllerBus.h"
 #include "link/CRequester.h"
 #include "link/LineText.h"
@@ -76,6 +77,9 @@ void CController::OnTimeout() {
   const std::string command = writtenText_;
   const std::string unread = unreadAnswer_;
   ClearCurrent();
+  // Lines taken towards an answer that never came whole are nobody's now; the log keeps them.
+  if (!answered && !collected.empty() && bus_)
+    bus_->Log(CCommLog::TimeStamp() + "Dropped at the time-out: '" + collected + "'");
   if (!requester) return;
   if (!answered && !unread.empty()) {
     requester->OnUnreadAnswer(command, unread);

@@ -197,6 +197,20 @@ LineSchedule LineSchedule::Draw(std::uint64_t seed, const Drawing& drawing) {
     s.lineLostAt = at;
     s.lineLostAfterMs = static_cast<std::uint64_t>(Between(losses, 0, 60));
   }
+  Random formats(seed ^ 0x374f31u);
+  s.sevenOdd = drawing.sevenBitLines && OneIn(formats, 4);
+  Random restarts(seed ^ 0x626f6f74u);
+  if (drawing.restarts && OneIn(restarts, 6)) {
+    auto at = static_cast<std::size_t>(Between(restarts, 0, static_cast<int>(s.steps.size()) - 1));
+    // A controller that missed an upload's count sends another block than the one asked for.
+    while (s.steps[at].quiet && s.steps[at].kind != Kind::kUpload) ++at;
+    s.listingsAwaitRestarts = !drawing.lateListingsAmidTalk && AnyTalks(s);
+    const bool amidListing = s.steps[at].kind == Kind::kListing;
+    s.restartAt = s.listingsAwaitRestarts && amidListing ? std::nullopt : std::optional<std::size_t>(at);
+    s.restarting = static_cast<std::size_t>(Between(restarts, 0, count - 1));
+    s.restartAfterMs = static_cast<std::uint64_t>(Between(restarts, 0, 40));
+    s.restartMs = static_cast<std::uint64_t>(Between(restarts, 50, 800));
+  }
   return s;
 }
 
@@ -231,8 +245,8 @@ const char* LineSchedule::KindName(Kind kind) {
 
 std::string LineSchedule::Describe() const {
   std::ostringstream out;
-  out << "schedule " << seed << ": " << baud << " baud, jitter " << jitter << " of a byte, phase " << phaseMs
-      << " ms" << (talkFromStart ? ", talk from the start" : "") << "\n";
+  out << "schedule " << seed << ": " << baud << (sevenOdd ? " baud 7O1" : " baud") << ", jitter " << jitter
+      << " of a byte, phase " << phaseMs << " ms" << (talkFromStart ? ", talk from the start" : "") << "\n";
   for (std::size_t i = 0; i < controllers.size(); ++i) {
     const Controller& c = controllers[i];
     out << "  controller " << i << ": " << (c.family == Family::kKdv2x ? "KDV20P" : "TQN31") << " at "
@@ -249,6 +263,9 @@ std::string LineSchedule::Describe() const {
         << " to controller " << s.controller << "\n";
   }
   if (lineLostAt) out << "  the line goes " << lineLostAfterMs << " ms into step " << *lineLostAt << "\n";
+  if (restartAt)
+    out << "  controller " << restarting << " restarts " << restartAfterMs << " ms into step " << *restartAt
+        << ", deaf for " << restartMs << " ms\n";
   return out.str();
 }
 

@@ -47,6 +47,8 @@ public:
     bool lateListingsAmidTalk = true;
     bool readsBehindLateAnswers = true;    // a read written while a late answer comes in
     bool lostLines = true;                 // the line goes amid a step and comes back after it
+    bool restarts = true;                  // a controller restarts amid a step, deaf a while
+    bool sevenBitLines = true;             // the whole line at 7 data bits, odd parity
   };
 
   static LineSchedule Draw(std::uint64_t seed, const Drawing& drawing);
@@ -55,6 +57,7 @@ public:
 
   std::uint64_t seed = 0;
   int baud = 9600;
+  bool sevenOdd = false;  // 7O1, else 8N1
   double jitter = 0;
   double phaseMs = 0;
   // The controllers talk from the start, before QV's first command; else from its answer on.
@@ -66,6 +69,14 @@ public:
   // The line goes so long after this step's command, and is back once the step has ended.
   std::optional<std::size_t> lineLostAt;
   std::uint64_t lineLostAfterMs = 0;
+  // A controller restarts so long after this step's command, and hears nothing for restartMs.
+  std::optional<std::size_t> restartAt;
+  std::size_t restarting = 0;
+  std::uint64_t restartAfterMs = 0;
+  std::uint64_t restartMs = 0;
+  // A listing waits until its controller hears again: one that never answers while others
+  // talk keeps its wait going with every line (as lateListingsAmidTalk).
+  bool listingsAwaitRestarts = false;
 };
 
 // Bytes as a trace shows them: line ends and other control codes spelt out.

@@ -80,6 +80,7 @@ TEST(LineSchedule, TheSeedsThatFoundFaultsHold) {
     std::uint64_t seed;
     const char* fault;
     bool linesLost = false;  // found before lines were lost in the drawing, or after
+    bool restarts = false;   // and before controllers restarted in it, or after
   };
   const Found found[] = {
       {11, "the LF of a CR LF answer counted as the first byte of the upload's block"},
@@ -90,12 +91,15 @@ TEST(LineSchedule, TheSeedsThatFoundFaultsHold) {
       {99, "an LF alone counted as the block's progress and cut its wait to the re-arm time"},
       {280, "talk before the first write handed on a poll's bytes at a time"},
       {1918, "a block whose sum line was lost with the line summed into the next answer", true},
+      {328, "unasked lines a listing took went nowhere when it timed out", true, true},
   };
   platform::SetProgramFolder(QV_BUILD_PROGRAM_DIR);
   for (const Found& f : found) {
     // As they were drawn when they found them.
     Schedule::Drawing drawing = kDrawing;
     drawing.lostLines = f.linesLost;
+    drawing.restarts = f.restarts;
+    drawing.sevenBitLines = false;
     const std::vector<std::string> faults = Faults(f.seed, drawing);
     EXPECT_TRUE(faults.empty()) << f.fault << "\n" << Report(f.seed, faults);
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <map>
 #include <sstream>
 
 #include "link/CKdv2xController.h"
@@ -58,6 +59,23 @@ std::vector<std::string> Lines(const std::string& answer) {
   return lines;
 }
 
+// What the log says was dropped, its lines ended CR as they were taken.
+std::vector<std::string> DroppedLines(const std::string& log) {
+  static const std::string kDropped = "Dropped at the time-out: '";
+  std::vector<std::string> dropped;
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t at = line.find(kDropped);
+    const std::size_t end = line.rfind('\'');
+    if (at == std::string::npos || end < at + kDropped.size()) continue;
+    std::string text = line.substr(at + kDropped.size(), end - at - kDropped.size());
+    for (std::size_t cr = text.find("\\r"); cr != std::string::npos; cr = text.find("\\r", cr + 1))
+      text.replace(cr, 2, "\r");
+    dropped.push_back(text);
+  }
+  return dropped;
+}
+
 bool SameNumber(const std::string& a, const std::string& b) {
   if (a == b) return true;
   char* endA = nullptr;
@@ -95,7 +113,7 @@ AnswerReading ReadingOf(Kind kind) {
   }
 }
 
-std::unique_ptr<sim::SimFamilyController> MakeSim(const LineSchedule::Controller& c, int baud) {
+std::unique_ptr<sim::SimFamilyController> MakeSim(const LineSchedule::Controller& c, const LineSchedule& line) {
   std::unique_ptr<sim::SimFamilyController> s;
   if (c.family == LineSchedule::Family::kKdv2x) {
     auto kdv = std::make_unique<sim::SimKdv2x>("KDV20P", c.address);
@@ -104,11 +122,11 @@ std::unique_ptr<sim::SimFamilyController> MakeSim(const LineSchedule::Controller
     s = std::move(kdv);
   } else {
     auto tqx = std::make_unique<sim::SimTQx3x>("TQN31", c.address);
-    tqx->SetFormat(sim::LineFormat::k8N1);
     tqx->SetProgramImage(c.image);
     s = std::move(tqx);
   }
-  s->SetBaud(baud);
+  s->SetFormat(line.sevenOdd ? sim::LineFormat::k7O1 : sim::LineFormat::k8N1);
+  s->SetBaud(line.baud);
   s->SetChecksumMode(c.checksum);
   s->SetLineEnd(c.lineEnd);
   s->SetLate(c.lateMs);
@@ -125,11 +143,11 @@ ScheduleRun::ScheduleRun(const LineSchedule& schedule) : schedule_(schedule) {
   LinkHarness& h = *harness_;
   h.line.PaceAt(schedule.baud, sim::SimLine::Strays{schedule.jitter, schedule.phaseMs, schedule.seed});
   for (const LineSchedule::Controller& c : schedule.controllers) {
-    sims_.push_back(MakeSim(c, schedule.baud));
+    sims_.push_back(MakeSim(c, schedule));
     h.line.Attach(*sims_.back());
   }
   h.MakeBus();
-  if (schedule.baud != 9600) h.bus->ChangePortSettings(h.bus->GetPortNumber(), schedule.baud, 0, 1, 8);
+  if (schedule.baud != 9600 || schedule.sevenOdd) OpenLine(h.bus->GetPortNumber());
   for (std::size_t i = 0; i < schedule.controllers.size(); ++i) {
     const LineSchedule::Controller& c = schedule.controllers[i];
     const auto address = static_cast<std::uint8_t>(c.address);
@@ -161,6 +179,7 @@ std::vector<std::string> ScheduleRun::Run() {
   for (stepIndex_ = 0; stepIndex_ < schedule_.steps.size(); ++stepIndex_) RunStep(stepIndex_);
   FinalRead();
   CheckMessages();
+  CheckEveryLineOnce();
   for (std::size_t i = 0; i < requesters_.size(); ++i) {
     if (requesters_[i]->Endings() > 1)
       faults_.push_back("requester " + std::to_string(i) + " heard " + std::to_string(requesters_[i]->Endings()) +
@@ -198,15 +217,23 @@ void ScheduleRun::RunFor(std::uint64_t ms) {
 void ScheduleRun::RunStep(std::size_t index) {
   const Step& step = schedule_.steps[index];
   Talk(!step.quiet);
-  // What a late controller said before it fell quiet is out before the upload begins.
-  if (step.quiet && step.command.rfind("RX31", 0) == 0) AwaitQuietLine();
+  // What a late controller said before it fell quiet is out before the upload begins, and
+  // one restarting hears the upload's count.
+  if (step.quiet && step.command.rfind("RX31", 0) == 0) {
+    AwaitQuietLine();
+    while (harness_->clock.TickMs() < stations_[step.controller].deafUntil + kSlackMs) Tick();
+  }
   RunFor(step.pauseMs);
+  if (step.kind == Kind::kListing && schedule_.listingsAwaitRestarts) {
+    while (harness_->clock.TickMs() < stations_[step.controller].deafUntil + kSlackMs) Tick();
+  }
   const bool besideLate =
       step.kind == Kind::kRead && schedule_.readsBehindLateAnswers && !stations_[step.controller].lateListing;
   WaitOutLateAnswers(besideLate ? &stations_[step.controller] : nullptr);
   LinkHarness& h = *harness_;
   const std::uint64_t issued = h.clock.TickMs();
-  const bool mayMiss = MayMiss(step, issued) || schedule_.lineLostAt == index;
+  const bool restartsNow = schedule_.restartAt == index && schedule_.restarting == step.controller;
+  const bool mayMiss = MayMiss(step, issued) || schedule_.lineLostAt == index || restartsNow;
   requesters_.push_back(std::make_unique<ScheduleRequester>(ReadingOf(step.kind)));
   ScheduleRequester& r = *requesters_.back();
   if (!Issue(step, r)) {
@@ -253,6 +280,9 @@ void ScheduleRun::WaitOutLateAnswers(const Station* besides) {
   for (const Station& s : stations_) {
     if (&s != besides) until = std::max({until, s.stallUntil, s.lateUntil});
   }
+  // The plain reads after the schedule go to controllers that hear them.
+  if (stepIndex_ == schedule_.steps.size())
+    for (const Station& s : stations_) until = std::max(until, s.deafUntil);
   LinkHarness& h = *harness_;
   while (h.clock.TickMs() < until || h.bus->IsBusy()) {
     if (h.clock.TickMs() > until + kSettleBoundMs) {
@@ -280,8 +310,10 @@ ScheduleRequester& ScheduleRun::Await(const Step&, std::uint64_t boundMs, std::u
   LinkHarness& h = *harness_;
   ScheduleRequester& r = *requesters_.back();
   const std::uint64_t until = h.clock.TickMs() + boundMs + CQuietLine::BoundMs(schedule_.baud) + kSlackMs;
+  const std::uint64_t issued = h.clock.TickMs();
   while (h.clock.TickMs() < until && (r.Endings() == 0 || h.bus->IsBusy())) {
     if (losesLineFrom != 0) LoseLineWhenDue(losesLineFrom);
+    RestartWhenDue(issued);
     Tick();
   }
   return r;
@@ -290,6 +322,23 @@ ScheduleRequester& ScheduleRun::Await(const Step&, std::uint64_t boundMs, std::u
 void ScheduleRun::LoseLineWhenDue(std::uint64_t issued) {
   if (lineGone_ || harness_->clock.TickMs() < issued + schedule_.lineLostAfterMs) return;
   LoseLine();
+}
+
+void ScheduleRun::RestartWhenDue(std::uint64_t issued) {
+  if (restarted_ || schedule_.restartAt != stepIndex_) return;
+  LinkHarness& h = *harness_;
+  if (h.clock.TickMs() < issued + schedule_.restartAfterMs) return;
+  restarted_ = true;
+  Station& s = stations_[schedule_.restarting];
+  Note("  " + std::to_string(h.clock.TickMs() - start_) + " ms: controller " + std::to_string(schedule_.restarting) +
+       " restarts");
+  s.sim->Boot(schedule_.restartMs);
+  s.deafUntil = h.clock.TickMs() + schedule_.restartMs;
+}
+
+bool ScheduleRun::OpenLine(std::uint8_t port) {
+  const bool seven = schedule_.sevenOdd;
+  return harness_->bus->ChangePortSettings(port, schedule_.baud, seven ? 1 : 0, 1, seven ? 7 : 8);
 }
 
 void ScheduleRun::LoseLine() {
@@ -307,7 +356,7 @@ void ScheduleRun::BringLineBack() {
   h.line.Replug();
   ::setenv("QV_COM1", h.line.SlavePath().c_str(), 1);
   lineGone_ = false;
-  if (!h.bus->ChangePortSettings(1, schedule_.baud, 0, 1, 8)) faults_.push_back("the port did not open the line again");
+  if (!OpenLine(1)) faults_.push_back("the port did not open the line again");
   Note("  " + std::to_string(h.clock.TickMs() - start_) + " ms: the line is back");
   // What a controller said as the line went is lost with it; nobody waits for it.
   for (Station& s : stations_) s.lateUntil = std::max(s.lateUntil, h.clock.TickMs() + s.drawn->lateMs + 150);
@@ -356,6 +405,7 @@ bool ScheduleRun::MayMiss(const Step& step, std::uint64_t at) const {
   for (const Station& other : stations_) {
     if (at < other.stallUntil || at < other.lateUntil) return true;
   }
+  if (at < s.deafUntil + kSlackMs) return true;
   if (!s.stalled && !s.drawn->stallOn.empty()) return true;  // this step may start it
   if (BusyWire()) return true;
   const double wire = harness_->line.WireMs(step.command.size() + 60);
@@ -480,6 +530,58 @@ std::set<std::string> ScheduleRun::LinesSent() const {
     }
   }
   return lines;
+}
+
+void ScheduleRun::CheckEveryLineOnce() {
+  // What the controllers sent, each line as it went and with the digits a driver may strip.
+  struct Sent {
+    std::string line;
+    bool summed;
+    bool taken = false;
+  };
+  std::vector<Sent> sent;
+  std::multimap<std::string, std::size_t> byLine;
+  std::multimap<std::string, std::size_t> byBody;
+  for (const Station& s : stations_) {
+    for (const std::string& whole : s.sim->LinesSent()) {
+      const std::size_t sum = whole.find("chs=");
+      const std::string line = sum == std::string::npos ? whole : whole.substr(sum);
+      byLine.emplace(line, sent.size());
+      if (line.size() >= 2) byBody.emplace(line.substr(0, line.size() - 2), sent.size());
+      sent.push_back(Sent{line, s.drawn->checksum});
+    }
+  }
+  const auto take = [&](const std::multimap<std::string, std::size_t>& index, const std::string& line, bool stripped) {
+    const auto [from, to] = index.equal_range(line);
+    for (auto it = from; it != to; ++it) {
+      Sent& s = sent[it->second];
+      if (s.taken) continue;
+      if (stripped && !s.summed && linetext::ChecksumDigits(line) != s.line.substr(line.size())) continue;
+      s.taken = true;
+      return true;
+    }
+    return false;
+  };
+  const auto takeAll = [&](const std::string& lines) {
+    for (const std::string& raw : Lines(lines)) {
+      const std::string line = WithoutChecksumNote(raw);
+      if (line.empty() || take(byLine, line, false) || take(byBody, line, true)) continue;
+      faults_.push_back("QV took " + Shown(line) + " once more than the controllers sent it");
+    }
+  };
+  std::vector<const RecordingRequester*> heard{&harness_->idle};
+  for (const auto& r : requesters_) heard.push_back(r.get());
+  for (const RecordingRequester* r : heard) {
+    for (const std::string& e : r->events) {
+      if (e.rfind("answer:", 0) == 0) takeAll(e.substr(7, e.rfind('|') - 7));
+    }
+  }
+  for (const std::string& dropped : DroppedLines(Log())) takeAll(dropped);
+  // What went with a lost line is nobody's.
+  if (linesLost_ > 0) return;
+  for (const Sent& s : sent) {
+    if (!s.taken) faults_.push_back("the line " + Shown(s.line) + " a controller sent reached no one");
+  }
 }
 
 void ScheduleRun::AwaitQuietLine() {

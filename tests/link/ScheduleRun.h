@@ -39,6 +39,7 @@ private:
     std::uint64_t stallUntil = 0;  // while its stall may still hold answers back
     std::uint64_t lateUntil = 0;   // while an answer QV no longer awaits may still come
     bool lateListing = false;      // that answer is a listing, whose lines name parameters
+    std::uint64_t deafUntil = 0;   // restarting: what it is sent meanwhile goes unheard
     double unaskedPerSecond = 0;   // as drawn, or less where the line could not carry it all
     bool stalled = false;
     std::size_t nextSay = 0;
@@ -57,6 +58,10 @@ private:
   // The line goes now, if the schedule loses it in this step and has not yet.
   void LoseLineWhenDue(std::uint64_t issued);
   void LoseLine();
+  // At the schedule's baud and format.
+  bool OpenLine(std::uint8_t port);
+  // The drawn controller restarts now, if due in this step and not yet done.
+  void RestartWhenDue(std::uint64_t issued);
   // The line is back on a new device, and the port opens it again.
   void BringLineBack();
   // Only the lost lines may have said anything.
@@ -83,6 +88,8 @@ private:
   void CheckNothingOutstanding(const LineSchedule::Step& step);
   void CheckIdle();
   std::set<std::string> LinesSent() const;
+  // Every line the controllers sent reached one requester once: none lost, none twice.
+  void CheckEveryLineOnce();
   void Fault(const LineSchedule::Step& step, const std::string& what);
   void Note(const std::string& text);
 
@@ -98,6 +105,7 @@ private:
   std::size_t idleSeen_ = 0;
   std::size_t stepIndex_ = 0;
   bool lineGone_ = false;
+  bool restarted_ = false;
   int linesLost_ = 0;
   std::vector<std::string> faults_;
   std::string trace_;
