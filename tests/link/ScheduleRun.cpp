@@ -252,9 +252,10 @@ void ScheduleRun::RunStep(std::size_t index) {
     // It went after the step had ended, between two steps.
     if (!lineGone_) LoseLine();
     BringLineBack();
-    // A command lost with the line starts no stall: the next one that is heard does.
-    if (s.stalled && step.command == s.drawn->stallOn && s.sim->Count(step.command) == 0) s.stalled = false;
   }
+  // A command lost with the line, or sent to a controller restarting, starts no stall: the next
+  // one that is heard does.
+  if (s.stalled && step.command == s.drawn->stallOn && s.sim->Count(step.command) == 0) s.stalled = false;
   Note("  " + std::to_string(h.clock.TickMs() - start_) + " ms: " + (r.events.empty() ? "nothing" : Shown(r.events.front())));
   if (r.Endings() == 0) {
     Fault(step, "heard nothing within " + std::to_string(bound) + " ms");
