@@ -1,6 +1,7 @@
 #include "tests/bench/PacedFrame.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 #include <QEventLoop>
 #include <QTimer>
@@ -18,6 +19,10 @@ PacedFrame::PacedFrame(int baud) {
 }
 
 PacedFrame::~PacedFrame() {
+  if (makersSet_) {
+    frame_->SetParameterSheetFactory(nullptr);
+    frame_->SetProfileWindowMaker(nullptr);
+  }
   frame_.reset();
   runner_.reset();
   platform::SetQuestions(nullptr);
@@ -32,6 +37,13 @@ bool PacedFrame::Connect(std::uint8_t address, int maxMs) {
   CControllerBus* bus = frame_->Bus();
   if (!RunUntil([bus] { return !bus->IsScanning(); }, maxMs)) return false;
   return bus->GetFamily(address) == "KDV2xx" && bus->CopyCommandList(address) != nullptr;
+}
+
+void PacedFrame::UseWindowMakers(IParameterSheetFactory* sheets, IProfileWindows* profiles) {
+  std::filesystem::create_directories(frame_->GetAppFolder() + "KDV20");
+  frame_->SetParameterSheetFactory(sheets);
+  frame_->SetProfileWindowMaker(profiles);
+  makersSet_ = true;
 }
 
 bool PacedFrame::RunUntil(const std::function<bool()>& done, int maxMs) {

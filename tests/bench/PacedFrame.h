@@ -32,6 +32,10 @@ public:
   // address whose command list QV read.
   bool Connect(std::uint8_t address, int maxMs = 30000);
 
+  // The sheets and profile windows the frame's commands open come from these (not owned) until
+  // the frame goes; the sheets' folder is made.
+  void UseWindowMakers(IParameterSheetFactory* sheets, IProfileWindows* profiles);
+
   // QV's own loop, until done holds (asked with the line held) or maxMs have gone.
   bool RunUntil(const std::function<bool()>& done, int maxMs);
   void RunFor(int ms);
@@ -55,6 +59,7 @@ private:
   std::unique_ptr<sim::SimLineRunner> runner_;
   std::unique_ptr<CMainFrame> frame_;
   std::vector<std::string> messages_;
+  bool makersSet_ = false;
 };
 
 }  // namespace bench

@@ -17,7 +17,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <QApplication>
@@ -28,20 +27,17 @@
 #include "app/COnlineEditor.h"
 #include "app/CTermEdit.h"
 #include "link/CCommLog.h"
-#include "platform/Files.h"
 #include "link/CControllerBus.h"
 #include "link/CRequester.h"
 #include "link/CSerialPort.h"
 #include "platform/IClock.h"
+#include "tests/bench/BareBus.h"
 #include "tests/bench/BenchKit.h"
 #include "tests/bench/PacedFrame.h"
-#include "tests/link/LinkTestKit.h"
 #include "tests/sim/SimKdv2x.h"
-#include "tests/sim/SimLineRunner.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int kAddress = 0;
 constexpr double kLimitRatio = 2.0;
 constexpr int kFastestBaud = 38400;
@@ -185,42 +181,20 @@ public:
   LineCounter counter;
 };
 
-// The main window's tick without the window: poll, deadlines, and the timer set again for 1 ms.
-void Tick(CControllerBus& bus) {
-  bus.PollPort();
-  bus.CheckTimeouts(platform::Clock().TickMs());
-  std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
-void TickFor(CControllerBus& bus, double seconds) {
-  for (const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-       Clock::now() < end;)
-    Tick(bus);
-}
-
 std::optional<Measured> RunBareBus(int baud, double seconds) {
-  linktest::ScratchLog log;
-  platform::SetProgramFolder(QV_BUILD_PROGRAM_DIR);
-  sim::SimLine line;
-  line.PaceAt(baud);
   sim::SimKdv2x kdv("KDV20P", kAddress);
-  line.Attach(kdv);
-  bench::PointPorts(line.SlavePath());
-  sim::SimLineRunner runner(line);
-  linktest::RecordingFrame frame;
+  bench::BareBus bare(baud);
   CountingIdle idle;
-  CControllerBus bus(&idle, &frame, nullptr, 1);
-  for (const auto end = Clock::now() + std::chrono::seconds(30); Clock::now() < end && bus.IsScanning();) Tick(bus);
-  if (bus.IsScanning() || !bus.HasController(kAddress)) return std::nullopt;
+  if (!bare.Connect(kdv, kAddress, &idle)) return std::nullopt;
   if (baud != bench::PacedFrame::kBaud) {
-    runner.Locked([&] { kdv.SetBaud(baud); });
-    if (!bus.ChangePortSettings(0, baud, 0, 1, 8)) return std::nullopt;
+    bare.Locked([&] { kdv.SetBaud(baud); });
+    if (!bare.Bus().ChangePortSettings(0, baud, 0, 1, 8)) return std::nullopt;
   }
-  runner.Locked([&] { kdv.TalkUnasked(0); });
-  TickFor(bus, 1.0);
+  bare.Locked([&] { kdv.TalkUnasked(0); });
+  bare.TickFor(1.0);
   const std::uint64_t before = idle.counter.Count();
   const double cpuBefore = bench::ThreadCpuSeconds();
-  TickFor(bus, seconds);
+  bare.TickFor(seconds);
   return Measured{idle.counter.Count() - before, bench::ThreadCpuSeconds() - cpuBefore};
 }
 

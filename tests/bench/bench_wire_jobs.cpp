@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -72,22 +71,11 @@ public:
     kdv_.Reply("ARM", ArmAnswer(samples));
     qv_.Attach(kdv_);
   }
-  ~WireJobs() {
-    if (ready_) {
-      qv_.Frame().SetParameterSheetFactory(nullptr);
-      qv_.Frame().SetProfileWindowMaker(nullptr);
-    }
-  }
-
   bool Connect() {
     SetKDV20TuningPageMaker(CreateKDV20TuningPage);
     if (!qv_.Connect(kAddress)) return false;
-    CMainFrame& frame = qv_.Frame();
-    std::filesystem::create_directories(frame.GetAppFolder() + "KDV20");
-    frame.SetParameterSheetFactory(&sheets_);
-    frame.SetProfileWindowMaker(&profiles_);
-    baseline_ = frame.Machines()->LiveCount();
-    ready_ = true;
+    qv_.UseWindowMakers(&sheets_, &profiles_);
+    baseline_ = qv_.Frame().Machines()->LiveCount();
     return true;
   }
 
@@ -183,7 +171,6 @@ private:
   CSetupSheetFactory sheets_;
   CProfileWindowMaker profiles_;
   std::size_t baseline_ = 0;
-  bool ready_ = false;
 };
 
 bool Report(const char* job, const Timed& t) {
