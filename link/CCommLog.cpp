@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "platform/FileWatch.h"
 #include "platform/Files.h"
 #include "platform/IClock.h"
 
@@ -10,24 +11,34 @@ namespace {
 
 // Opening and closing the file for every line cost more than the line itself
 // when a controller talks unasked at the wire's rate.
+// So did looking its path up: it is looked up only once the file was removed or renamed.
 struct HeldFile {
   std::string path;
   std::ofstream file;
+  platform::FileWatch watch;
 
   void Close() {
+    watch.Stop();
     file.close();
     file.clear();
     path.clear();
   }
+  // A device (/dev/null) is held as a file is.
+  bool StillThere(const std::string& wanted) {
+    return file.is_open() && path == wanted && (!watch.Changed() || platform::PathExists(wanted));
+  }
   bool OpenFor(const std::string& wanted) {
-    if (file.is_open() && path == wanted && platform::FileExists(wanted)) return true;
+    if (StillThere(wanted)) return true;
     Close();
+    // The folder may have gone with the file.
+    platform::CommunicationLogPath(true);
     file.open(wanted, std::ios::binary | std::ios::app);
     if (!file) {
       Close();
       return false;
     }
     path = wanted;
+    watch.Watch(wanted);
     return true;
   }
 };
@@ -49,7 +60,7 @@ bool CCommLog::Restart() {
 
 void CCommLog::Append(const std::string& text) {
   HeldFile& held = Held();
-  if (!held.OpenFor(Path())) return;
+  if (!held.OpenFor(platform::CommunicationLogPath(false))) return;
   held.file.write(text.data(), static_cast<std::streamsize>(text.size()));
   held.file.flush();
   // A failed write is tried on a fresh open at the next line.

@@ -1,5 +1,7 @@
 #include "platform/Files.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -69,6 +71,11 @@ bool FileExists(const std::string& path) {
   return fs::is_regular_file(path, ec);
 }
 
+bool PathExists(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0;
+}
+
 bool FolderExists(const std::string& path) {
   std::error_code ec;
   return fs::is_directory(path, ec);
@@ -91,7 +98,7 @@ std::string PathForWriting(const std::string& folder, const std::string& name) {
   return found.empty() ? JoinPath(folder, name) : found;
 }
 
-std::string CommunicationLogPath() {
+std::string CommunicationLogPath(bool makeFolder) {
   if (const char* log = std::getenv("QV_LOG"); log && *log) return log;
   fs::path state;
   if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && *xdg) {
@@ -102,7 +109,7 @@ std::string CommunicationLogPath() {
     state = fs::temp_directory_path();
   }
   const fs::path folder = state / "Velantro32";
-  CreateFolder(folder.string());
+  if (makeFolder) CreateFolder(folder.string());
   return (folder / "QV32.log").string();
 }
 

@@ -12,6 +12,8 @@ bool CreateFolder(const std::string& folder);  // with its parents; true when it
 // Through a temporary file, so that a failed copy leaves to as it was.
 bool CopyFile(const std::string& from, const std::string& to, bool overwrite);
 bool FileExists(const std::string& path);
+// Anything is there: a file, a folder or a device.
+bool PathExists(const std::string& path);
 bool FolderExists(const std::string& path);
 
 // The path of the entry in folder whose name equals name without regard to
@@ -23,7 +25,7 @@ std::string FindNoCase(const std::string& folder, const std::string& name);
 std::string PathForWriting(const std::string& folder, const std::string& name);
 
 // The communication log: $QV_LOG, else $XDG_STATE_HOME/Velantro32/QV32.log,
-// else ~/.local/state/Velantro32/QV32.log. Creates the folder.
-std::string CommunicationLogPath();
+// else ~/.local/state/Velantro32/QV32.log. Creates the folder when asked to.
+std::string CommunicationLogPath(bool makeFolder = true);
 
 }  // namespace platform

@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "link/CCommLog.h"
+#include "tests/link/LinkTestKit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Read(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// What happens to the log file between two lines, and where each line must end up.
+struct Between {
+  const char* name;
+  std::function<void(const std::string& log, const std::string& aside)> act;
+  const char* atPath;    // what the log's path holds after the second line
+  const char* setAside;  // what the other path holds, "" when nothing
+};
+
+class CommLogTest : public ::testing::TestWithParam<Between> {};
+
+TEST_P(CommLogTest, TheSecondLineGoesWhereTheLogNowIs) {
+  linktest::ScratchLog log;
+  const std::string aside = log.Path() + ".aside";
+  ASSERT_TRUE(CCommLog::Restart());
+  CCommLog::Append("first\r\n");
+  GetParam().act(log.Path(), aside);
+  CCommLog::Append("second\r\n");
+  EXPECT_EQ(log.Read(), GetParam().atPath);
+  EXPECT_EQ(Read(aside), GetParam().setAside);
+  std::error_code ec;
+  fs::remove(aside, ec);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommLogTest,
+    ::testing::Values(
+        Between{"Untouched", [](const std::string&, const std::string&) {}, "first\r\nsecond\r\n", ""},
+        Between{"Removed", [](const std::string& log, const std::string&) { fs::remove(log); }, "second\r\n", ""},
+        Between{"RenamedAway", [](const std::string& log, const std::string& aside) { fs::rename(log, aside); },
+                "second\r\n", "first\r\n"},
+        Between{"Emptied", [](const std::string& log, const std::string&) { std::ofstream(log, std::ios::trunc); },
+                "second\r\n", ""},
+        Between{"Touched", [](const std::string& log, const std::string&) {
+                  fs::permissions(log, fs::perms::owner_exec, fs::perm_options::add);
+                }, "first\r\nsecond\r\n", ""},
+        Between{"PathChanged", [](const std::string&, const std::string& aside) {
+                  ::setenv("QV_LOG", aside.c_str(), 1);
+                }, "first\r\n", "second\r\n"}),
+    [](const ::testing::TestParamInfo<Between>& info) { return std::string(info.param.name); });
+
+}  // namespace
