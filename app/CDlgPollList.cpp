@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 #include "app/CDlgPollListAdd.h"
@@ -9,11 +10,6 @@
 #include "app/DialogButtons.h"
 #include "app/FileNames.h"
 #include "machines/CMachinePoll.h"
-
-namespace {
-
-
-}  // namespace
 
 CDlgPollList::CDlgPollList(CControllerBus* bus, std::uint8_t address, CMainFrame* frame)
     : QDialog(frame), frame_(frame), pollOperation_(new CMachinePoll(bus, address, this)) {
@@ -29,6 +25,8 @@ CDlgPollList::CDlgPollList(CControllerBus* bus, std::uint8_t address, CMainFrame
   list_->setSortingEnabled(true);
   list_->sortByColumn(0, Qt::AscendingOrder);
   list_->resizeColumnToContents(0);
+  // The column fits the rows in view.
+  connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { valuesFitted_ = false; });
   add_ = AddButton(1441, "&Add");
   remove_ = AddButton(1442, "&Remove");
   poll_ = AddButton(1447, "&Poll");
@@ -55,6 +53,7 @@ QPushButton* CDlgPollList::AddButton(int id, const QString& text) {
 
 void CDlgPollList::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
+  valuesFitted_ = false;
   ArrangeControls();
 }
 
@@ -85,6 +84,7 @@ bool CDlgPollList::AddCommand(const QString& text) {
   if (command.isEmpty() || FindItem(Latin1Bytes(command)) >= 0) return false;
   list_->addTopLevelItem(new QTreeWidgetItem({command, QString()}));
   list_->resizeColumnToContents(0);
+  valuesFitted_ = false;
   return true;
 }
 
@@ -122,7 +122,13 @@ std::string CDlgPollList::ItemText(int item) const {
 
 QString CDlgPollList::ValueText(int item) const { return list_->topLevelItem(item)->text(1); }
 
-void CDlgPollList::SetValueText(int item, const std::string& text) { list_->topLevelItem(item)->setText(1, Latin1Text(text)); }
+void CDlgPollList::SetValueText(int item, const std::string& text) {
+  QTreeWidgetItem* row = list_->topLevelItem(item);
+  const QString shown = Latin1Text(text);
+  if (row->text(1) == shown) return;
+  row->setText(1, shown);
+  valuesFitted_ = false;
+}
 
 int CDlgPollList::FindItem(const std::string& text) const {
   const QString wanted = Latin1Text(text);
@@ -135,6 +141,13 @@ int CDlgPollList::FindItem(const std::string& text) const {
 void CDlgPollList::DeleteItem(int item) {
   delete list_->takeTopLevelItem(item);
   list_->resizeColumnToContents(0);
+  valuesFitted_ = false;
 }
 
-void CDlgPollList::SizeValueColumn() { list_->resizeColumnToContents(1); }
+// Fitting the column measures every row in view: a poll that answers as it did before
+// leaves the column as it is.
+void CDlgPollList::SizeValueColumn() {
+  if (valuesFitted_) return;
+  list_->resizeColumnToContents(1);
+  valuesFitted_ = true;
+}

@@ -61,4 +61,5 @@ private:
   QPushButton* remove_ = nullptr;
   QPushButton* poll_ = nullptr;
   QPushButton* close_ = nullptr;
+  bool valuesFitted_ = false;  // the Value column fits what the rows in view show
 };

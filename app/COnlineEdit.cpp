@@ -215,7 +215,14 @@ void COnlineEdit::SetFilteredText(const std::string& given, int caret) {
       if (position < selection.end) --adjusted.end;
     }
   }
-  setText(Latin1Text(kept));
+  const QString shown = Latin1Text(kept);
+  // A live value that stands still would repaint its box at every answer.
+  if (isReadOnly() && !hasSelectedText() && adjusted.start == adjusted.end && cursorPosition() == adjusted.start &&
+      text() == shown) {
+    setModified(true);
+    return;
+  }
+  setText(shown);
   if (adjusted.start == adjusted.end) setCursorPosition(adjusted.start);
   else setSelection(adjusted.start, adjusted.end - adjusted.start);
   setModified(true);

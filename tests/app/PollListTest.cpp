@@ -95,6 +95,27 @@ TEST_F(PollListTest, ALongCommandThatWasRemovedLeavesTheValuesInView) {
       << "Value starts at " << value.left() << " of " << list->viewport()->width();
 }
 
+// The Value column follows the values as answers change them, also when the widest row goes.
+TEST_F(PollListTest, TheValueColumnFitsTheValuesShown) {
+  Start();
+  List()->AddCommand("AX");
+  List()->AddCommand("PV");
+  QTreeWidget* list = List()->List();
+  const auto fit = [&](int item, const char* value) {
+    List()->SetValueText(item, value);
+    List()->SizeValueColumn();
+    return list->columnWidth(1);
+  };
+  const int narrow = fit(0, "1");
+  const int wide = fit(0, "123456789012345678");
+  EXPECT_GT(wide, narrow);
+  EXPECT_EQ(fit(0, "123456789012345678"), wide) << "an answer as before";
+  EXPECT_EQ(fit(0, "1"), narrow);
+  EXPECT_EQ(fit(1, "123456789012345678"), wide);
+  List()->DeleteItem(1);
+  EXPECT_EQ(fit(0, "1"), narrow) << "the widest value went with its row";
+}
+
 TEST_F(PollListTest, PollingGoesRoundInListOrderUntilStoppedAfterTheAnswer) {
   Start();
   kdv.Reply("PV", {"PV=12"});
