@@ -1,7 +1,8 @@
 // Command round trips per second through the bus, the serial port and a pseudo-terminal to a
 // simulated KDV2x in a child process, on the real clock and a 1 ms tick loop like the main
 // window's timer. Beside it, in the same run, a bare loop writes the same command to the same
-// line and reads the same answer: once on the same 1 ms tick, once as fast as it can.
+// line and reads the same answer: once on the same 1 ms tick, once as fast as it can. Fails
+// when QV costs more than twice the bare 1 ms loop's CPU per round trip.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -30,6 +31,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kTick = std::chrono::milliseconds(1);
 constexpr auto kScanLimit = std::chrono::seconds(10);
+constexpr double kLimitRatio = 2.0;
 const std::string kCommand = "PR";
 
 // Round trips over wall and CPU time of this process only.
@@ -282,5 +284,9 @@ int main(int argc, char** argv) {
   if (!paced || !unpaced) return Fail("a bare loop got no answer or another answer than QV's");
   PrintRatio("1 ms tick:", qv->measured, *paced);
   PrintRatio("unpaced:", qv->measured, *unpaced);
-  return qv->failures > 0 || qv->bytesPerCommand != static_cast<double>(kCommand.size() + 1) ? 1 : 0;
+  const double ratio = qv->measured.CpuPerTripUs() / paced->CpuPerTripUs();
+  std::printf("QV / bare 1 ms loop CPU per round trip: %.2f, limit %.2f%s\n", ratio, kLimitRatio,
+              ratio <= kLimitRatio ? "" : "  TOO COSTLY");
+  const bool wroteTheCommand = qv->bytesPerCommand == static_cast<double>(kCommand.size() + 1);
+  return qv->failures == 0 && wroteTheCommand && ratio <= kLimitRatio ? 0 : 1;
 }
