@@ -67,10 +67,23 @@ void CCommLog::Append(const std::string& text) {
   if (!held.file) held.Close();
 }
 
+// Nearly every line written gets a stamp: by hand, not through a printf a line.
 std::string CCommLog::TimeStamp() {
   const platform::LocalTime t = platform::Clock().Now();
-  char text[32];
-  std::snprintf(text, sizeof text, "%02i:%02i:%02i.%03i ", t.hour, t.minute, t.second, t.millisecond);
+  const auto inRange = [](int value, int below) { return value >= 0 && value < below; };
+  if (!inRange(t.hour, 100) || !inRange(t.minute, 100) || !inRange(t.second, 100) || !inRange(t.millisecond, 1000)) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%02i:%02i:%02i.%03i ", t.hour, t.minute, t.second, t.millisecond);
+    return text;
+  }
+  std::string text = "00:00:00.000 ";
+  const auto put = [&text](std::size_t at, int value, int digits) {
+    for (std::size_t i = at + static_cast<std::size_t>(digits); i-- > at; value /= 10) text[i] = static_cast<char>('0' + value % 10);
+  };
+  put(0, t.hour, 2);
+  put(3, t.minute, 2);
+  put(6, t.second, 2);
+  put(9, t.millisecond, 3);
   return text;
 }
 

@@ -9,6 +9,7 @@
 
 #include "link/CCommLog.h"
 #include "tests/link/LinkTestKit.h"
+#include "tests/support/TestClock.h"
 
 namespace {
 
@@ -60,5 +61,25 @@ INSTANTIATE_TEST_SUITE_P(
                   ::setenv("QV_LOG", aside.c_str(), 1);
                 }, "first\r\n", "second\r\n"}),
     [](const ::testing::TestParamInfo<Between>& info) { return std::string(info.param.name); });
+
+TEST(CommLogStamp, IsTheLocalTimeToTheMillisecond) {
+  struct Case {
+    int hour, minute, second, millisecond;
+    const char* stamp;
+  };
+  const Case cases[] = {{0, 0, 0, 0, "00:00:00.000 "},
+                        {9, 5, 7, 42, "09:05:07.042 "},
+                        {23, 59, 59, 999, "23:59:59.999 "}};
+  for (const Case& c : cases) {
+    testing_support::TestClock clock;
+    platform::LocalTime t;
+    t.hour = c.hour;
+    t.minute = c.minute;
+    t.second = c.second;
+    t.millisecond = c.millisecond;
+    clock.SetLocalTime(t);
+    EXPECT_EQ(CCommLog::TimeStamp(), c.stamp);
+  }
+}
 
 }  // namespace
