@@ -8,16 +8,7 @@ namespace linktest {
 
 namespace {
 
-using Random = std::mt19937_64;
-
-int Between(Random& random, int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
-
-bool OneIn(Random& random, int n) { return Between(random, 1, n) == 1; }
-
-template <typename T>
-const T& AnyOf(Random& random, const std::vector<T>& items) {
-  return items[static_cast<std::size_t>(Between(random, 0, static_cast<int>(items.size()) - 1))];
-}
+using Random = ScheduleRandom;
 
 // A read and a write the parameter store keeps, as the family's list limits them.
 struct Parameter {
@@ -61,64 +52,6 @@ std::string ElementWrite(Random& random, LineSchedule::Family family) {
   return Element(random, r) + "=" + Value(random, r.values);
 }
 
-// A named line no command of the schedule's answers with, of random length: never bare,
-// an error, or the sign that ends a listing.
-std::string UnaskedText(Random& random) {
-  static const std::vector<std::string> names = {"P", "OUT", "QPOS", "QN", "DONE"};
-  static const std::string chars = "0123456789ABCDFGHKMNRSTUVXZ.-";
-  std::string text = AnyOf(random, names) + "=";
-  const int length = Between(random, 1, OneIn(random, 4) ? 40 : 10);
-  for (int i = 0; i < length; ++i) text += chars[static_cast<std::size_t>(Between(random, 0, static_cast<int>(chars.size()) - 1))];
-  return text;
-}
-
-std::uint64_t LateMs(Random& random) {
-  const int kind = Between(random, 1, 20);
-  if (kind <= 12) return 0;
-  if (kind <= 17) return static_cast<std::uint64_t>(Between(random, 1, 60));
-  return static_cast<std::uint64_t>(Between(random, 150, 260));  // about the deadline
-}
-
-std::vector<int> Addresses(Random& random, int count) {
-  std::vector<int> addresses;
-  if (OneIn(random, 3)) addresses.push_back(0);
-  while (static_cast<int>(addresses.size()) < count) {
-    const int a = Between(random, 1, 255);
-    if (std::find(addresses.begin(), addresses.end(), a) == addresses.end()) addresses.push_back(a);
-  }
-  std::shuffle(addresses.begin(), addresses.end(), random);
-  return addresses;
-}
-
-LineSchedule::Controller DrawController(Random& random, int address, const LineSchedule::Drawing& drawing) {
-  LineSchedule::Controller c;
-  c.family = OneIn(random, 2) ? LineSchedule::Family::kKdv2x : LineSchedule::Family::kTQx3x;
-  c.address = address;
-  c.checksum = OneIn(random, 2);
-  c.lineEnd = AnyOf(random, std::vector<std::string>{"\r", "\r\n", "\n\r"});
-  c.lateMs = LateMs(random);
-  if (OneIn(random, 3)) c.unaskedPerSecond = Between(random, 5, 40);
-  const int says = Between(random, 0, 6);
-  for (int i = 0; i < says; ++i)
-    c.says.emplace_back(static_cast<std::uint64_t>(Between(random, 0, 1500)), UnaskedText(random));
-  std::sort(c.says.begin(), c.says.end());
-  if (!drawing.linesComingAtWrites) {
-    c.unaskedPerSecond = 0;
-    c.says.clear();
-  }
-  const int lines = Between(random, 1, 5);
-  for (int i = 0; i < lines; ++i) c.program.push_back("VM=" + std::to_string(Between(random, 1, 999) * 10));
-  const int bytes = Between(random, 4, 64);
-  for (int i = 0; i < bytes; ++i) c.image.push_back(static_cast<std::uint8_t>(Between(random, 'A', 'Z')));
-  return c;
-}
-
-bool AnyTalks(const LineSchedule& s) {
-  return std::any_of(s.controllers.begin(), s.controllers.end(), [](const LineSchedule::Controller& c) {
-    return c.unaskedPerSecond > 0 || !c.says.empty();
-  });
-}
-
 void AddSteps(Random& random, LineSchedule& s, std::size_t at, const LineSchedule::Drawing& drawing) {
   using Kind = LineSchedule::Kind;
   const LineSchedule::Controller& c = s.controllers[at];
@@ -139,7 +72,7 @@ void AddSteps(Random& random, LineSchedule& s, std::size_t at, const LineSchedul
     case 9: add(Kind::kHalt, "H"); break;
     default: {
       if (c.family == LineSchedule::Family::kKdv2x) {
-        const bool listing = drawing.lateListingsAmidTalk || c.lateMs < 50 || !AnyTalks(s);
+        const bool listing = drawing.lateListingsAmidTalk || c.lateMs < 50 || !s.AnyTalks();
         add(listing ? Kind::kListing : Kind::kRead, listing ? "LIST" : p.name);
         break;
       }
@@ -167,14 +100,12 @@ LineSchedule LineSchedule::Draw(std::uint64_t seed, const Drawing& drawing) {
   Random random(seed);
   LineSchedule s;
   s.seed = seed;
-  s.baud = AnyOf(random, std::vector<int>{9600, 19200, 38400});
-  s.jitter = std::uniform_real_distribution<double>(0.0, 0.3)(random);
-  s.phaseMs = std::uniform_real_distribution<double>(0.0, 1.0)(random);
+  s.DrawTiming(random);
   const bool fromStart = OneIn(random, 4);
   s.talkFromStart = drawing.talkBeforeFirstWrite && fromStart;
   s.readsBehindLateAnswers = drawing.readsBehindLateAnswers;
-  const int count = Between(random, 1, 3);
-  for (const int address : Addresses(random, count)) s.controllers.push_back(DrawController(random, address, drawing));
+  s.DrawControllers(random, drawing.linesComingAtWrites);
+  const int count = static_cast<int>(s.controllers.size());
   const int steps = Between(random, 4, 14);
   while (static_cast<int>(s.steps.size()) < steps)
     AddSteps(random, s, static_cast<std::size_t>(Between(random, 0, count - 1)), drawing);
@@ -183,7 +114,7 @@ LineSchedule LineSchedule::Draw(std::uint64_t seed, const Drawing& drawing) {
     const Step& step = AnyOf(random, s.steps);
     Controller& c = s.controllers[step.controller];
     const auto ms = static_cast<std::uint64_t>(Between(random, 100, 400));
-    if (drawing.lateListingsAmidTalk || step.kind != Kind::kListing || !AnyTalks(s)) {
+    if (drawing.lateListingsAmidTalk || step.kind != Kind::kListing || !s.AnyTalks()) {
       c.stallOn = step.command;
       c.stallMs = ms;
     }
@@ -204,7 +135,7 @@ LineSchedule LineSchedule::Draw(std::uint64_t seed, const Drawing& drawing) {
     auto at = static_cast<std::size_t>(Between(restarts, 0, static_cast<int>(s.steps.size()) - 1));
     // A controller that missed an upload's count sends another block than the one asked for.
     while (s.steps[at].quiet && s.steps[at].kind != Kind::kUpload) ++at;
-    s.listingsAwaitRestarts = !drawing.lateListingsAmidTalk && AnyTalks(s);
+    s.listingsAwaitRestarts = !drawing.lateListingsAmidTalk && s.AnyTalks();
     const bool amidListing = s.steps[at].kind == Kind::kListing;
     s.restartAt = s.listingsAwaitRestarts && amidListing ? std::nullopt : std::optional<std::size_t>(at);
     s.restarting = static_cast<std::size_t>(Between(restarts, 0, count - 1));
@@ -212,22 +143,6 @@ LineSchedule LineSchedule::Draw(std::uint64_t seed, const Drawing& drawing) {
     s.restartMs = static_cast<std::uint64_t>(Between(restarts, 50, 800));
   }
   return s;
-}
-
-std::string Shown(const std::string& text) {
-  std::string out;
-  for (const char ch : text) {
-    if (ch == '\r') {
-      out += "\\r";
-    } else if (ch == '\n') {
-      out += "\\n";
-    } else if (static_cast<unsigned char>(ch) < 0x20 || static_cast<unsigned char>(ch) > 0x7E) {
-      out += "\\x" + std::to_string(static_cast<unsigned char>(ch));
-    } else {
-      out += ch;
-    }
-  }
-  return out;
 }
 
 const char* LineSchedule::KindName(Kind kind) {
@@ -245,18 +160,8 @@ const char* LineSchedule::KindName(Kind kind) {
 
 std::string LineSchedule::Describe() const {
   std::ostringstream out;
-  out << "schedule " << seed << ": " << baud << (sevenOdd ? " baud 7O1" : " baud") << ", jitter " << jitter
-      << " of a byte, phase " << phaseMs << " ms" << (talkFromStart ? ", talk from the start" : "") << "\n";
-  for (std::size_t i = 0; i < controllers.size(); ++i) {
-    const Controller& c = controllers[i];
-    out << "  controller " << i << ": " << (c.family == Family::kKdv2x ? "KDV20P" : "TQN31") << " at "
-        << c.address << (c.checksum ? ", summed" : "") << ", ends " << Shown(c.lineEnd) << ", late " << c.lateMs
-        << " ms";
-    if (c.unaskedPerSecond > 0) out << ", " << c.unaskedPerSecond << " unasked lines/s";
-    if (!c.stallOn.empty()) out << ", stalls " << c.stallMs << " ms on " << c.stallOn;
-    for (const auto& [at, text] : c.says) out << ", says " << text << " at " << at;
-    out << "\n";
-  }
+  out << "schedule " << seed << ": " << TimingText() << (talkFromStart ? ", talk from the start" : "") << "\n"
+      << ControllersText();
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const Step& s = steps[i];
     out << "  step " << i << ": after " << s.pauseMs << " ms, " << KindName(s.kind) << " " << s.command

@@ -8,24 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "tests/link/ScheduledLine.h"
+
 namespace linktest {
 
-class LineSchedule {
+class LineSchedule : public ScheduledLine {
 public:
-  enum class Family { kKdv2x, kTQx3x };
-  struct Controller {
-    Family family = Family::kKdv2x;
-    int address = 0;
-    bool checksum = false;
-    std::string lineEnd = "\r";
-    std::uint64_t lateMs = 0;
-    double unaskedPerSecond = 0;  // 0: none
-    std::vector<std::pair<std::uint64_t, std::string>> says;  // unasked lines, ms after the start
-    std::string stallOn;  // a command as received; empty for none
-    std::uint64_t stallMs = 0;
-    std::vector<std::string> program;  // a KDV2x's listing
-    std::vector<std::uint8_t> image;   // a TQx3x's binary program
-  };
   enum class Kind { kRead, kElementRead, kWrite, kTerminal, kHalt, kUpload, kListing };
   struct Step {
     Kind kind = Kind::kRead;
@@ -55,16 +43,10 @@ public:
   std::string Describe() const;
   static const char* KindName(Kind kind);
 
-  std::uint64_t seed = 0;
-  int baud = 9600;
-  bool sevenOdd = false;  // 7O1, else 8N1
-  double jitter = 0;
-  double phaseMs = 0;
   // The controllers talk from the start, before QV's first command; else from its answer on.
   bool talkFromStart = false;
   // A read by name goes out while its controller's late answers may still come in.
   bool readsBehindLateAnswers = false;
-  std::vector<Controller> controllers;
   std::vector<Step> steps;
   // The line goes so long after this step's command, and is back once the step has ended.
   std::optional<std::size_t> lineLostAt;
@@ -78,8 +60,5 @@ public:
   // talk keeps its wait going with every line (as lateListingsAmidTalk).
   bool listingsAwaitRestarts = false;
 };
-
-// Bytes as a trace shows them: line ends and other control codes spelt out.
-std::string Shown(const std::string& text);
 
 }  // namespace linktest

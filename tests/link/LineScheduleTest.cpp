@@ -8,15 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/Files.h"
 #include "tests/link/LineSchedule.h"
 #include "tests/link/ScheduleRun.h"
+#include "tests/link/ScheduleSeeds.h"
 
 namespace {
 
@@ -40,15 +39,7 @@ Schedule::Drawing DrawingNow() {
 
 const Schedule::Drawing kDrawing = DrawingNow();
 
-std::optional<std::uint64_t> Environment(const char* name) {
-  const char* text = std::getenv(name);
-  if (!text || !*text) return std::nullopt;
-  return std::strtoull(text, nullptr, 10);
-}
-
-std::string Replay(std::uint64_t seed) {
-  return "QV_SCHEDULE_SEED=" + std::to_string(seed) + " ./link_tests --gtest_filter='*LineSchedule*/0'";
-}
+const char* const kReplay = "./link_tests --gtest_filter='*LineSchedule*/0'";
 
 // The faults of one seed's schedule, empty when it held.
 std::vector<std::string> Faults(std::uint64_t seed, const Schedule::Drawing& drawing = kDrawing,
@@ -61,9 +52,7 @@ std::vector<std::string> Faults(std::uint64_t seed, const Schedule::Drawing& dra
 }
 
 std::string Report(std::uint64_t seed, const std::vector<std::string>& faults) {
-  std::string text = "seed " + std::to_string(seed) + " (replay: " + Replay(seed) + "):\n";
-  for (const std::string& fault : faults) text += "  " + fault + "\n";
-  return text;
+  return linktest::SeedReport(seed, faults, kReplay);
 }
 
 // The same seed draws the same schedule: a failing seed replays.
@@ -110,33 +99,10 @@ class LineScheduleSeeds : public ::testing::TestWithParam<std::uint64_t> {};
 
 // One seed, or a soak, runs in the first block alone.
 TEST_P(LineScheduleSeeds, EverySeedHolds) {
-  const auto seed = Environment("QV_SCHEDULE_SEED");
-  const auto soakCount = Environment("QV_SCHEDULE_SOAK");
-  if ((seed || soakCount) && GetParam() != 0) GTEST_SKIP();
   platform::SetProgramFolder(QV_BUILD_PROGRAM_DIR);
-  if (seed) {
-    std::string trace;
-    const std::vector<std::string> faults = Faults(*seed, kDrawing, &trace);
-    std::printf("%s", trace.c_str());
-    EXPECT_TRUE(faults.empty()) << Report(*seed, faults);
-    platform::SetProgramFolder("");
-    return;
-  }
-  const std::uint64_t first = Environment("QV_SCHEDULE_FIRST").value_or(1 + GetParam() * kSeedsPerBlock);
-  const std::uint64_t count = soakCount.value_or(kSeedsPerBlock);
-  std::uint64_t failed = 0;
-  for (std::uint64_t at = first; at < first + count; ++at) {
-    const std::vector<std::string> faults = Faults(at);
-    if (faults.empty()) continue;
-    ++failed;
-    if (soakCount) {
-      std::printf("%s", Report(at, faults).c_str());
-      std::fflush(stdout);
-    } else {
-      ADD_FAILURE() << Report(at, faults);
-    }
-  }
-  EXPECT_EQ(failed, 0u) << "of " << count << " seeds from " << first;
+  linktest::RunSeeds(
+      GetParam(), kSeedsPerBlock, [](std::uint64_t seed, std::string* trace) { return Faults(seed, kDrawing, trace); },
+      kReplay);
   platform::SetProgramFolder("");
 }
 

@@ -8,6 +8,7 @@
 
 #include "link/CKdv2xController.h"
 #include "link/CQuietLine.h"
+#include "tests/link/ScheduledTalk.h"
 #include "link/CTQx3xController.h"
 #include "link/LineText.h"
 #include "parameters/CParameter.h"
@@ -25,7 +26,6 @@ using Step = LineSchedule::Step;
 constexpr std::uint64_t kSlackMs = 50;
 constexpr std::uint64_t kRearmMs = 200;  // the longer of the two families'
 constexpr std::uint64_t kSettleBoundMs = 3000;
-constexpr double kMostUnaskedShare = 0.5;  // of the wire's time
 
 // The command's name, index and value: "PPAR22=5" is PPAR, 22, 5.
 struct Parts {
@@ -45,11 +45,6 @@ Parts Split(const std::string& command) {
     p.value = command.substr(at + 1);
   }
   return p;
-}
-
-std::string WithoutEnd(std::string line) {
-  while (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
 }
 
 std::vector<std::string> Lines(const std::string& answer) {
@@ -76,33 +71,11 @@ std::vector<std::string> DroppedLines(const std::string& log) {
   return dropped;
 }
 
-bool SameNumber(const std::string& a, const std::string& b) {
-  if (a == b) return true;
-  char* endA = nullptr;
-  char* endB = nullptr;
-  const double x = std::strtod(a.c_str(), &endA);
-  const double y = std::strtod(b.c_str(), &endB);
-  return !a.empty() && !b.empty() && *endA == '\0' && *endB == '\0' && x == y;
-}
-
-bool IsUnasked(const std::string& line) {
-  for (const char* name : {"P=", "OUT=", "QPOS=", "QN=", "DONE="}) {
-    if (line.rfind(name, 0) == 0) return true;
-  }
-  return false;
-}
-
 // The answer is the command's own: its value, or an OK for a write.
 bool Names(const Step& step, const std::string& answer) {
   const Parts parts = Split(step.command);
   if (parts.written) return answer == "OK\r";
   return answer.rfind(parts.name + parts.index + "=", 0) == 0;
-}
-
-// A line whose sum did not hold is shown with a note after it.
-std::string WithoutChecksumNote(const std::string& line) {
-  const std::size_t note = line.find(" (QV32: Checksum Error '");
-  return note == std::string::npos ? line : line.substr(0, note);
 }
 
 AnswerReading ReadingOf(Kind kind) {
@@ -111,29 +84,6 @@ AnswerReading ReadingOf(Kind kind) {
     case Kind::kTerminal: return AnswerReading::kAsGiven;
     default: return AnswerReading::kByName;
   }
-}
-
-std::unique_ptr<sim::SimFamilyController> MakeSim(const LineSchedule::Controller& c, const LineSchedule& line) {
-  std::unique_ptr<sim::SimFamilyController> s;
-  if (c.family == LineSchedule::Family::kKdv2x) {
-    auto kdv = std::make_unique<sim::SimKdv2x>("KDV20P", c.address);
-    kdv->SetProgram(c.program);
-    kdv->Store().Set("PPAR", 22, "7.5");
-    s = std::move(kdv);
-  } else {
-    auto tqx = std::make_unique<sim::SimTQx3x>("TQN31", c.address);
-    tqx->SetProgramImage(c.image);
-    s = std::move(tqx);
-  }
-  s->SetFormat(line.sevenOdd ? sim::LineFormat::k7O1 : sim::LineFormat::k8N1);
-  s->SetBaud(line.baud);
-  s->SetChecksumMode(c.checksum);
-  s->SetLineEnd(c.lineEnd);
-  s->SetLate(c.lateMs);
-  if (!c.stallOn.empty()) s->StallFrom(c.stallOn, c.stallMs);
-  s->Store().Set("R", 12, "-41");
-  s->KeepLinesSent();
-  return s;
 }
 
 }  // namespace
@@ -151,22 +101,16 @@ ScheduleRun::ScheduleRun(const LineSchedule& schedule) : schedule_(schedule) {
   for (std::size_t i = 0; i < schedule.controllers.size(); ++i) {
     const LineSchedule::Controller& c = schedule.controllers[i];
     const auto address = static_cast<std::uint8_t>(c.address);
-    if (c.family == LineSchedule::Family::kKdv2x) {
-      h.bus->AddController(std::make_unique<CKdv2xController>(address, c.checksum, h.bus.get(), &h.idle, "KDV20P"));
-    } else {
-      h.bus->AddController(std::make_unique<CTQx3xController>(address, c.checksum, h.bus.get(), &h.idle, "TQN31"));
-    }
+    h.bus->AddController(MakeDriver(c, h.bus.get(), &h.idle));
     Station s;
     s.drawn = &c;
     s.sim = sims_[i].get();
     s.list = h.bus->CopyCommandList(address);
     stations_.push_back(std::move(s));
   }
-  // Talk that fills the wire holds every answer back without bound, as no real line is run.
-  double load = 0;
-  for (const Station& s : stations_) load += s.drawn->unaskedPerSecond * h.line.WireMs(14) / 1000.0;
-  const double scale = load > kMostUnaskedShare ? kMostUnaskedShare / load : 1.0;
-  for (Station& s : stations_) s.unaskedPerSecond = s.drawn->unaskedPerSecond * scale;
+  std::vector<sim::SimFamilyController*> sims;
+  for (const auto& sim : sims_) sims.push_back(sim.get());
+  talk_ = std::make_unique<ScheduledTalk>(schedule, sims, h.line.WireMs(14));
   start_ = h.clock.TickMs();
 }
 
@@ -189,26 +133,11 @@ std::vector<std::string> ScheduleRun::Run() {
 }
 
 void ScheduleRun::Tick() {
-  const std::uint64_t now = harness_->clock.TickMs();
-  for (Station& s : stations_) {
-    const auto& says = s.drawn->says;
-    for (; talking_ && s.nextSay < says.size() && start_ + says[s.nextSay].first <= now; ++s.nextSay)
-      s.sim->SayNow(says[s.nextSay].second);
-  }
+  talk_->Say(harness_->clock.TickMs() - start_);
   harness_->Tick();
 }
 
-void ScheduleRun::Talk(bool on) {
-  if (talking_ == on) return;
-  talking_ = on;
-  const std::uint64_t now = harness_->clock.TickMs();
-  for (Station& s : stations_) {
-    const auto& says = s.drawn->says;
-    // What falls due while they are quiet is left unsaid.
-    while (s.nextSay < says.size() && start_ + says[s.nextSay].first <= now) ++s.nextSay;
-    if (s.unaskedPerSecond > 0) s.sim->TalkUnasked(on ? s.unaskedPerSecond : -1);
-  }
-}
+void ScheduleRun::Talk(bool on) { talk_->Set(on, harness_->clock.TickMs() - start_); }
 
 void ScheduleRun::RunFor(std::uint64_t ms) {
   for (std::uint64_t i = 0; i < ms; ++i) Tick();
@@ -352,10 +281,7 @@ void ScheduleRun::LoseLine() {
 
 void ScheduleRun::BringLineBack() {
   LinkHarness& h = *harness_;
-  // The port may not have met the loss yet: a poll or two does.
-  for (int i = 0; i < 5; ++i) Tick();
-  h.line.Replug();
-  ::setenv("QV_COM1", h.line.SlavePath().c_str(), 1);
+  ReplugLine(h, [this] { Tick(); });
   lineGone_ = false;
   if (!OpenLine(1)) faults_.push_back("the port did not open the line again");
   Note("  " + std::to_string(h.clock.TickMs() - start_) + " ms: the line is back");
@@ -367,7 +293,7 @@ void ScheduleRun::CheckMessages() {
   const std::vector<std::string>& texts = harness_->questions.Texts();
   int lost = 0;
   for (const std::string& text : texts) {
-    if (text.rfind("The serial line ", 0) == 0 && text.find(" was lost.") != std::string::npos) {
+    if (SaysLineLost(text)) {
       ++lost;
       continue;
     }
@@ -396,9 +322,7 @@ std::uint64_t ScheduleRun::BoundMs(const Step& step) const {
 
 bool ScheduleRun::BusyWire() const {
   // Lines said unasked take their share of the wire and hold answers back.
-  double load = 0;
-  for (const Station& s : stations_) load += s.unaskedPerSecond * harness_->line.WireMs(14) / 1000.0;
-  return load > 0.25;
+  return talk_->BusyWire(harness_->line.WireMs(14));
 }
 
 bool ScheduleRun::MayMiss(const Step& step, std::uint64_t at) const {
@@ -515,23 +439,7 @@ void ScheduleRun::CheckIdle() {
   }
 }
 
-std::set<std::string> ScheduleRun::LinesSent() const {
-  std::set<std::string> lines;
-  for (const Station& s : stations_) {
-    for (const std::string& sent : s.sim->LinesSent()) {
-      // An upload's block comes in front of its sum line.
-      const std::size_t sum = sent.find("chs=");
-      const std::string line = sum == std::string::npos ? sent : sent.substr(sum);
-      lines.insert(line);
-      if (line.size() < 2) continue;
-      // An unsummed controller's line may end in two digits that happen to be its sum; a
-      // summed controller's command takes them as one.
-      const std::string body = line.substr(0, line.size() - 2);
-      if (s.drawn->checksum || linetext::ChecksumDigits(body) == line.substr(body.size())) lines.insert(body);
-    }
-  }
-  return lines;
-}
+std::set<std::string> ScheduleRun::LinesSent() const { return linktest::LinesSent(schedule_, sims_); }
 
 void ScheduleRun::CheckEveryLineOnce() {
   // What the controllers sent, each line as it went and with the digits a driver may strip.

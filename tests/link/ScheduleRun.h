@@ -15,6 +15,8 @@ class CParameters;
 
 namespace linktest {
 
+class ScheduledTalk;
+
 // Runs one schedule through the real port, bus and drivers against simulated controllers,
 // tick by tick, and checks after every step what must hold whatever the timing.
 class ScheduleRun {
@@ -40,9 +42,7 @@ private:
     std::uint64_t lateUntil = 0;   // while an answer QV no longer awaits may still come
     bool lateListing = false;      // that answer is a listing, whose lines name parameters
     std::uint64_t deafUntil = 0;   // restarting: what it is sent meanwhile goes unheard
-    double unaskedPerSecond = 0;   // as drawn, or less where the line could not carry it all
     bool stalled = false;
-    std::size_t nextSay = 0;
   };
 
   void Tick();
@@ -101,7 +101,7 @@ private:
   std::unique_ptr<LinkHarness> harness_;
   std::vector<Station> stations_;
   std::uint64_t start_ = 0;
-  bool talking_ = false;
+  std::unique_ptr<ScheduledTalk> talk_;
   std::size_t idleSeen_ = 0;
   std::size_t stepIndex_ = 0;
   bool lineGone_ = false;
