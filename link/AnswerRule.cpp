@@ -102,6 +102,8 @@ const Row kRules[] = {
     {kAny, kAny, nullptr, Shape::kProgramLine, Kind::kAnyReadableLine},
     // An answer awaited by a text, over several lines or as a block may name anything.
     {kAny, kAny, nullptr, Shape::kOpenEnded, Kind::kAnyLine},
+    // An empty line asks for the controller's state, which no named line gives.
+    {kAny, kAny, "", Shape::kUnnamed, Kind::kNoName},
     {kAny, kAny, nullptr, Shape::kUnnamed, Kind::kAnyReadableLine},
     // The upload ends in its checksum line, with or without a block before it.
     {kAny, Family::kTQx3x, "MR1=4", Shape::kAny, Kind::kAnyReadableLine},
@@ -147,6 +149,7 @@ bool AnswerRule::IsAnswer(const std::string& line) const {
   if (kind_ == Kind::kAnyLine) return true;
   if (IsUnreadable(line)) return false;
   if (kind_ == Kind::kAnyReadableLine) return true;
+  if (kind_ == Kind::kNoName) return !NameOfAnswer(line).has_value();
   const std::optional<CommandName> own = SplitName(name_);
   if (!own) return true;
   const std::optional<CommandName> named = NameOfAnswer(line);

@@ -14,6 +14,7 @@ public:
   enum class Kind {
     kAnyLine,          // whatever comes answers
     kAnyReadableLine,  // any line QV can read: a program line's prompt, whatever it names
+    kNoName,           // any line QV can read that names no command
     kNotAnotherName,   // a line naming another command does not
     kOwnNameOnly,      // only a line carrying the command's name does
   };
