@@ -754,8 +754,9 @@ void CMachineSendProgram::OnTimeout(const std::string& command) {
   }
   if ((state_ == kSizeBytes || state_ == kProgramBytes) && EndIfLineGone()) return;
   SetStopped(true);
-  // Lines went in, and program mode is left on them (or the controller still holds them in it).
-  if (state_ == kLines || state_ == kChooseParameters) NoteEarlyEnd();
+  // Lines went in: amid them, on leaving program mode or in a follow-up after it, what is
+  // left is said.
+  NoteEarlyEnd();
   std::string& collector = MessageCollector();
   if (!collector.empty()) {
     collector += "\r\nPlease correct the problem.";

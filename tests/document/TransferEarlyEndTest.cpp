@@ -22,8 +22,9 @@ using platform::Answer;
 // controller's program: its own messages say enough, and an abort, which has
 // none, says that the controller keeps its program.
 enum class Transfer { TextSend, CompareFirstSend, CompareSecondSend, TextGet };
-// ExitUnanswered: every line went in, leaving program mode got no answer.
-enum class End { TimeOut, ErrorAnswer, ExitUnanswered, Restart, LineLost, Abort, Close };
+// ExitUnanswered: every line went in, leaving program mode got no answer; FollowUpUnanswered:
+// program mode was left, the power-up query after it got none.
+enum class End { TimeOut, ErrorAnswer, ExitUnanswered, FollowUpUnanswered, Restart, LineLost, Abort, Close };
 enum class Family { Kdv2x, TQx3x };
 // What the simulated controller holds afterwards.
 enum class Holds { Former, PartOfDocument, Document, PartOfFormer };
@@ -179,6 +180,7 @@ TEST_P(TransferEarlyEnd, SaysWhatTheControllerNowHolds) {
   if (row.end == End::TimeOut) controller.Reply(strike, {});
   if (row.end == End::ErrorAnswer) controller.Reply(strike, {"E12:Bad value"});
   if (row.end == End::ExitUnanswered) controller.Reply("EXIT", {});
+  if (row.end == End::FollowUpUnanswered) controller.Reply("EP", {});
   if (row.formerOpened) t.h.questions.Expect("former program", Answer::Yes);
   CMachine* machine = Begin(row.transfer);
   if (row.end >= End::Restart) StrikeLater(row.end, strike, controller, machine);
@@ -224,6 +226,8 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"TextSendErrorAnswer", T::TextSend, E::ErrorAnswer, F::Kdv2x, {ErrorText("MR=3"), kIncomplete},
             H::PartOfDocument, false},
         Row{"TextSendExitUnanswered", T::TextSend, E::ExitUnanswered, F::Kdv2x, {NoResponse("EXIT"), kWhole},
+            H::Document, false},
+        Row{"TextSendFollowUpUnanswered", T::TextSend, E::FollowUpUnanswered, F::Kdv2x, {NoResponse("EP"), kWhole},
             H::Document, false},
         Row{"TextSendRestart", T::TextSend, E::Restart, F::Kdv2x, {NoResponse("MR=4"), kIncomplete},
             H::PartOfDocument, false},
