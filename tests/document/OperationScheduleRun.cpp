@@ -211,6 +211,7 @@ void OperationScheduleRun::RunStep(std::size_t index) {
     linktest::ReplugLine(t_->h, [this] { Tick(); });
     if (!t_->Bus()->ChangePortSettings(1, schedule_.baud, 0, 1, 8)) Fault("the port did not open the line again");
     Note("  the line is back");
+    LeaveProgramMode();
   }
   NoteStall(s);
   Note("  ended after " + std::to_string(took) + " ms");
@@ -626,7 +627,8 @@ void OperationScheduleRun::FinalChecks() {
 void OperationScheduleRun::LeaveProgramMode() {
   for (const Station& s : stations_) {
     if (!s.sim->InProgramMode()) continue;
-    // Its program mode's end went with the line: the user ends it, as in the terminal.
+    // Its program mode's end went with the line, which QV said stopped the send: the user
+    // ends it, as in the terminal.
     Note("the controller at " + std::to_string(s.drawn->address) + " is left in program mode");
     linktest::ScheduleRequester r(AnswerReading::kAsGiven);
     if (!t_->Bus()->SendCommand(static_cast<std::uint8_t>(s.drawn->address), "EXIT", &r)) continue;
