@@ -11,6 +11,7 @@ CLineState::Phase CLineState::Now() const {
 
 void CLineState::CommandWritten() {
   ForgetDownload();
+  blockCut_ = false;
   awaiting_ = true;
 }
 
@@ -19,9 +20,11 @@ void CLineState::End() {
   ForgetDownload();
   awaiting_ = false;
   settling_ = false;
+  blockCut_ = false;
 }
 
 void CLineState::EndTransfer() {
+  blockCut_ = blockCut_ || IsReceivingBlock();
   ForgetTransfer();
   downloadCut_ = downloadDriver_ != nullptr;
 }

@@ -52,6 +52,8 @@ public:
     return awaiting_ && downloadDriver_ != nullptr && downloadDriver_ == driver;
   }
   bool IsDownloadCut() const { return downloadCut_; }
+  // The block the command awaited was dropped unfinished: its answer cannot come.
+  bool IsBlockCut() const { return blockCut_; }
   std::uint64_t LastRawByteAt() const { return lastRawAt_; }
 
   // The next count bytes received are a block, not lines.
@@ -76,6 +78,7 @@ private:
   const CController* rawDriver_ = nullptr;
   const CController* downloadDriver_ = nullptr;
   bool downloadCut_ = false;
+  bool blockCut_ = false;
   std::uint64_t lastRawAt_ = 0;
   std::vector<std::uint8_t> block_;
   std::size_t blockLeft_ = 0;

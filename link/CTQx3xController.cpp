@@ -102,6 +102,7 @@ void CTQx3xController::BeforeWrite(const ControllerCommand& command, CommandExpe
   // In program mode the command is a program line, answered with no block.
   const bool upload = !InProgramMode() && Is(command, "MR", "1", "4");
   expect.binaryCount = upload && binaryCount_ > 0 && binaryCount_ <= kMaxUploadBytes ? binaryCount_ : 0;
+  uploading_ = expect.binaryCount > 0;
 }
 
 void CTQx3xController::AfterWrite(const ControllerCommand& command, const std::string& commandText) {
@@ -117,7 +118,7 @@ void CTQx3xController::AfterWrite(const ControllerCommand& command, const std::s
 }
 
 bool CTQx3xController::IsTimedOut(std::uint64_t now) {
-  if (DownloadCut()) return true;
+  if (DownloadCut() || UploadCut()) return true;
   if (!CController::IsTimedOut(now)) return false;
   // A download is never cut short while its bytes go out.
   if (AwaitsDownload()) return now > Bus()->Line().LastRawByteAt() + kDownloadQuietMs;
@@ -125,6 +126,8 @@ bool CTQx3xController::IsTimedOut(std::uint64_t now) {
 }
 
 bool CTQx3xController::AwaitsDownload() const { return Bus() && Bus()->Line().IsAwaitingDownloadFor(this); }
+
+bool CTQx3xController::UploadCut() const { return uploading_ && HasDeadline() && Bus() && Bus()->Line().IsBlockCut(); }
 
 bool CTQx3xController::DownloadCut() const {
   return AwaitsDownload() && HasDeadline() && Bus()->Line().IsDownloadCut();

@@ -57,7 +57,10 @@ private:
   bool AwaitsDownload() const;
   // The download awaits its answer on a line, or for an operation, that has gone: none can come.
   bool DownloadCut() const;
+  // This driver's upload lost its block with the line or its opening: no answer can come.
+  bool UploadCut() const;
 
+  bool uploading_ = false;  // the command written last asked for a block
   int binaryCount_ = 0;  // announced by "RX32"; a download hands it to the line
   bool singleBytePending_ = false;
   std::uint16_t binarySum_ = 0;

@@ -29,6 +29,7 @@ struct Row {
   Transfer transfer;
   End end;
   std::vector<std::string> says;  // every message, in order; one ending in '*' is matched as a start
+  bool beforeBlock = false;       // struck as the upload's command goes out, before any of its block
 };
 void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
 
@@ -71,6 +72,12 @@ protected:
     }
   }
 
+  // The program's upload asked for, none of its block in yet.
+  bool BeforeBlock() {
+    return std::count(t.Wire().begin(), t.Wire().end(), "MR1=4") == 2 &&
+           (windows.programBar.empty() || windows.programBar.back() == 0);
+  }
+
   // Amid the program block, or amid the listing's lines.
   bool Amid(Transfer transfer) {
     if (transfer == Transfer::TextListing) return windows.lineCounts.size() >= 5;
@@ -98,11 +105,13 @@ TEST_P(TransferEnds, NothingFollowsAndTheLineAndAnotherGetServe) {
   auto* get = new CMachineGetProgram(t.Bus(), 0, &view, nullptr);
   const CGuarded<CMachine> kept(static_cast<CMachine*>(get));
   bool struck = false;
+  std::uint64_t struckAt = 0;
   std::size_t bars = 0;
   std::size_t lines = 0;
   t.afterTick = [&] {
-    if (struck || !kept || !Amid(row.transfer)) return;
+    if (struck || !kept || !(row.beforeBlock ? BeforeBlock() : Amid(row.transfer))) return;
     struck = true;
+    struckAt = t.Now();
     bars = windows.programBar.size();
     lines = windows.lineCounts.size();
     optest::Strike(t, row.end, [&] { delete static_cast<CMachineGetProgram*>(kept.get()); });
@@ -110,6 +119,10 @@ TEST_P(TransferEnds, NothingFollowsAndTheLineAndAnotherGetServe) {
   ASSERT_TRUE(t.RunUntil([&] { return t.machines.LiveCount() == 1 && !t.Bus()->IsScanning(); }, 60000));
   t.afterTick = nullptr;
   EXPECT_TRUE(struck) << "the get was seen amid its reading";
+  // A block that went with its line or opening cannot come: the get does not wait out its deadline.
+  if (row.transfer == Transfer::BinaryUpload && (row.end == End::LineLost || row.end == End::PortReopened)) {
+    EXPECT_LT(t.Now() - struckAt, 1000u) << "ended after " << t.Now() - struckAt << " ms";
+  }
 
   // Whatever the controller still says of it goes by unheeded.
   const std::uint64_t written = t.Bus()->Port() ? t.Bus()->Port()->BytesSent() : 0;
@@ -168,6 +181,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Row{"BinaryUploadTimeOut", T::BinaryUpload, E::TimeOut, {kNoAnswer}},
                       Row{"BinaryUploadLineLost", T::BinaryUpload, E::LineLost, {kLineLostSaid, kNoAnswer}},
                       Row{"BinaryUploadPortReopened", T::BinaryUpload, E::PortReopened, {kNoAnswer}},
+                      Row{"BinaryUploadLineLostBeforeTheBlock", T::BinaryUpload, E::LineLost,
+                          {kLineLostSaid, kNoAnswer}, true},
+                      Row{"BinaryUploadPortReopenedBeforeTheBlock", T::BinaryUpload, E::PortReopened, {kNoAnswer}, true},
                       Row{"BinaryUploadOperationDeleted", T::BinaryUpload, E::OperationDeleted, {}},
                       Row{"TextListingAnswer", T::TextListing, E::Answer, {}},
                       Row{"TextListingTimeOut", T::TextListing, E::TimeOut, {kNoAnswer}},
