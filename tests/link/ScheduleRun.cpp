@@ -195,11 +195,13 @@ void ScheduleRun::RunStep(std::size_t index) {
                     std::to_string(bound) + " ms");
   if (h.bus->IsBusy()) Fault(step, "the bus was still busy " + std::to_string(h.clock.TickMs() - r.EndedAt()) + " ms after it ended");
   CheckNothingOutstanding(step);
-  // Its own answer may still come: after a time-out, or a terminal line that showed another's.
+  // Its own answer may still come: after a time-out, or a terminal line that showed another's,
+  // or where an answer may have been late: the one taken may be an earlier command's of that name.
   const bool ownAnswer = r.Answered() && (step.kind != Kind::kTerminal || Names(step, r.Answer()));
-  if (!ownAnswer) {
+  if (!ownAnswer || mayMiss) {
+    const bool stillLate = h.clock.TickMs() < s.lateUntil;
     s.lateUntil = std::max(s.lateUntil, h.clock.TickMs() + s.drawn->lateMs + (BusyWire() ? 600 : 150));
-    s.lateListing = step.kind == Kind::kListing;
+    s.lateListing = (stillLate && s.lateListing) || step.kind == Kind::kListing;
   }
   Check(step, r, mayMiss);
   CheckIdle();
