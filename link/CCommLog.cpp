@@ -1,6 +1,7 @@
 #include "link/CCommLog.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "platform/FileWatch.h"
@@ -8,6 +9,15 @@
 #include "platform/IClock.h"
 
 namespace {
+
+// Opening a named pipe for writing waits for a reader, which would hold QV up; a folder
+// cannot be written either.
+bool Writable(const std::string& path) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  return !std::filesystem::is_fifo(status) && !std::filesystem::is_socket(status) &&
+         !std::filesystem::is_directory(status);
+}
 
 // Opening and closing the file for every line cost more than the line itself
 // when a controller talks unasked at the wire's rate.
@@ -32,6 +42,7 @@ struct HeldFile {
     Close();
     // The folder may have gone with the file.
     platform::CommunicationLogPath(true);
+    if (!Writable(wanted)) return false;
     file.open(wanted, std::ios::binary | std::ios::app);
     if (!file) {
       Close();
@@ -54,6 +65,7 @@ std::string CCommLog::Path() { return platform::CommunicationLogPath(); }
 
 bool CCommLog::Restart() {
   Held().Close();
+  if (!Writable(Path())) return false;
   std::ofstream file(Path(), std::ios::binary | std::ios::trunc);
   return static_cast<bool>(file);
 }

@@ -7,6 +7,9 @@
 #include <sstream>
 #include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "link/CCommLog.h"
 #include "tests/link/LinkTestKit.h"
 #include "tests/support/TestClock.h"
@@ -61,6 +64,28 @@ INSTANTIATE_TEST_SUITE_P(
                   ::setenv("QV_LOG", aside.c_str(), 1);
                 }, "first\r\n", "second\r\n"}),
     [](const ::testing::TestParamInfo<Between>& info) { return std::string(info.param.name); });
+
+// A named pipe or a folder where the log should be: logging is off, and nothing waits on it.
+TEST(CommLogOdd, APipeOrAFolderAtTheLogsPathIsNotWritten) {
+  const fs::path folder = fs::temp_directory_path() / ("qv-odd-log-" + std::to_string(::getpid()));
+  fs::create_directories(folder / "folder");
+  const std::string pipe = (folder / "pipe").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const char* before = std::getenv("QV_LOG");
+  const std::string kept = before ? before : "";
+  for (const std::string& path : {pipe, (folder / "folder").string()}) {
+    SCOPED_TRACE(path);
+    ::setenv("QV_LOG", path.c_str(), 1);
+    EXPECT_FALSE(CCommLog::Restart());
+    CCommLog::Append("line\r\n");
+  }
+  if (before) {
+    ::setenv("QV_LOG", kept.c_str(), 1);
+  } else {
+    ::unsetenv("QV_LOG");
+  }
+  fs::remove_all(folder);
+}
 
 TEST(CommLogStamp, IsTheLocalTimeToTheMillisecond) {
   struct Case {
