@@ -55,11 +55,15 @@ std::string HexRow(const std::uint8_t* bytes, std::size_t count) {
   return row;
 }
 
+// An answer in the former settings may end after the port has switched: its LF then reads
+// with the parity bit as its eighth, and is an LF all the same. (A CR reads the same either way.)
+bool IsLineFeed(char c) { return (static_cast<unsigned char>(c) & 0x7F) == '\n'; }
+
 // An LF beside the CR that ends a line (LF CR, or one the cut left leading it) is part of its end.
 std::string WithoutEndLfs(std::string line) {
-  if (!line.empty() && line.front() == '\n') line.erase(0, 1);
+  if (!line.empty() && IsLineFeed(line.front())) line.erase(0, 1);
   const std::size_t size = line.size();
-  if (size >= 2 && line[size - 1] == '\r' && line[size - 2] == '\n') line.erase(size - 2, 1);
+  if (size >= 2 && line[size - 1] == '\r' && IsLineFeed(line[size - 2])) line.erase(size - 2, 1);
   return line;
 }
 
@@ -288,8 +292,8 @@ int CSerialPort::ReadIntoBuffer(int waiting) {
 bool CSerialPort::TakeOwedLf(char first, bool intoBlock) {
   if (!lfOwedToCr_) return false;
   lfOwedToCr_ = false;
-  const bool isLf = first == '\n';
-  if (intoBlock) return isLf && (linesEndCrLf_ || platform::Clock().TickMs() <= blockCannotBeginBefore_);
+  if (intoBlock) return first == '\n' && (linesEndCrLf_ || platform::Clock().TickMs() <= blockCannotBeginBefore_);
+  const bool isLf = IsLineFeed(first);
   linesEndCrLf_ = isLf;
   return isLf;
 }
@@ -318,7 +322,8 @@ bool CSerialPort::PartLineStillComing(int got) const {
 bool CSerialPort::PartLineSaysSomething() const {
   const std::size_t last = endSign_.empty() ? std::string::npos : receive_.rfind(endSign_);
   const std::size_t from = last == std::string::npos ? receiveHead_ : std::max(receiveHead_, last + endSign_.size());
-  return receive_.find_first_not_of('\n', from) != std::string::npos;
+  return std::find_if_not(receive_.begin() + static_cast<std::ptrdiff_t>(std::min(from, receive_.size())), receive_.end(),
+                          IsLineFeed) != receive_.end();
 }
 
 // What came before the last write is left-over output, not the answer the write awaits.
@@ -387,7 +392,7 @@ std::size_t CSerialPort::EndOfLineEnd(std::size_t end) {
     lfOwedToCr_ = true;
     return end;
   }
-  linesEndCrLf_ = receive_[end] == '\n';
+  linesEndCrLf_ = IsLineFeed(receive_[end]);
   return linesEndCrLf_ ? end + 1 : end;
 }
 

@@ -115,9 +115,12 @@ OperationSchedule OperationSchedule::Draw(std::uint64_t seed, bool binarySends) 
   while (static_cast<int>(s.steps.size()) < steps)
     s.steps.push_back(DrawStep(random, s, static_cast<std::size_t>(Between(random, 0, count - 1))));
   // A binary send ends in a reset, after which the controller and the line are at the
-  // family's rate and format: only a lone controller at that rate goes on being heard.
+  // family's rate and format: only a lone controller at that rate goes on being heard. Its
+  // re-scan waits 200 ms for each probe's answer, which a controller later than that misses
+  // (as the scan would have missed it in the first place).
   const Controller& first = s.controllers[0];
-  if (count == 1 && first.family == Family::kTQx3x && s.baud == 9600 && OneIn(random, 2) && binarySends) {
+  const bool foundByScans = first.lateMs < 150;
+  if (count == 1 && first.family == Family::kTQx3x && s.baud == 9600 && OneIn(random, 2) && binarySends && foundByScans) {
     Step& last = s.steps.back();
     last.kind = Kind::kSendBinary;
     last.quiet = true;

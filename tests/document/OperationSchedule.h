@@ -42,8 +42,7 @@ public:
     bool quiet = false;
   };
 
-  // binarySends: a lone TQx3x at 9600 baud may end its schedule with a binary send, whose
-  // reset's scan QV does not yet come through.
+  // binarySends: a lone TQx3x at 9600 baud may end its schedule with a binary send and its reset.
   static OperationSchedule Draw(std::uint64_t seed, bool binarySends);
   std::string Describe() const;
   static const char* KindName(Kind kind);

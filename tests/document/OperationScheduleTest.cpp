@@ -4,11 +4,9 @@
 //
 // One seed: QV_SCHEDULE_SEED=123 ./document_tests --gtest_filter='*OperationSchedule*/0'
 // Fresh seeds: QV_SCHEDULE_SOAK=1000 QV_SCHEDULE_FIRST=5000 ./document_tests --gtest_filter='*OperationSchedule*/0'
-// Binary sends too: QV_SCHEDULE_ALL=1 with either.
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -25,14 +23,10 @@ using optest::OperationScheduleRun;
 constexpr std::uint64_t kCiBlocks = 8;
 constexpr std::uint64_t kSeedsPerBlock = 25;
 
-// A binary send ends in a reset whose scan does not find the controller again; unless
-// QV_SCHEDULE_ALL=1 asks for every step, schedules leave it out.
-const bool kBinarySends = std::getenv("QV_SCHEDULE_ALL") != nullptr;
-
 const char* const kReplay = "./document_tests --gtest_filter='*OperationSchedule*/0'";
 
-std::vector<std::string> Faults(std::uint64_t seed, std::string* trace = nullptr) {
-  const OperationSchedule schedule = OperationSchedule::Draw(seed, kBinarySends);
+std::vector<std::string> Faults(std::uint64_t seed, bool binarySends, std::string* trace) {
+  const OperationSchedule schedule = OperationSchedule::Draw(seed, binarySends);
   OperationScheduleRun run(schedule);
   std::vector<std::string> faults = run.Run();
   if (trace) *trace = schedule.Describe() + run.Trace() + "communication log:\n" + run.Log();
@@ -45,9 +39,9 @@ std::string Report(std::uint64_t seed, const std::vector<std::string>& faults) {
 
 TEST(OperationSchedule, ASeedDrawsOneSchedule) {
   for (const std::uint64_t seed : {1u, 77u, 123456789u}) {
-    EXPECT_EQ(OperationSchedule::Draw(seed, kBinarySends).Describe(), OperationSchedule::Draw(seed, kBinarySends).Describe());
+    EXPECT_EQ(OperationSchedule::Draw(seed, true).Describe(), OperationSchedule::Draw(seed, true).Describe());
   }
-  EXPECT_NE(OperationSchedule::Draw(1, kBinarySends).Describe(), OperationSchedule::Draw(2, kBinarySends).Describe());
+  EXPECT_NE(OperationSchedule::Draw(1, true).Describe(), OperationSchedule::Draw(2, true).Describe());
 }
 
 // Each of these found a fault once; they stay, whatever the blocks draw later.
@@ -55,13 +49,15 @@ TEST(OperationSchedule, TheSeedsThatFoundFaultsHold) {
   struct Found {
     std::uint64_t seed;
     const char* fault;
+    bool binarySends;  // as drawn when it was found
   };
   const Found found[] = {
-      {14, "another controller's unasked line taken as the program state, which asked to stop a program"},
-      {101000, "a text send whose power-up query went with the line did not say the program went in whole"},
+      {14, "another controller's unasked line taken as the program state, which asked to stop a program", false},
+      {101000, "a text send whose power-up query went with the line did not say the program went in whole", false},
+      {155, "the LF of a BAUD answer in the former format, read in the new one, switched the line back", true},
   };
   for (const Found& f : found) {
-    const std::vector<std::string> faults = Faults(f.seed);
+    const std::vector<std::string> faults = Faults(f.seed, f.binarySends, nullptr);
     EXPECT_TRUE(faults.empty()) << f.fault << "\n" << Report(f.seed, faults);
   }
 }
@@ -70,7 +66,8 @@ class OperationScheduleSeeds : public ::testing::TestWithParam<std::uint64_t> {}
 
 // One seed, or a soak, runs in the first block alone.
 TEST_P(OperationScheduleSeeds, EverySeedHolds) {
-  linktest::RunSeeds(GetParam(), kSeedsPerBlock, Faults, kReplay);
+  linktest::RunSeeds(GetParam(), kSeedsPerBlock, [](std::uint64_t seed, std::string* trace) { return Faults(seed, true, trace); },
+                     kReplay);
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, OperationScheduleSeeds, ::testing::Range<std::uint64_t>(0, kCiBlocks));

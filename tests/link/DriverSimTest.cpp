@@ -115,6 +115,33 @@ TEST_F(DriverSimTest, ThePortFollowsTheSwitchToEightBitsAtAnyAddressHoweverItIsA
   }
 }
 
+// The LF of an answer in the former settings crosses after the port has switched, and reads
+// there with its eighth bit set: it still ends its line, and the re-scan finds the controller
+// where it went.
+TEST_F(DriverSimTest, AnAnswerInTheFormerSettingsLeavesTheLineWhereTheControllerWent) {
+  for (const char* end : {"\r", "\r\n"}) {
+    SCOPED_TRACE(std::string(end) == "\r" ? "CR" : "CR LF");
+    sim::SimTQx3x tqx("TQN31", 3);
+    tqx.SetLineEnd(end);
+    LinkHarness line;
+    line.line.PaceAt(9600);
+    line.line.Attach(tqx);
+    line.MakeBus(nullptr, nullptr, true);
+    ASSERT_TRUE(line.RunUntil([&] { return !line.bus->IsScanning(); }, 5000));
+    ASSERT_EQ(line.line.QvFormat(), sim::LineFormat::k7O1);
+    tqx.AnswerBaud(sim::SimFamilyController::BaudAnswer::kInOldSettings);
+    RecordingRequester user;
+    ASSERT_TRUE(line.bus->SendCommand(3, "BAUD=6", &user));
+    ASSERT_TRUE(line.RunUntil([&] { return line.bus->IsScanning(); }, 5000));
+    ASSERT_TRUE(line.RunUntil([&] { return !line.bus->IsScanning(); }, 5000));
+    EXPECT_EQ(line.line.QvFormat(), sim::LineFormat::k8N1);
+    user.events.clear();
+    ASSERT_TRUE(line.bus->SendCommand(3, "VE", &user));
+    ASSERT_TRUE(line.RunUntil([&] { return !user.events.empty() && !line.bus->IsBusy(); }, 5000));
+    EXPECT_EQ(user.events.front(), "answer:TQN31 V1.00\r|TQN31 V1.00\r");
+  }
+}
+
 // "##" takes a TQx3x back to 9600 baud 7O1 after its prompt, and no re-scan follows it:
 // QV's port goes along on the prompt, and stays where it was when the controller let it pass.
 TEST_F(DriverSimTest, TheLineFollowsADefaultsResetOnlyWhereTheControllerTookIt) {

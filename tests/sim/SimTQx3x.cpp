@@ -16,6 +16,8 @@ std::vector<std::string> Error(SimError error) { return {ErrorLine(error)}; }
 
 SimTQx3x::SimTQx3x(const std::string& model, int address)
     : SimFamilyController(model, "TQx3x", address, LineFormat::k7O1) {
+  // QV's re-scan after a RESET gives a TQx3x no more than its first probe's 200 ms.
+  SetBootTime(150);
   Handle("##", [this](const SimCommand&) { return LineFormatReset(); });
   Handle("MR", [this](const SimCommand& c) { return RunMode(c); });
   Handle("RX", [this](const SimCommand& c) { return Transfer(c); });
