@@ -1,5 +1,7 @@
 #include "tests/document/OperationSchedule.h"
 
+#include <algorithm>
+
 #include <sstream>
 
 namespace optest {
@@ -104,7 +106,7 @@ Step DrawStep(Random& random, const OperationSchedule& s, std::size_t at) {
 
 }  // namespace
 
-OperationSchedule OperationSchedule::Draw(std::uint64_t seed, bool binarySends) {
+OperationSchedule OperationSchedule::Draw(std::uint64_t seed, bool binarySends, bool sevenBitLines) {
   Random random(seed);
   OperationSchedule s;
   s.seed = seed;
@@ -137,6 +139,12 @@ OperationSchedule OperationSchedule::Draw(std::uint64_t seed, bool binarySends) 
     s.lineLostAt = static_cast<std::size_t>(Between(losses, 0, static_cast<int>(s.steps.size()) - 1));
     s.lineLostAfterMs = static_cast<std::uint64_t>(Between(losses, 0, 400));
   }
+  // A binary transfer on a 7O1 line (a TQx3x's last get is one) first takes the controller to
+  // 8N1, and its re-scan finds only a lone controller that answers within the scan's wait.
+  Random formats(seed ^ 0x374f31u);
+  const bool binary = std::any_of(s.controllers.begin(), s.controllers.end(),
+                                  [](const Controller& c) { return c.family == Family::kTQx3x; });
+  s.sevenOdd = sevenBitLines && OneIn(formats, 4) && (!binary || (count == 1 && first.lateMs < 150));
   return s;
 }
 

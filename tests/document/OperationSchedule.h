@@ -43,7 +43,8 @@ public:
   };
 
   // binarySends: a lone TQx3x at 9600 baud may end its schedule with a binary send and its reset.
-  static OperationSchedule Draw(std::uint64_t seed, bool binarySends);
+  // sevenBitLines: the line may run at 7 data bits, odd parity.
+  static OperationSchedule Draw(std::uint64_t seed, bool binarySends, bool sevenBitLines);
   std::string Describe() const;
   static const char* KindName(Kind kind);
 

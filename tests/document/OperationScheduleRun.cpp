@@ -127,7 +127,7 @@ OperationScheduleRun::OperationScheduleRun(const OperationSchedule& schedule) : 
   t_ = std::make_unique<OperationHarness>();
   linktest::LinkHarness& h = t_->h;
   h.line.PaceAt(schedule.baud, sim::SimLine::Strays{schedule.jitter, schedule.phaseMs, schedule.seed});
-  if (schedule.baud != 9600) h.bus->ChangePortSettings(h.bus->GetPortNumber(), schedule.baud, 0, 1, 8);
+  if (schedule.baud != 9600 || schedule.sevenOdd) OpenLine(h.bus->GetPortNumber());
   std::vector<sim::SimFamilyController*> sims;
   for (std::size_t i = 0; i < schedule.controllers.size(); ++i) {
     const OperationSchedule::Controller& c = schedule.controllers[i];
@@ -161,6 +161,13 @@ std::vector<std::string> OperationScheduleRun::Run() {
   for (stepIndex_ = 0; stepIndex_ < schedule_.steps.size(); ++stepIndex_) RunStep(stepIndex_);
   FinalChecks();
   return faults_;
+}
+
+// At the schedule's baud, in the format the controllers are in now: a binary transfer on a
+// 7O1 line takes them to 8N1.
+bool OperationScheduleRun::OpenLine(std::uint8_t port) {
+  const bool seven = stations_.empty() ? schedule_.sevenOdd : stations_[0].sim->Format() == sim::LineFormat::k7O1;
+  return t_->Bus()->ChangePortSettings(port, schedule_.baud, seven ? 1 : 0, 1, seven ? 7 : 8);
 }
 
 void OperationScheduleRun::Tick() {
@@ -209,7 +216,7 @@ void OperationScheduleRun::RunStep(std::size_t index) {
   if (losesLine && lineGone_) {
     lineGone_ = false;
     linktest::ReplugLine(t_->h, [this] { Tick(); });
-    if (!t_->Bus()->ChangePortSettings(1, schedule_.baud, 0, 1, 8)) Fault("the port did not open the line again");
+    if (!OpenLine(1)) Fault("the port did not open the line again");
     Note("  the line is back");
     LeaveProgramMode();
   }

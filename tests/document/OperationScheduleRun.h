@@ -75,6 +75,7 @@ private:
 
   void Tick();
   void RunFor(std::uint64_t ms);
+  bool OpenLine(std::uint8_t port);
   void RunStep(std::size_t index);
   void FirstWrite();
   void Start(const Step& step, Started& started);

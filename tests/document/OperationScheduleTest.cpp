@@ -25,8 +25,14 @@ constexpr std::uint64_t kSeedsPerBlock = 25;
 
 const char* const kReplay = "./document_tests --gtest_filter='*OperationSchedule*/0'";
 
-std::vector<std::string> Faults(std::uint64_t seed, bool binarySends, std::string* trace) {
-  const OperationSchedule schedule = OperationSchedule::Draw(seed, binarySends);
+// Drawn as the schedules are drawn now, or as a seed was drawn when it found its fault.
+struct Drawing {
+  bool binarySends = true;
+  bool sevenBitLines = true;
+};
+
+std::vector<std::string> Faults(std::uint64_t seed, const Drawing& drawing, std::string* trace) {
+  const OperationSchedule schedule = OperationSchedule::Draw(seed, drawing.binarySends, drawing.sevenBitLines);
   OperationScheduleRun run(schedule);
   std::vector<std::string> faults = run.Run();
   if (trace) *trace = schedule.Describe() + run.Trace() + "communication log:\n" + run.Log();
@@ -39,9 +45,9 @@ std::string Report(std::uint64_t seed, const std::vector<std::string>& faults) {
 
 TEST(OperationSchedule, ASeedDrawsOneSchedule) {
   for (const std::uint64_t seed : {1u, 77u, 123456789u}) {
-    EXPECT_EQ(OperationSchedule::Draw(seed, true).Describe(), OperationSchedule::Draw(seed, true).Describe());
+    EXPECT_EQ(OperationSchedule::Draw(seed, true, true).Describe(), OperationSchedule::Draw(seed, true, true).Describe());
   }
-  EXPECT_NE(OperationSchedule::Draw(1, true).Describe(), OperationSchedule::Draw(2, true).Describe());
+  EXPECT_NE(OperationSchedule::Draw(1, true, true).Describe(), OperationSchedule::Draw(2, true, true).Describe());
 }
 
 // Each of these found a fault once; they stay, whatever the blocks draw later.
@@ -49,15 +55,15 @@ TEST(OperationSchedule, TheSeedsThatFoundFaultsHold) {
   struct Found {
     std::uint64_t seed;
     const char* fault;
-    bool binarySends;  // as drawn when it was found
+    Drawing drawing;
   };
   const Found found[] = {
-      {14, "another controller's unasked line taken as the program state, which asked to stop a program", false},
-      {101000, "a text send whose power-up query went with the line did not say the program went in whole", false},
-      {155, "the LF of a BAUD answer in the former format, read in the new one, switched the line back", true},
+      {14, "another controller's unasked line taken as the program state, which asked to stop a program", {false, false}},
+      {101000, "a text send whose power-up query went with the line did not say the program went in whole", {false, false}},
+      {155, "the LF of a BAUD answer in the former format, read in the new one, switched the line back", {true, false}},
   };
   for (const Found& f : found) {
-    const std::vector<std::string> faults = Faults(f.seed, f.binarySends, nullptr);
+    const std::vector<std::string> faults = Faults(f.seed, f.drawing, nullptr);
     EXPECT_TRUE(faults.empty()) << f.fault << "\n" << Report(f.seed, faults);
   }
 }
@@ -66,7 +72,7 @@ class OperationScheduleSeeds : public ::testing::TestWithParam<std::uint64_t> {}
 
 // One seed, or a soak, runs in the first block alone.
 TEST_P(OperationScheduleSeeds, EverySeedHolds) {
-  linktest::RunSeeds(GetParam(), kSeedsPerBlock, [](std::uint64_t seed, std::string* trace) { return Faults(seed, true, trace); },
+  linktest::RunSeeds(GetParam(), kSeedsPerBlock, [](std::uint64_t seed, std::string* trace) { return Faults(seed, Drawing{}, trace); },
                      kReplay);
 }
 

@@ -94,6 +94,32 @@ void AddSteps(Random& random, LineSchedule& s, std::size_t at, const LineSchedul
   }
 }
 
+// A lone controller may switch the line to its other format at the same baud, amid the rest:
+// the line is one controller's to switch. Its re-scan waits 200 ms for each probe's answer,
+// which a controller later than that misses (as the scan would have missed it in the first
+// place). Drawn last, from a stream of its own, so that a seed draws the rest as before.
+void DrawSwitch(std::uint64_t seed, LineSchedule& s) {
+  using Kind = LineSchedule::Kind;
+  Random switches(seed ^ 0x42415544u);
+  if (!OneIn(switches, 3) || s.controllers.size() != 1 || s.controllers[0].lateMs >= 150) return;
+  auto at = static_cast<std::size_t>(Between(switches, 0, static_cast<int>(s.steps.size())));
+  // Not between an upload's count and its block.
+  while (at < s.steps.size() && s.steps[at].quiet && s.steps[at].command.rfind("RX31", 0) != 0) ++at;
+  const bool tqx = s.controllers[0].family == LineSchedule::Family::kTQx3x;
+  std::string command;
+  if (tqx && s.baud == 9600 && OneIn(switches, 2)) {
+    command = "##";
+  } else {
+    const int code = (s.baud == 9600 ? 2 : s.baud == 19200 ? 3 : 4) + (s.sevenOdd ? 4 : 0);
+    command = "BAUD=" + std::to_string(code);
+  }
+  LineSchedule::Step step{Kind::kSwitch, 0, command, static_cast<std::uint64_t>(Between(switches, 0, 25))};
+  step.quiet = true;
+  s.steps.insert(s.steps.begin() + static_cast<std::ptrdiff_t>(at), step);
+  if (s.lineLostAt && *s.lineLostAt >= at) ++*s.lineLostAt;
+  if (s.restartAt && *s.restartAt >= at) ++*s.restartAt;
+}
+
 }  // namespace
 
 LineSchedule LineSchedule::Draw(std::uint64_t seed, const Drawing& drawing) {
@@ -142,6 +168,7 @@ LineSchedule LineSchedule::Draw(std::uint64_t seed, const Drawing& drawing) {
     s.restartAfterMs = static_cast<std::uint64_t>(Between(restarts, 0, 40));
     s.restartMs = static_cast<std::uint64_t>(Between(restarts, 50, 800));
   }
+  if (drawing.formatSwitches) DrawSwitch(seed, s);
   return s;
 }
 
@@ -154,6 +181,7 @@ const char* LineSchedule::KindName(Kind kind) {
     case Kind::kHalt: return "halt";
     case Kind::kUpload: return "upload";
     case Kind::kListing: return "listing";
+    case Kind::kSwitch: return "switch";
   }
   return "?";
 }

@@ -14,7 +14,8 @@ namespace linktest {
 
 class LineSchedule : public ScheduledLine {
 public:
-  enum class Kind { kRead, kElementRead, kWrite, kTerminal, kHalt, kUpload, kListing };
+  // kSwitch: BAUD to the other format at the same baud, or a TQx3x's "##", with its re-scan.
+  enum class Kind { kRead, kElementRead, kWrite, kTerminal, kHalt, kUpload, kListing, kSwitch };
   struct Step {
     Kind kind = Kind::kRead;
     std::size_t controller = 0;
@@ -37,6 +38,7 @@ public:
     bool lostLines = true;                 // the line goes amid a step and comes back after it
     bool restarts = true;                  // a controller restarts amid a step, deaf a while
     bool sevenBitLines = true;             // the whole line at 7 data bits, odd parity
+    bool formatSwitches = true;            // a lone controller switches the line's format
   };
 
   static LineSchedule Draw(std::uint64_t seed, const Drawing& drawing);

@@ -96,6 +96,7 @@ ScheduleRun::ScheduleRun(const LineSchedule& schedule) : schedule_(schedule) {
     sims_.push_back(MakeSim(c, schedule));
     h.line.Attach(*sims_.back());
   }
+  sevenOddNow_ = schedule.sevenOdd;
   h.MakeBus();
   if (schedule.baud != 9600 || schedule.sevenOdd) OpenLine(h.bus->GetPortNumber());
   for (std::size_t i = 0; i < schedule.controllers.size(); ++i) {
@@ -148,7 +149,7 @@ void ScheduleRun::RunStep(std::size_t index) {
   Talk(!step.quiet);
   // What a late controller said before it fell quiet is out before the upload begins, and
   // one restarting hears the upload's count.
-  if (step.quiet && step.command.rfind("RX31", 0) == 0) {
+  if (step.quiet && (step.command.rfind("RX31", 0) == 0 || step.kind == Kind::kSwitch)) {
     AwaitQuietLine();
     while (harness_->clock.TickMs() < stations_[step.controller].deafUntil + kSlackMs) Tick();
   }
@@ -170,6 +171,7 @@ void ScheduleRun::RunStep(std::size_t index) {
     return;
   }
   Station& s = stations_[step.controller];
+  const std::size_t linesBefore = s.sim->LinesSent().size();
   if (!s.stalled && step.command == s.drawn->stallOn) {
     s.stalled = true;
     s.stallUntil = issued + s.drawn->stallMs + s.drawn->lateMs + 150;
@@ -177,6 +179,7 @@ void ScheduleRun::RunStep(std::size_t index) {
   const std::uint64_t bound = BoundMs(step);
   const bool losesLine = schedule_.lineLostAt == index;
   Await(step, bound, losesLine ? issued : 0);
+  if (step.kind == Kind::kSwitch) AwaitSwitch(step, linesBefore);
   if (losesLine) {
     // It went after the step had ended, between two steps.
     if (!lineGone_) LoseLine();
@@ -268,8 +271,25 @@ void ScheduleRun::RestartWhenDue(std::uint64_t issued) {
   s.deafUntil = h.clock.TickMs() + schedule_.restartMs;
 }
 
+void ScheduleRun::AwaitSwitch(const Step& step, std::size_t linesBefore) {
+  LinkHarness& h = *harness_;
+  Station& s = stations_[step.controller];
+  const std::uint64_t until = h.clock.TickMs() + kSettleBoundMs;
+  while ((h.bus->IsRescanPending() || h.bus->IsScanning() || h.bus->IsBusy()) && h.clock.TickMs() < until) Tick();
+  s.scanned.emplace_back(linesBefore, s.sim->LinesSent().size());
+  if (h.bus->IsScanning()) Fault(step, "its re-scan was still running " + std::to_string(kSettleBoundMs) + " ms on");
+  const bool controllerSeven = s.sim->Format() == sim::LineFormat::k7O1;
+  if ((h.line.QvFormat() == sim::LineFormat::k7O1) != controllerSeven)
+    Fault(step, std::string("left QV's port at ") + (controllerSeven ? "8N1" : "7O1") + " and the controller at " +
+                    (controllerSeven ? "7O1" : "8N1"));
+  const auto address = static_cast<std::uint8_t>(s.drawn->address);
+  if (!h.bus->FindIdentified(address)) Fault(step, "left no driver at the controller's address");
+  sevenOddNow_ = controllerSeven;
+  Note("  " + std::to_string(h.clock.TickMs() - start_) + " ms: the line is at " + (controllerSeven ? "7O1" : "8N1"));
+}
+
 bool ScheduleRun::OpenLine(std::uint8_t port) {
-  const bool seven = schedule_.sevenOdd;
+  const bool seven = sevenOddNow_;
   return harness_->bus->ChangePortSettings(port, schedule_.baud, seven ? 1 : 0, 1, seven ? 7 : 8);
 }
 
@@ -373,6 +393,10 @@ void ScheduleRun::CheckAnswer(const Step& step, const ScheduleRequester& r) {
       break;
     case Kind::kListing: CheckListing(stations_[step.controller], r.Answer()); break;
     case Kind::kUpload: CheckUpload(step, r); break;
+    case Kind::kSwitch:
+      // "##" is answered with the prompt.
+      if (r.Answer() != (step.command == "##" ? "Y\r" : "OK\r")) Fault(step, "took " + Shown(r.Answer()) + " for its answer");
+      break;
   }
 }
 
@@ -448,18 +472,22 @@ void ScheduleRun::CheckEveryLineOnce() {
   struct Sent {
     std::string line;
     bool summed;
+    bool scanned;  // the scan read it, which hands it to no one
     bool taken = false;
   };
   std::vector<Sent> sent;
   std::multimap<std::string, std::size_t> byLine;
   std::multimap<std::string, std::size_t> byBody;
   for (const Station& s : stations_) {
-    for (const std::string& whole : s.sim->LinesSent()) {
+    const std::vector<std::string>& lines = s.sim->LinesSent();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const std::string& whole = lines[i];
       const std::size_t sum = whole.find("chs=");
       const std::string line = sum == std::string::npos ? whole : whole.substr(sum);
       byLine.emplace(line, sent.size());
       if (line.size() >= 2) byBody.emplace(line.substr(0, line.size() - 2), sent.size());
-      sent.push_back(Sent{line, s.drawn->checksum});
+      const bool scanned = std::any_of(s.scanned.begin(), s.scanned.end(), [i](const auto& r) { return i >= r.first && i < r.second; });
+      sent.push_back(Sent{line, s.drawn->checksum, scanned});
     }
   }
   const auto take = [&](const std::multimap<std::string, std::size_t>& index, const std::string& line, bool stripped) {
@@ -491,7 +519,7 @@ void ScheduleRun::CheckEveryLineOnce() {
   // What went with a lost line is nobody's.
   if (linesLost_ > 0) return;
   for (const Sent& s : sent) {
-    if (!s.taken) faults_.push_back("the line " + Shown(s.line) + " a controller sent reached no one");
+    if (!s.taken && !s.scanned) faults_.push_back("the line " + Shown(s.line) + " a controller sent reached no one");
   }
 }
 

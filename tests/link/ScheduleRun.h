@@ -43,6 +43,8 @@ private:
     bool lateListing = false;      // that answer is a listing, whose lines name parameters
     std::uint64_t deafUntil = 0;   // restarting: what it is sent meanwhile goes unheard
     bool stalled = false;
+    // Lines it sent while a re-scan ran, from and to: the scan reads them and passes them to nobody.
+    std::vector<std::pair<std::size_t, std::size_t>> scanned;
   };
 
   void Tick();
@@ -58,8 +60,10 @@ private:
   // The line goes now, if the schedule loses it in this step and has not yet.
   void LoseLineWhenDue(std::uint64_t issued);
   void LoseLine();
-  // At the schedule's baud and format.
+  // At the schedule's baud and the line's format now.
   bool OpenLine(std::uint8_t port);
+  // After a switch: its re-scan has found the controller, and QV's port is where it went.
+  void AwaitSwitch(const LineSchedule::Step& step, std::size_t linesBefore);
   // The drawn controller restarts now, if due in this step and not yet done.
   void RestartWhenDue(std::uint64_t issued);
   // The line is back on a new device, and the port opens it again.
@@ -106,6 +110,7 @@ private:
   std::size_t stepIndex_ = 0;
   bool lineGone_ = false;
   bool restarted_ = false;
+  bool sevenOddNow_ = false;
   int linesLost_ = 0;
   std::vector<std::string> faults_;
   std::string trace_;
