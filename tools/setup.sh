@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the build needs, configures, builds, then starts QV ("run"),
-# runs every test ("test"), the benchmarks ("bench") or fresh line schedules
-# ("soak [count]", from seed $QV_SCHEDULE_FIRST, else one drawn from the time;
-# QV_SCHEDULE_ALL=1 draws the timings of faults not yet mended too).
+# runs every test ("test"), the benchmarks ("bench") or fresh schedules
+# ("soak [count] [line|operations|both]", from seed $QV_SCHEDULE_FIRST, else one
+# drawn from the time; QV_SCHEDULE_ALL=1 draws the line timings of faults not yet
+# mended too).
 set -euo pipefail
 
 mode=${1:-run}
@@ -62,32 +63,42 @@ case "$mode" in
     ;;
   soak)
     count=${2:-1000}
+    suites=${3:-both}
     first=${QV_SCHEDULE_FIRST:-$(( $(date +%s) % 1000000000 * 1000 ))}
+    case "$suites" in
+      line) targets=(link_tests) ;;
+      operations) targets=(document_tests) ;;
+      both) targets=(link_tests document_tests) ;;
+      *) echo "usage: $0 soak [count] [line|operations|both]" >&2; exit 2 ;;
+    esac
     cmake -S "$top" -B "$top/build/test" -G Ninja "${test_build_flags[@]}"
-    cmake --build "$top/build/test" -j "$jobs" -t link_tests
-    echo "Soak: $count schedules from seed $first, in $jobs runs side by side"
+    cmake --build "$top/build/test" -j "$jobs" -t "${targets[@]}"
     cd "$top/build/test/tests/bin"
     share=$(( (count + jobs - 1) / jobs ))
-    logs=$(mktemp -d)
-    pids=()
-    for ((i = 0; i < jobs; i++)); do
-      QV_SCHEDULE_SOAK=$share QV_SCHEDULE_FIRST=$(( first + i * share )) \
-        ./link_tests --gtest_filter='*LineScheduleSeeds.EverySeedHolds/0' > "$logs/$i.log" 2>&1 &
-      pids+=($!)
-    done
     status=0
-    for pid in "${pids[@]}"; do wait "$pid" || status=1; done
-    for ((i = 0; i < jobs; i++)); do grep -A8 '^seed ' "$logs/$i.log" || true; done
-    # A run that stopped without a failing seed (a sanitizer's report) is shown whole.
-    for ((i = 0; i < jobs; i++)); do
-      grep -q '^seed \|PASSED' "$logs/$i.log" || tail -40 "$logs/$i.log"
+    for program in "${targets[@]}"; do
+      if [ "$program" = link_tests ]; then filter='*LineScheduleSeeds.EverySeedHolds/0'; else filter='*OperationScheduleSeeds.EverySeedHolds/0'; fi
+      echo "Soak: $count $program schedules from seed $first, in $jobs runs side by side"
+      logs=$(mktemp -d)
+      pids=()
+      for ((i = 0; i < jobs; i++)); do
+        QV_SCHEDULE_SOAK=$share QV_SCHEDULE_FIRST=$(( first + i * share )) \
+          "./$program" --gtest_filter="$filter" > "$logs/$i.log" 2>&1 &
+        pids+=($!)
+      done
+      for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+      for ((i = 0; i < jobs; i++)); do grep -A8 '^seed ' "$logs/$i.log" || true; done
+      # A run that stopped without a failing seed (a sanitizer's report) is shown whole.
+      for ((i = 0; i < jobs; i++)); do
+        grep -q '^seed \|PASSED' "$logs/$i.log" || tail -40 "$logs/$i.log"
+      done
+      rm -rf "$logs"
     done
-    rm -rf "$logs"
     [ "$status" -eq 0 ] && echo "Soak: every schedule held"
     exit "$status"
     ;;
   *)
-    echo "usage: $0 run|test|bench|soak [count]" >&2
+    echo "usage: $0 run|test|bench|soak [count] [line|operations|both]" >&2
     exit 2
     ;;
 esac
