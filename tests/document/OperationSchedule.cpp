@@ -106,7 +106,7 @@ Step DrawStep(Random& random, const OperationSchedule& s, std::size_t at) {
 
 }  // namespace
 
-OperationSchedule OperationSchedule::Draw(std::uint64_t seed, bool binarySends, bool sevenBitLines) {
+OperationSchedule OperationSchedule::Draw(std::uint64_t seed, bool binarySends, bool sevenBitLines, bool restarts) {
   Random random(seed);
   OperationSchedule s;
   s.seed = seed;
@@ -145,6 +145,18 @@ OperationSchedule OperationSchedule::Draw(std::uint64_t seed, bool binarySends, 
   const bool binary = std::any_of(s.controllers.begin(), s.controllers.end(),
                                   [](const Controller& c) { return c.family == Family::kTQx3x; });
   s.sevenOdd = sevenBitLines && OneIn(formats, 4) && (!binary || (count == 1 && first.lateMs < 150));
+  Random boots(seed ^ 0x626f6f74u);
+  if (restarts && OneIn(boots, 6)) {
+    const auto at = static_cast<std::size_t>(Between(boots, 0, static_cast<int>(s.steps.size()) - 1));
+    // A listing takes any line, and each line re-arms its wait: amid talk, a listing its
+    // controller never heard goes on as long as the talk does.
+    const Kind kind = s.steps[at].kind;
+    const bool listing = kind == Kind::kGetListing || kind == Kind::kCompareListing || kind == Kind::kSendText;
+    if (!listing || !s.AnyTalks()) s.restartAt = at;
+    s.restarting = static_cast<std::size_t>(Between(boots, 0, count - 1));
+    s.restartAfterMs = static_cast<std::uint64_t>(Between(boots, 0, 150));
+    s.restartMs = static_cast<std::uint64_t>(Between(boots, 50, 800));
+  }
   return s;
 }
 
@@ -193,6 +205,9 @@ std::string OperationSchedule::Describe() const {
     out << "\n";
   }
   if (lineLostAt) out << "  the line goes " << lineLostAfterMs << " ms into step " << *lineLostAt << "\n";
+  if (restartAt)
+    out << "  controller " << restarting << " restarts " << restartAfterMs << " ms into step " << *restartAt
+        << ", deaf for " << restartMs << " ms\n";
   return out.str();
 }
 

@@ -43,8 +43,9 @@ public:
   };
 
   // binarySends: a lone TQx3x at 9600 baud may end its schedule with a binary send and its reset.
-  // sevenBitLines: the line may run at 7 data bits, odd parity.
-  static OperationSchedule Draw(std::uint64_t seed, bool binarySends, bool sevenBitLines);
+  // sevenBitLines: the line may run at 7 data bits, odd parity; restarts: a controller may
+  // restart amid a step.
+  static OperationSchedule Draw(std::uint64_t seed, bool binarySends, bool sevenBitLines, bool restarts);
   std::string Describe() const;
   static const char* KindName(Kind kind);
 
@@ -52,6 +53,11 @@ public:
   // The line goes so long after this step began, and is back once the step has ended.
   std::optional<std::size_t> lineLostAt;
   std::uint64_t lineLostAfterMs = 0;
+  // A controller restarts so long after this step began, and hears nothing for restartMs.
+  std::optional<std::size_t> restartAt;
+  std::size_t restarting = 0;
+  std::uint64_t restartAfterMs = 0;
+  std::uint64_t restartMs = 0;
 };
 
 }  // namespace optest

@@ -198,7 +198,7 @@ void OperationScheduleRun::RunStep(std::size_t index) {
   WaitOutLateAnswers();
   Station& s = stations_[step.controller];
   const bool losesLine = schedule_.lineLostAt == index;
-  const bool mayMiss = MayMiss(step) || losesLine;
+  const bool mayMiss = MayMiss(step) || losesLine || schedule_.restartAt == index;
   Note("step " + std::to_string(index) + " at " + std::to_string(t_->Now() - start_) + " ms: " +
        OperationSchedule::KindName(step.kind) + " to " + std::to_string(s.drawn->address));
   started_.push_back(std::make_unique<Started>());
@@ -313,6 +313,7 @@ bool OperationScheduleRun::Await(const Step& step, Started& started, std::uint64
   const CGuarded<CMachine> poll(started.poll);
   while (t_->Now() < issued + boundMs) {
     if (losesLine && !lineGone_ && t_->Now() >= issued + schedule_.lineLostAfterMs) LoseLine();
+    RestartWhenDue(issued);
     if (poll && t_->Now() >= issued + step.runMs) poll->Abort();
     if (Ended(step, started)) return true;
     Tick();
@@ -327,9 +328,19 @@ void OperationScheduleRun::LoseLine() {
   ++linesLost_;
 }
 
+void OperationScheduleRun::RestartWhenDue(std::uint64_t issued) {
+  if (restarted_ || schedule_.restartAt != stepIndex_ || t_->Now() < issued + schedule_.restartAfterMs) return;
+  restarted_ = true;
+  Station& s = stations_[schedule_.restarting];
+  Note("  " + std::to_string(t_->Now() - start_) + " ms: controller " + std::to_string(schedule_.restarting) + " restarts");
+  s.sim->Boot(schedule_.restartMs);
+  s.deafUntil = t_->Now() + schedule_.restartMs;
+}
+
 void OperationScheduleRun::WaitOutLateAnswers() {
   std::uint64_t until = 0;
-  for (const Station& s : stations_) until = std::max({until, s.stallUntil, s.lateUntil});
+  // Each step begins with every controller hearing again: one still deaf fails it from the start.
+  for (const Station& s : stations_) until = std::max({until, s.stallUntil, s.lateUntil, s.deafUntil});
   while (t_->Now() < until || t_->Bus()->IsBusy()) {
     if (t_->Now() > until + kSettleBoundMs) {
       Fault("the bus stayed busy for " + std::to_string(kSettleBoundMs) + " ms with nothing asked");
@@ -373,9 +384,10 @@ std::uint64_t OperationScheduleRun::BoundMs(const Step& step) const {
     case Kind::kPoll: return step.runMs + CQuietLine::BoundMs(schedule_.baud) + kLongestWaitMs + s.drawn->lateMs + kSlackMs;
     default: break;
   }
-  // A lost line ends no command: an upload waits out its whole deadline for its block.
+  // A lost line ends no command, nor does a restart: an upload waits out its whole deadline for its block.
   const CParameter* upload = s.set->Find("MR");
-  const bool lost = schedule_.lineLostAt == stepIndex_ && (step.kind == Kind::kGetBinary || step.kind == Kind::kCompareBinary);
+  const bool lost = (schedule_.lineLostAt == stepIndex_ || schedule_.restartAt == stepIndex_) &&
+                    (step.kind == Kind::kGetBinary || step.kind == Kind::kCompareBinary);
   const std::uint64_t uploadMs = lost && upload ? static_cast<std::uint64_t>(std::max(0, upload->GetTimeout())) : 0;
   const double wire = t_->h.line.WireMs(60) + 1.3 * t_->h.line.WireMs(bytes);
   const std::uint64_t perCommand = CQuietLine::BoundMs(schedule_.baud) + kLongestWaitMs + s.drawn->lateMs + kSlackMs;

@@ -57,6 +57,7 @@ private:
     const OperationSchedule::Controller* drawn = nullptr;
     sim::SimFamilyController* sim = nullptr;
     std::unique_ptr<CParameters> set;
+    std::uint64_t deafUntil = 0;   // restarting: what it is sent meanwhile goes unheard
     std::uint64_t stallUntil = 0;  // while its stall may still hold answers back
     std::uint64_t lateUntil = 0;   // while an answer QV no longer awaits may still come
     bool stalled = false;
@@ -83,6 +84,8 @@ private:
   bool Await(const Step& step, Started& started, std::uint64_t boundMs, bool losesLine);
   bool Ended(const Step& step, const Started& started) const;
   void LoseLine();
+  // The drawn controller restarts now, if due in this step and not yet done.
+  void RestartWhenDue(std::uint64_t issued);
   void WaitOutLateAnswers();
   void AwaitQuietLine();
   std::uint64_t BoundMs(const Step& step) const;
@@ -123,6 +126,7 @@ private:
   std::size_t stepIndex_ = 0;
   std::size_t outputSeen_ = 0;
   bool lineGone_ = false;
+  bool restarted_ = false;
   int linesLost_ = 0;
   std::vector<std::string> faults_;
   std::string trace_;

@@ -29,10 +29,11 @@ const char* const kReplay = "./document_tests --gtest_filter='*OperationSchedule
 struct Drawing {
   bool binarySends = true;
   bool sevenBitLines = true;
+  bool restarts = true;
 };
 
 std::vector<std::string> Faults(std::uint64_t seed, const Drawing& drawing, std::string* trace) {
-  const OperationSchedule schedule = OperationSchedule::Draw(seed, drawing.binarySends, drawing.sevenBitLines);
+  const OperationSchedule schedule = OperationSchedule::Draw(seed, drawing.binarySends, drawing.sevenBitLines, drawing.restarts);
   OperationScheduleRun run(schedule);
   std::vector<std::string> faults = run.Run();
   if (trace) *trace = schedule.Describe() + run.Trace() + "communication log:\n" + run.Log();
@@ -45,9 +46,9 @@ std::string Report(std::uint64_t seed, const std::vector<std::string>& faults) {
 
 TEST(OperationSchedule, ASeedDrawsOneSchedule) {
   for (const std::uint64_t seed : {1u, 77u, 123456789u}) {
-    EXPECT_EQ(OperationSchedule::Draw(seed, true, true).Describe(), OperationSchedule::Draw(seed, true, true).Describe());
+    EXPECT_EQ(OperationSchedule::Draw(seed, true, true, true).Describe(), OperationSchedule::Draw(seed, true, true, true).Describe());
   }
-  EXPECT_NE(OperationSchedule::Draw(1, true, true).Describe(), OperationSchedule::Draw(2, true, true).Describe());
+  EXPECT_NE(OperationSchedule::Draw(1, true, true, true).Describe(), OperationSchedule::Draw(2, true, true, true).Describe());
 }
 
 // Each of these found a fault once; they stay, whatever the blocks draw later.
@@ -58,9 +59,9 @@ TEST(OperationSchedule, TheSeedsThatFoundFaultsHold) {
     Drawing drawing;
   };
   const Found found[] = {
-      {14, "another controller's unasked line taken as the program state, which asked to stop a program", {false, false}},
-      {101000, "a text send whose power-up query went with the line did not say the program went in whole", {false, false}},
-      {155, "the LF of a BAUD answer in the former format, read in the new one, switched the line back", {true, false}},
+      {14, "another controller's unasked line taken as the program state, which asked to stop a program", {false, false, false}},
+      {101000, "a text send whose power-up query went with the line did not say the program went in whole", {false, false, false}},
+      {155, "the LF of a BAUD answer in the former format, read in the new one, switched the line back", {true, false, false}},
   };
   for (const Found& f : found) {
     const std::vector<std::string> faults = Faults(f.seed, f.drawing, nullptr);
