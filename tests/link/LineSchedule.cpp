@@ -94,10 +94,11 @@ void AddSteps(Random& random, LineSchedule& s, std::size_t at, const LineSchedul
   }
 }
 
-// A lone controller may switch the line to its other format at the same baud, amid the rest:
-// the line is one controller's to switch. Its re-scan waits 200 ms for each probe's answer,
-// which a controller later than that misses (as the scan would have missed it in the first
-// place). Drawn last, from a stream of its own, so that a seed draws the rest as before.
+// A lone controller may switch the line's baud or format amid the rest: the line is one
+// controller's to switch. Its re-scan waits 200 ms for each probe's answer, which a
+// controller later than that misses (as the scan would have missed it in the first place).
+// Talk at a rate fits the wire at the baud it was drawn for, so it keeps its baud. Drawn
+// last, from a stream of its own, so that a seed draws the rest as before.
 void DrawSwitch(std::uint64_t seed, LineSchedule& s) {
   using Kind = LineSchedule::Kind;
   Random switches(seed ^ 0x42415544u);
@@ -110,8 +111,11 @@ void DrawSwitch(std::uint64_t seed, LineSchedule& s) {
   if (tqx && s.baud == 9600 && OneIn(switches, 2)) {
     command = "##";
   } else {
-    const int code = (s.baud == 9600 ? 2 : s.baud == 19200 ? 3 : 4) + (s.sevenOdd ? 4 : 0);
-    command = "BAUD=" + std::to_string(code);
+    const int sameBaud = s.baud == 9600 ? 2 : s.baud == 19200 ? 3 : 4;
+    const int baudCode = s.controllers[0].unaskedPerSecond > 0 ? sameBaud : Between(switches, 2, 4);
+    // Another format, or the same at another baud.
+    const bool otherFormat = baudCode == sameBaud || OneIn(switches, 2);
+    command = "BAUD=" + std::to_string(baudCode + (s.sevenOdd == otherFormat ? 4 : 0));
   }
   LineSchedule::Step step{Kind::kSwitch, 0, command, static_cast<std::uint64_t>(Between(switches, 0, 25))};
   step.quiet = true;
@@ -168,7 +172,7 @@ LineSchedule LineSchedule::Draw(std::uint64_t seed, const Drawing& drawing) {
     s.restartAfterMs = static_cast<std::uint64_t>(Between(restarts, 0, 40));
     s.restartMs = static_cast<std::uint64_t>(Between(restarts, 50, 800));
   }
-  if (drawing.formatSwitches) DrawSwitch(seed, s);
+  if (drawing.switches) DrawSwitch(seed, s);
   return s;
 }
 

@@ -14,7 +14,7 @@ namespace linktest {
 
 class LineSchedule : public ScheduledLine {
 public:
-  // kSwitch: BAUD to the other format at the same baud, or a TQx3x's "##", with its re-scan.
+  // kSwitch: BAUD to another baud or format, or a TQx3x's "##", with its re-scan.
   enum class Kind { kRead, kElementRead, kWrite, kTerminal, kHalt, kUpload, kListing, kSwitch };
   struct Step {
     Kind kind = Kind::kRead;
@@ -38,7 +38,7 @@ public:
     bool lostLines = true;                 // the line goes amid a step and comes back after it
     bool restarts = true;                  // a controller restarts amid a step, deaf a while
     bool sevenBitLines = true;             // the whole line at 7 data bits, odd parity
-    bool formatSwitches = true;            // a lone controller switches the line's format
+    bool switches = true;                  // a lone controller switches the line's baud or format
   };
 
   static LineSchedule Draw(std::uint64_t seed, const Drawing& drawing);

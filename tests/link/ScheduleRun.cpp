@@ -97,6 +97,7 @@ ScheduleRun::ScheduleRun(const LineSchedule& schedule) : schedule_(schedule) {
     h.line.Attach(*sims_.back());
   }
   sevenOddNow_ = schedule.sevenOdd;
+  baudNow_ = schedule.baud;
   h.MakeBus();
   if (schedule.baud != 9600 || schedule.sevenOdd) OpenLine(h.bus->GetPortNumber());
   for (std::size_t i = 0; i < schedule.controllers.size(); ++i) {
@@ -244,7 +245,7 @@ bool ScheduleRun::Issue(const Step& step, ScheduleRequester& r) {
 ScheduleRequester& ScheduleRun::Await(const Step&, std::uint64_t boundMs, std::uint64_t losesLineFrom) {
   LinkHarness& h = *harness_;
   ScheduleRequester& r = *requesters_.back();
-  const std::uint64_t until = h.clock.TickMs() + boundMs + CQuietLine::BoundMs(schedule_.baud) + kSlackMs;
+  const std::uint64_t until = h.clock.TickMs() + boundMs + CQuietLine::BoundMs(baudNow_) + kSlackMs;
   const std::uint64_t issued = h.clock.TickMs();
   while (h.clock.TickMs() < until && (r.Endings() == 0 || h.bus->IsBusy())) {
     if (losesLineFrom != 0) LoseLineWhenDue(losesLineFrom);
@@ -284,13 +285,20 @@ void ScheduleRun::AwaitSwitch(const Step& step, std::size_t linesBefore) {
                     (controllerSeven ? "7O1" : "8N1"));
   const auto address = static_cast<std::uint8_t>(s.drawn->address);
   if (!h.bus->FindIdentified(address)) Fault(step, "left no driver at the controller's address");
+  if (h.line.QvBaud() != s.sim->Baud())
+    Fault(step, "left QV's port at " + std::to_string(h.line.QvBaud()) + " baud and the controller at " +
+                    std::to_string(s.sim->Baud()));
   sevenOddNow_ = controllerSeven;
-  Note("  " + std::to_string(h.clock.TickMs() - start_) + " ms: the line is at " + (controllerSeven ? "7O1" : "8N1"));
+  baudNow_ = s.sim->Baud();
+  Note("  " + std::to_string(h.clock.TickMs() - start_) + " ms: the line is at " + std::to_string(baudNow_) +
+       (controllerSeven ? " 7O1" : " 8N1"));
 }
+
+double ScheduleRun::WireMs(std::size_t bytes) const { return 10000.0 / baudNow_ * static_cast<double>(bytes); }
 
 bool ScheduleRun::OpenLine(std::uint8_t port) {
   const bool seven = sevenOddNow_;
-  return harness_->bus->ChangePortSettings(port, schedule_.baud, seven ? 1 : 0, 1, seven ? 7 : 8);
+  return harness_->bus->ChangePortSettings(port, baudNow_, seven ? 1 : 0, 1, seven ? 7 : 8);
 }
 
 void ScheduleRun::LoseLine() {
@@ -337,14 +345,14 @@ std::uint64_t ScheduleRun::BoundMs(const Step& step) const {
   std::size_t answerBytes = 40;
   if (step.kind == Kind::kListing) answerBytes += s.drawn->program.size() * 16;
   if (step.kind == Kind::kUpload) answerBytes += static_cast<std::size_t>(step.count);
-  const double wire = harness_->line.WireMs(step.command.size() + 8) + 1.3 * harness_->line.WireMs(answerBytes);
-  return CQuietLine::BoundMs(schedule_.baud) + DeadlineMs(s, step.command) + kRearmMs +
+  const double wire = WireMs(step.command.size() + 8) + 1.3 * WireMs(answerBytes);
+  return CQuietLine::BoundMs(baudNow_) + DeadlineMs(s, step.command) + kRearmMs +
          static_cast<std::uint64_t>(wire) + kSlackMs;
 }
 
 bool ScheduleRun::BusyWire() const {
   // Lines said unasked take their share of the wire and hold answers back.
-  return talk_->BusyWire(harness_->line.WireMs(14));
+  return talk_->BusyWire(WireMs(14));
 }
 
 bool ScheduleRun::MayMiss(const Step& step, std::uint64_t at) const {
@@ -355,7 +363,7 @@ bool ScheduleRun::MayMiss(const Step& step, std::uint64_t at) const {
   if (at < s.deafUntil + kSlackMs) return true;
   if (!s.stalled && !s.drawn->stallOn.empty()) return true;  // this step may start it
   if (BusyWire()) return true;
-  const double wire = harness_->line.WireMs(step.command.size() + 60);
+  const double wire = WireMs(step.command.size() + 60);
   return static_cast<double>(s.drawn->lateMs) + wire + kSlackMs >= static_cast<double>(DeadlineMs(s, step.command));
 }
 

@@ -60,8 +60,10 @@ private:
   // The line goes now, if the schedule loses it in this step and has not yet.
   void LoseLineWhenDue(std::uint64_t issued);
   void LoseLine();
-  // At the schedule's baud and the line's format now.
+  // At the line's baud and format now.
   bool OpenLine(std::uint8_t port);
+  // The wire's time for so many bytes at the line's baud now.
+  double WireMs(std::size_t bytes) const;
   // After a switch: its re-scan has found the controller, and QV's port is where it went.
   void AwaitSwitch(const LineSchedule::Step& step, std::size_t linesBefore);
   // The drawn controller restarts now, if due in this step and not yet done.
@@ -111,6 +113,7 @@ private:
   bool lineGone_ = false;
   bool restarted_ = false;
   bool sevenOddNow_ = false;
+  int baudNow_ = 9600;
   int linesLost_ = 0;
   std::vector<std::string> faults_;
   std::string trace_;

@@ -122,10 +122,15 @@ double SimLine::ControllerStart(double ms) const {
   return std::ceil(ms - strays_->phaseMs) + strays_->phaseMs;
 }
 
-double SimLine::ControllerByteMs() {
-  if (!strays_ || strays_->jitter <= 0) return byteMs_;
+// A paced line's bytes take the time of the baud they are sent at: after a switch of the
+// line's rate each side's go at its own.
+double SimLine::ByteMs(int baud) const { return baud > 0 ? 10000.0 / baud : byteMs_; }
+
+double SimLine::ControllerByteMs(int baud) {
+  const double byteMs = ByteMs(baud);
+  if (!strays_ || strays_->jitter <= 0) return byteMs;
   std::uniform_real_distribution<double> extra(0.0, strays_->jitter);
-  return byteMs_ * (1.0 + extra(jitterRandom_));
+  return byteMs * (1.0 + extra(jitterRandom_));
 }
 
 void SimLine::Carry(const std::string& line) {
@@ -151,7 +156,7 @@ void SimLine::HandOnCrossed() {
 
 double SimLine::Cross(std::size_t bytes) {
   const auto now = static_cast<double>(platform::Clock().TickMs());
-  wireFreeMs_ = std::max(wireFreeMs_, now) + byteMs_ * static_cast<double>(bytes);
+  wireFreeMs_ = std::max(wireFreeMs_, now) + ByteMs(QvBaud()) * static_cast<double>(bytes);
   return wireFreeMs_;
 }
 
@@ -256,7 +261,7 @@ void SimLine::BookStarted() {
     const auto node = starting_.extract(starting_.begin());
     wireFreeMs_ = std::max(wireFreeMs_, node.key());
     for (const char byte : node.mapped().bytes) {
-      wireFreeMs_ += ControllerByteMs();
+      wireFreeMs_ += ControllerByteMs(node.mapped().baud);
       pending_.emplace(static_cast<std::uint64_t>(std::ceil(wireFreeMs_)),
                        Pending{std::string(1, byte), node.mapped().format, node.mapped().baud});
     }

@@ -67,7 +67,8 @@ public:
   // From now on the line carries a byte at a time at baud, ten bits a byte, one way at a
   // time as on a two-wire bus: a controller hears a line once its last byte is over, and
   // what it says reaches QV byte by byte, each when it has crossed. Lines only: raw bytes
-  // (a binary download) are not paced.
+  // (a binary download) are not paced. Once either side's rate is switched, its bytes
+  // take the time of the rate it sends at.
   void PaceAt(int baud);
   // How a real line strays from the even beat above: each byte a controller sends takes
   // up to jitter of a byte's time longer (drawn from seed), and the controllers start
@@ -119,7 +120,8 @@ private:
   // The first moment of the controllers' clock at or after ms; ms itself without strays.
   double ControllerStart(double ms) const;
   // One byte's time on the wire from a controller, jitter included.
-  double ControllerByteMs();
+  double ByteMs(int baud) const;
+  double ControllerByteMs(int baud);
   void SchedulePaced(std::vector<SimController::Transmission> transmissions, std::uint64_t extraMs);
   void Schedule(std::vector<SimController::Transmission> transmissions, std::uint64_t extraMs);
   void CollectSaid();
