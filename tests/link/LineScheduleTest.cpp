@@ -89,6 +89,7 @@ TEST(LineSchedule, TheSeedsThatFoundFaultsHold) {
     drawing.lostLines = f.linesLost;
     drawing.restarts = f.restarts;
     drawing.sevenBitLines = false;
+    drawing.switches = false;
     const std::vector<std::string> faults = Faults(f.seed, drawing);
     EXPECT_TRUE(faults.empty()) << f.fault << "\n" << Report(f.seed, faults);
   }
