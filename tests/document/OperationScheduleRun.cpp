@@ -167,7 +167,11 @@ std::vector<std::string> OperationScheduleRun::Run() {
 // 7O1 line takes them to 8N1.
 bool OperationScheduleRun::OpenLine(std::uint8_t port) {
   const bool seven = stations_.empty() ? schedule_.sevenOdd : stations_[0].sim->Format() == sim::LineFormat::k7O1;
-  return t_->Bus()->ChangePortSettings(port, schedule_.baud, seven ? 1 : 0, 1, seven ? 7 : 8);
+  const bool opened = t_->Bus()->ChangePortSettings(port, schedule_.baud, seven ? 1 : 0, 1, seven ? 7 : 8);
+  // The line learns QV's settings when it looks: a command written before it looked again
+  // would be heard in those it had before the open.
+  t_->h.line.Service();
+  return opened;
 }
 
 void OperationScheduleRun::Tick() {

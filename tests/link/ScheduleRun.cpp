@@ -298,7 +298,11 @@ double ScheduleRun::WireMs(std::size_t bytes) const { return 10000.0 / baudNow_ 
 
 bool ScheduleRun::OpenLine(std::uint8_t port) {
   const bool seven = sevenOddNow_;
-  return harness_->bus->ChangePortSettings(port, baudNow_, seven ? 1 : 0, 1, seven ? 7 : 8);
+  const bool opened = harness_->bus->ChangePortSettings(port, baudNow_, seven ? 1 : 0, 1, seven ? 7 : 8);
+  // The line learns QV's settings when it looks: a command written before it looked again
+  // would be heard in those it had before the open.
+  harness_->line.Service();
+  return opened;
 }
 
 void ScheduleRun::LoseLine() {
