@@ -149,10 +149,12 @@ OperationSchedule OperationSchedule::Draw(std::uint64_t seed, bool binarySends, 
   if (restarts && OneIn(boots, 6)) {
     const auto at = static_cast<std::size_t>(Between(boots, 0, static_cast<int>(s.steps.size()) - 1));
     // A listing takes any line, and each line re-arms its wait: amid talk, a listing its
-    // controller never heard goes on as long as the talk does.
+    // controller never heard goes on as long as the talk does. A binary send whose download
+    // command went unheard leaves its bytes at the front of the controller's next line,
+    // which nothing on the line can tell from the command.
     const Kind kind = s.steps[at].kind;
     const bool listing = kind == Kind::kGetListing || kind == Kind::kCompareListing || kind == Kind::kSendText;
-    if (!listing || !s.AnyTalks()) s.restartAt = at;
+    if ((!listing || !s.AnyTalks()) && kind != Kind::kSendBinary) s.restartAt = at;
     s.restarting = static_cast<std::size_t>(Between(boots, 0, count - 1));
     s.restartAfterMs = static_cast<std::uint64_t>(Between(boots, 0, 150));
     s.restartMs = static_cast<std::uint64_t>(Between(boots, 50, 800));
