@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/AppendFile.h"
 #include "platform/FileWatch.h"
 #include "platform/Files.h"
 #include "platform/IClock.h"
@@ -22,20 +23,20 @@ bool Writable(const std::string& path) {
 // Opening and closing the file for every line cost more than the line itself
 // when a controller talks unasked at the wire's rate.
 // So did looking its path up: it is looked up only once the file was removed or renamed.
+// A stream's buffer and flush cost more than the one write a line needs.
 struct HeldFile {
   std::string path;
-  std::ofstream file;
+  platform::AppendFile file;
   platform::FileWatch watch;
 
   void Close() {
     watch.Stop();
-    file.close();
-    file.clear();
+    file.Close();
     path.clear();
   }
   // A device (/dev/null) is held as a file is.
   bool StillThere(const std::string& wanted) {
-    return file.is_open() && path == wanted && (!watch.Changed() || platform::PathExists(wanted));
+    return file.IsOpen() && path == wanted && (!watch.Changed() || platform::PathExists(wanted));
   }
   bool OpenFor(const std::string& wanted) {
     if (StillThere(wanted)) return true;
@@ -43,8 +44,7 @@ struct HeldFile {
     // The folder may have gone with the file.
     platform::CommunicationLogPath(true);
     if (!Writable(wanted)) return false;
-    file.open(wanted, std::ios::binary | std::ios::app);
-    if (!file) {
+    if (!file.Open(wanted)) {
       Close();
       return false;
     }
@@ -73,10 +73,8 @@ bool CCommLog::Restart() {
 void CCommLog::Append(const std::string& text) {
   HeldFile& held = Held();
   if (!held.OpenFor(platform::CommunicationLogPath(false))) return;
-  held.file.write(text.data(), static_cast<std::streamsize>(text.size()));
-  held.file.flush();
   // A failed write is tried on a fresh open at the next line.
-  if (!held.file) held.Close();
+  if (!held.file.Append(text)) held.Close();
 }
 
 // Nearly every line written gets a stamp: by hand, not through a printf a line.

@@ -417,21 +417,31 @@ void CSerialPort::ClearReceiveBuffer() {
 
 std::string CSerialPort::TimeStamp() { return CCommLog::TimeStamp(); }
 
+// A line in the wrong format reads with eighth bits set: its 7-bit reading follows it.
 void CSerialPort::LogLine(const std::string& text) {
   if (!logging_) return;
-  const std::string stamp = TimeStamp();
   std::string line = CCommLog::Escape(text);
-  std::string sevenBit = line;
-  for (char& c : sevenBit) c = static_cast<char>(static_cast<unsigned char>(c) & 0x7F);
-  std::string second;
-  if (sevenBit != line) {
+  line += "\r\n";
+  if (!HasStampWord(line)) {
+    CCommLog::Append(line);
+    return;
+  }
+  const std::string stamp = TimeStamp();
+  std::string stamped;
+  stamped.reserve(2 * stamp.size() + 2 * line.size() + 8);
+  stamped += stamp;
+  stamped += line;
+  if (std::any_of(line.begin(), line.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) != 0; })) {
+    std::string sevenBit = line.substr(0, line.size() - 2);
+    for (char& c : sevenBit) c = static_cast<char>(static_cast<unsigned char>(c) & 0x7F);
     const std::size_t first = sevenBit.find('\'');
     const std::size_t last = sevenBit.rfind('\'');
-    const std::string quoted = first == std::string::npos ? std::string() : sevenBit.substr(first, last - first + 1);
-    second = stamp + "7bit: " + quoted + "\r\n";
+    stamped += stamp;
+    stamped += "7bit: ";
+    if (first != std::string::npos) stamped.append(sevenBit, first, last - first + 1);
+    stamped += "\r\n";
   }
-  line += "\r\n";
-  CCommLog::Append(HasStampWord(line) ? stamp + line + second : line);
+  CCommLog::Append(stamped);
 }
 
 void CSerialPort::LogPortFree(const std::string& text) {

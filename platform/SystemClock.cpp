@@ -20,8 +20,13 @@ LocalTime SystemClock::Now() {
   using namespace std::chrono;
   const auto now = system_clock::now();
   const std::time_t seconds = system_clock::to_time_t(now);
-  std::tm parts{};
-  localtime_r(&seconds, &parts);
+  // Nearly every log line asks; the local time of a second is looked up once.
+  thread_local std::time_t partsOf = -1;
+  thread_local std::tm parts{};
+  if (seconds != partsOf) {
+    localtime_r(&seconds, &parts);
+    partsOf = seconds;
+  }
   LocalTime t;
   t.year = parts.tm_year + 1900;
   t.month = parts.tm_mon + 1;
