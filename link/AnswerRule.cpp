@@ -8,11 +8,7 @@
 
 namespace {
 
-// A command's name as its answers give it: letters, then an index.
-struct CommandName {
-  std::string letters;  // upper case
-  std::string number;   // without leading zeros; empty when none
-};
+using CommandName = AnswerRule::Name;
 
 // "TDIR", "PPAR22", "tune4"; none for anything else.
 std::optional<CommandName> SplitName(const std::string& text) {
@@ -120,17 +116,18 @@ const Row kRules[] = {
 AnswerRule AnswerRule::For(const ControllerCommand& command, const CommandExpectations& expect,
                            AnswerReading reading, const std::string& family) {
   const std::string name = command.command + command.index;
+  std::optional<CommandName> own = SplitName(name);
   const Facts facts{reading,
                     FamilyOf(family),
                     command.value.empty() ? name : name + "=" + command.value,
                     expect.programLine,
                     !expect.awaitedText.empty() || expect.replyLines > 1 || expect.binaryCount != 0,
-                    !SplitName(name).has_value(),
+                    !own.has_value(),
                     command.value.empty(),
                     command.value.empty() && expect.readsListedValue};
   for (const Row& row : kRules)
-    if (row.Matches(facts)) return AnswerRule(row.rule, name);
-  return AnswerRule(Kind::kNotAnotherName, name);
+    if (row.Matches(facts)) return AnswerRule(row.rule, std::move(own));
+  return AnswerRule(Kind::kNotAnotherName, std::move(own));
 }
 
 bool AnswerRule::NamesCommand(const std::string& line) { return NameOfAnswer(line).has_value(); }
@@ -150,12 +147,11 @@ bool AnswerRule::IsAnswer(const std::string& line) const {
   if (IsUnreadable(line)) return false;
   if (kind_ == Kind::kAnyReadableLine) return true;
   if (kind_ == Kind::kNoName) return !NameOfAnswer(line).has_value();
-  const std::optional<CommandName> own = SplitName(name_);
-  if (!own) return true;
+  if (!own_) return true;
   const std::optional<CommandName> named = NameOfAnswer(line);
   // An emptied error line or a partial binary read still counts for the command.
   if (!named) return kind_ != Kind::kOwnNameOnly || line.empty() || line == "\r";
   // A whole register array answers index by index.
-  const bool sameIndex = own->number.empty() || own->number == named->number;
-  return named->letters == own->letters && sameIndex;
+  const bool sameIndex = own_->number.empty() || own_->number == named->number;
+  return named->letters == own_->letters && sameIndex;
 }

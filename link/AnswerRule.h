@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -25,7 +26,7 @@ public:
   static AnswerRule For(const ControllerCommand& command, const CommandExpectations& expect,
                         AnswerReading reading, const std::string& family);
   // No command outstanding: every line is nobody's in particular.
-  static AnswerRule AnyLine() { return AnswerRule(Kind::kAnyLine, ""); }
+  static AnswerRule AnyLine() { return AnswerRule(Kind::kAnyLine, std::nullopt); }
   // "AP=5", "3TDIR=1": the line names a command, whichever.
   static bool NamesCommand(const std::string& line);
   // Text, but neither a letter nor a digit: nothing an answer is made of.
@@ -33,9 +34,15 @@ public:
 
   bool IsAnswer(const std::string& line) const;
 
+  // A command's name as its answers give it: letters, then an index.
+  struct Name {
+    std::string letters;  // upper case
+    std::string number;   // without leading zeros; empty when none
+  };
+
 private:
-  AnswerRule(Kind kind, std::string name) : kind_(kind), name_(std::move(name)) {}
+  AnswerRule(Kind kind, std::optional<Name> own) : kind_(kind), own_(std::move(own)) {}
 
   Kind kind_;
-  std::string name_;  // command and index
+  std::optional<Name> own_;  // of the command and index; none when they name nothing
 };

@@ -1,5 +1,6 @@
 #include "link/LineText.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <utility>
@@ -31,7 +32,10 @@ std::string Upper(std::string text) {
   return text;
 }
 
-bool EqualsNoCase(const std::string& a, const std::string& b) { return Upper(a) == Upper(b); }
+bool EqualsNoCase(const std::string& a, const std::string& b) {
+  const auto upper = [](char c) { return std::toupper(static_cast<unsigned char>(c)); };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return upper(x) == upper(y); });
+}
 
 std::string Trim(const std::string& text) {
   const std::size_t first = text.find_first_not_of(" \t");
