@@ -76,7 +76,8 @@ void CStatusDlg::AddOutput(const QString& text) {
   QStringList lines;
   qsizetype from = 0;
   while (from < text.size()) {
-    qsizetype end = text.indexOf("\r\n", from);
+    // Unlike a plain literal, made into a QString for every search.
+    qsizetype end = text.indexOf(QLatin1String("\r\n"), from);
     if (end < 0) end = text.size();
     lines << ExpandTabs(text.mid(from, end - from));
     from = end + 2;
