@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "link/CCommLog.h"
 #include "link/CQuietLine.h"
@@ -215,22 +216,26 @@ bool CSerialPort::CheckLine() {
 void CSerialPort::Poll() {
   partLineGrew_ = false;
   if (!device_.IsOpen()) return;
-  int waiting = device_.Waiting();
-  if (waiting <= 0) {
-    // A device that went away reads as empty or failing, and keeps waking whoever waits on it.
-    if (device_.Lost()) {
-      LoseLine();
+  if (line_.IsReceivingBlock()) {
+    int waiting = device_.Waiting();
+    if (waiting <= 0) {
+      NothingWaiting();
       return;
     }
-    // Lines read as the last command was written are handed on still.
-    if (!line_.IsReceivingBlock() && receiveHead_ < earlierEnd_) HandOnLines();
-    return;
-  }
-  if (line_.IsReceivingBlock()) {
     PollBinary(waiting);
     if (line_.IsReceivingBlock() || waiting <= 0 || !device_.IsOpen()) return;
   }
-  PollText(waiting);
+  PollText();
+}
+
+void CSerialPort::NothingWaiting() {
+  // A device that went away reads as empty or failing, and keeps waking whoever waits on it.
+  if (device_.Lost()) {
+    LoseLine();
+    return;
+  }
+  // Lines read as the last command was written are handed on still.
+  if (!line_.IsReceivingBlock() && receiveHead_ < earlierEnd_) HandOnLines();
 }
 
 void CSerialPort::PollBinary(int& waiting) {
@@ -263,18 +268,46 @@ void CSerialPort::LogBlock() {
   }
 }
 
-void CSerialPort::PollText(int waiting) {
-  const int got = ReadIntoBuffer(waiting);
+void CSerialPort::PollText() {
+  const std::optional<int> got = ReadTextNow();
   if (!device_.IsOpen()) return;
+  if (!got) {
+    NothingWaiting();
+    return;
+  }
   HandOnLines();
-  partLineGrew_ = got > 0 && receive_.size() > receiveHead_;
+  partLineGrew_ = *got > 0 && receive_.size() > receiveHead_;
 }
 
-int CSerialPort::ReadIntoBuffer(int waiting) {
+// Read without asking first how much waits, which most polls that asked found to be some:
+// as if the device had said how much, and then all of it was read. None when nothing came.
+std::optional<int> CSerialPort::ReadTextNow() {
+  constexpr std::size_t kChunk = 256;
   const std::size_t before = receive_.size();
-  receive_.resize(before + static_cast<std::size_t>(waiting));
-  int got = ReadWaiting(reinterpret_cast<std::uint8_t*>(receive_.data() + before), waiting);
-  receive_.resize(before + static_cast<std::size_t>(got));
+  long last = 0;
+  do {
+    const std::size_t at = receive_.size();
+    receive_.resize(at + kChunk);
+    last = device_.Read(reinterpret_cast<std::uint8_t*>(receive_.data() + at), kChunk);
+    receive_.resize(at + static_cast<std::size_t>(std::max(0L, last)));
+  } while (last == static_cast<long>(kChunk));
+  if (receive_.size() > before) {
+    line_.Heard(platform::Clock().TickMs());
+    return TookText(before);
+  }
+  if (last >= 0 || device_.Waiting() <= 0) return std::nullopt;
+  // Bytes wait, yet reading them failed.
+  if (device_.Lost()) {
+    LoseLine();
+  } else {
+    platform::ShowMessage("Error reading port");
+  }
+  return 0;
+}
+
+// What came into receive_ from before on, with an LF that was the line before's taken off.
+int CSerialPort::TookText(std::size_t before) {
+  int got = static_cast<int>(receive_.size() - before);
   if (got <= 0) return 0;
   textHeardAt_ = platform::Clock().TickMs();
   if (TakeOwedLf(receive_[before], false)) {
@@ -302,8 +335,7 @@ bool CSerialPort::TakeOwedLf(char first, bool intoBlock) {
 // written, so it cannot be that command's answer: it is read now and handed on as earlier.
 void CSerialPort::MarkEarlierInput() {
   if (!device_.IsOpen() || line_.IsSendingRaw()) return;
-  int got = 0;
-  if (const int waiting = device_.Waiting(); waiting > 0) got = ReadIntoBuffer(waiting);
+  const int got = ReadTextNow().value_or(0);
   earlierEnd_ = receive_.size();
   // A part line still coming in is one the controller is saying now: it ends at its own end
   // sign, whole. One that stopped coming is cut at the write.

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,15 +61,17 @@ private:
   int ReadWaiting(std::uint8_t* into, int count);
   // Closes the port whose device went away and says so, once: a closed port is not polled.
   void LoseLine();
+  void NothingWaiting();
   void PollBinary(int& waiting);
-  void PollText(int waiting);
+  void PollText();
+  std::optional<int> ReadTextNow();
   void HandOnLines();
   std::size_t NextLineEnd() const;
   void HandOn(std::string line, bool beganEarlier);
   void MarkEarlierInput();
   bool PartLineSaysSomething() const;
   bool PartLineStillComing(int got) const;
-  int ReadIntoBuffer(int waiting);
+  int TookText(std::size_t before);
   bool TakeOwedLf(char first, bool intoBlock);
   std::size_t EndOfLineEnd(std::size_t end);
   void LogBlock();

@@ -104,6 +104,16 @@ TEST_F(SerialPortTest, APartLineIsReadAgainOnceAFewMoreCharactersCanHaveCome) {
   }
 }
 
+// More came at once than one read takes: the poll hands on all of it, as it did when it asked
+// the device how much waited.
+TEST_F(SerialPortTest, APollTakesAllThatWaits) {
+  Open();
+  port->Send("MO\r", "\r", 0);
+  const std::string longLine = std::string(3000, 'A') + "\r";
+  Receive(longLine + "B=2\r");
+  EXPECT_EQ(sink.lines, (std::vector<std::string>{longLine, "B=2\r"}));
+}
+
 TEST_F(SerialPortTest, NulBytesArriveAsUnderscore) {
   Open();
   port->Send("MO\r", "\r", 0);
