@@ -61,11 +61,10 @@ std::string HexRow(const std::uint8_t* bytes, std::size_t count) {
 bool IsLineFeed(char c) { return (static_cast<unsigned char>(c) & 0x7F) == '\n'; }
 
 // An LF beside the CR that ends a line (LF CR, or one the cut left leading it) is part of its end.
-std::string WithoutEndLfs(std::string line) {
+void DropEndLfs(std::string& line) {
   if (!line.empty() && IsLineFeed(line.front())) line.erase(0, 1);
   const std::size_t size = line.size();
   if (size >= 2 && line[size - 1] == '\r' && IsLineFeed(line[size - 2])) line.erase(size - 2, 1);
-  return line;
 }
 
 }  // namespace
@@ -361,7 +360,7 @@ bool CSerialPort::PartLineSaysSomething() const {
 // What came before the last write is left-over output, not the answer the write awaits.
 void CSerialPort::HandOn(std::string line, bool beganEarlier) {
   if (!sink_) return;
-  line = WithoutEndLfs(std::move(line));
+  DropEndLfs(line);
   if (beganEarlier) {
     // An LF cut off from its CR is no output of its own.
     if (line.empty()) return;
