@@ -206,10 +206,7 @@ std::string OperationSchedule::Describe() const {
     }
     out << "\n";
   }
-  if (lineLostAt) out << "  the line goes " << lineLostAfterMs << " ms into step " << *lineLostAt << "\n";
-  if (restartAt)
-    out << "  controller " << restarting << " restarts " << restartAfterMs << " ms into step " << *restartAt
-        << ", deaf for " << restartMs << " ms\n";
+  out << LossesText();
   return out.str();
 }
 

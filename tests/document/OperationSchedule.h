@@ -50,14 +50,6 @@ public:
   static const char* KindName(Kind kind);
 
   std::vector<Step> steps;
-  // The line goes so long after this step began, and is back once the step has ended.
-  std::optional<std::size_t> lineLostAt;
-  std::uint64_t lineLostAfterMs = 0;
-  // A controller restarts so long after this step began, and hears nothing for restartMs.
-  std::optional<std::size_t> restartAt;
-  std::size_t restarting = 0;
-  std::uint64_t restartAfterMs = 0;
-  std::uint64_t restartMs = 0;
 };
 
 }  // namespace optest

@@ -199,10 +199,7 @@ std::string LineSchedule::Describe() const {
     out << "  step " << i << ": after " << s.pauseMs << " ms, " << KindName(s.kind) << " " << s.command
         << " to controller " << s.controller << "\n";
   }
-  if (lineLostAt) out << "  the line goes " << lineLostAfterMs << " ms into step " << *lineLostAt << "\n";
-  if (restartAt)
-    out << "  controller " << restarting << " restarts " << restartAfterMs << " ms into step " << *restartAt
-        << ", deaf for " << restartMs << " ms\n";
+  out << LossesText();
   return out.str();
 }
 

@@ -50,14 +50,6 @@ public:
   // A read by name goes out while its controller's late answers may still come in.
   bool readsBehindLateAnswers = false;
   std::vector<Step> steps;
-  // The line goes so long after this step's command, and is back once the step has ended.
-  std::optional<std::size_t> lineLostAt;
-  std::uint64_t lineLostAfterMs = 0;
-  // A controller restarts so long after this step's command, and hears nothing for restartMs.
-  std::optional<std::size_t> restartAt;
-  std::size_t restarting = 0;
-  std::uint64_t restartAfterMs = 0;
-  std::uint64_t restartMs = 0;
   // A listing waits until its controller hears again: one that never answers while others
   // talk keeps its wait going with every line (as lateListingsAmidTalk).
   bool listingsAwaitRestarts = false;

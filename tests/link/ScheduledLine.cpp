@@ -118,6 +118,15 @@ std::string ScheduledLine::ControllersText() const {
   return out.str();
 }
 
+std::string ScheduledLine::LossesText() const {
+  std::ostringstream out;
+  if (lineLostAt) out << "  the line goes " << lineLostAfterMs << " ms into step " << *lineLostAt << "\n";
+  if (restartAt)
+    out << "  controller " << restarting << " restarts " << restartAfterMs << " ms into step " << *restartAt
+        << ", deaf for " << restartMs << " ms\n";
+  return out.str();
+}
+
 std::string Shown(const std::string& text) {
   std::string out;
   for (const char ch : text) {

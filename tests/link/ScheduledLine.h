@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -59,6 +60,8 @@ public:
   // The controller talks unasked, at a rate or at moments.
   bool Talks(std::size_t controller) const;
   bool AnyTalks() const;
+  // Where the line goes and where a controller restarts, a line each; empty for neither.
+  std::string LossesText() const;
 
   std::uint64_t seed = 0;
   int baud = 9600;
@@ -66,6 +69,14 @@ public:
   double jitter = 0;
   double phaseMs = 0;
   std::vector<Controller> controllers;
+  // The line goes so long into this step, and is back once the step has ended.
+  std::optional<std::size_t> lineLostAt;
+  std::uint64_t lineLostAfterMs = 0;
+  // A controller restarts so long into this step, and hears nothing for restartMs.
+  std::optional<std::size_t> restartAt;
+  std::size_t restarting = 0;
+  std::uint64_t restartAfterMs = 0;
+  std::uint64_t restartMs = 0;
 };
 
 // Bytes as a trace shows them: line ends and other control codes spelt out.
