@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "platform/AppendFile.h"
 #include "platform/FileWatch.h"
@@ -24,16 +25,21 @@ bool Writable(const std::string& path) {
 // when a controller talks unasked at the wire's rate.
 // So did looking its path up: it is looked up only once the file was removed or renamed.
 // A stream's buffer and flush cost more than the one write a line needs.
+// Even the look at the path and the watch cost more than the write, so the lines of one
+// millisecond share one look.
 struct HeldFile {
   std::string path;
   platform::AppendFile file;
   platform::FileWatch watch;
+  std::optional<std::uint64_t> lookedAt;
 
   void Close() {
     watch.Stop();
     file.Close();
     path.clear();
+    lookedAt.reset();
   }
+  bool LookedAt(std::uint64_t tick) const { return file.IsOpen() && lookedAt == tick; }
   // A device (/dev/null) is held as a file is.
   bool StillThere(const std::string& wanted) {
     return file.IsOpen() && path == wanted && (!watch.Changed() || platform::PathExists(wanted));
@@ -72,7 +78,11 @@ bool CCommLog::Restart() {
 
 void CCommLog::Append(const std::string& text) {
   HeldFile& held = Held();
-  if (!held.OpenFor(platform::CommunicationLogPath(false))) return;
+  const std::uint64_t now = platform::Clock().TickMs();
+  if (!held.LookedAt(now)) {
+    if (!held.OpenFor(platform::CommunicationLogPath(false))) return;
+    held.lookedAt = now;
+  }
   // A failed write is tried on a fresh open at the next line.
   if (!held.file.Append(text)) held.Close();
 }

@@ -3,7 +3,8 @@
 
 // The communication log file. It stays open between lines, and every line
 // is written through at once, so the file is complete whenever the program
-// stops; a file that went away is made again at the next line.
+// stops; a file that went away, or a path that changed, is taken up at the
+// first line of the next millisecond.
 class CCommLog {
 public:
   static std::string Path();

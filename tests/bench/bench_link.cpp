@@ -1,12 +1,12 @@
 // Command round trips per second through the bus, the serial port and a pseudo-terminal to a
 // simulated KDV2x in a child process, on the real clock and a 1 ms tick loop like the main
 // window's timer. Beside it, in the same run, a bare loop writes the same command to the same
-// line and reads the same answer: once on the same 1 ms tick, once as fast as it can. Fails
-// when QV costs more than twice the bare 1 ms loop's CPU per round trip.
+// line and reads the same answer: on the same 1 ms tick, taking turns with QV in short rounds
+// so that both see the same machine, and then once as fast as it can. Fails when QV costs more
+// than twice the bare 1 ms loop's CPU per round trip.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -118,59 +118,58 @@ bool TickUntil(CControllerBus& bus, const std::function<bool()>& done, Clock::du
   return done();
 }
 
-struct QvRun {
-  Measured measured;
-  long failures = 0;
-  double bytesPerCommand = 0;
-  std::string answer;  // the last one, as it came off the line
+// QV's bus on the line, found by its own scan; it measures in rounds, with the line left idle
+// between them.
+class QvSide {
+public:
+  QvSide() : bus_(&idle_, &frame_, nullptr, 1) {}
+
+  bool Scan() {
+    const auto scanStart = Clock::now();
+    if (!TickUntil(bus_, [&] { return !bus_.IsScanning() && bus_.HasController(0) && !bus_.IsBusy(); }, kScanLimit))
+      return false;
+    std::printf("scan: %s at address 0 on COM%d in %.2f s\n", bus_.GetModel(0).c_str(), bus_.GetPortNumber(),
+                std::chrono::duration<double>(Clock::now() - scanStart).count());
+    return true;
+  }
+
+  // Round trips until the deadline; the last command's answer is waited for outside the round.
+  Measured Round(double seconds) {
+    const long strayBefore = idle_.answers;
+    const long answersBefore = requester_.answers;
+    const std::uint64_t sentBefore = bus_.Port()->BytesSent();
+    requester_.bus = &bus_;
+    const Measured measured = Measure(seconds, [&](Clock::time_point end) {
+      if (!bus_.SendCommand(0, kCommand, &requester_)) return 0L;
+      while (Clock::now() < end) Tick(bus_);
+      return requester_.answers - answersBefore;
+    });
+    requester_.bus = nullptr;
+    const long out = requester_.answers + 1;
+    if (!TickUntil(bus_, [&] { return requester_.answers + requester_.failures >= out && !bus_.IsBusy(); },
+                   std::chrono::seconds(1)))
+      ++failures_;
+    failures_ += idle_.answers - strayBefore;
+    bytesSent_ += bus_.Port()->BytesSent() - sentBefore;
+    commands_ += measured.trips + 1;
+    return measured;
+  }
+
+  long Failures() const { return failures_ + requester_.failures; }
+  double BytesPerCommand() const { return commands_ > 0 ? static_cast<double>(bytesSent_) / commands_ : 0; }
+  const std::string& Answer() const { return requester_.answer; }  // the last one, as it came off the line
+
+private:
+  linktest::RecordingFrame frame_;
+  Repeater idle_, requester_;
+  CControllerBus bus_;
+  long failures_ = 0;
+  std::uint64_t bytesSent_ = 0;
+  long commands_ = 0;
 };
 
-std::optional<QvRun> MeasureQv(double seconds) {
-  linktest::RecordingFrame frame;
-  Repeater idle, requester;
-  CControllerBus bus(&idle, &frame, nullptr, 1);
-  const auto scanStart = Clock::now();
-  if (!TickUntil(bus, [&] { return !bus.IsScanning() && bus.HasController(0) && !bus.IsBusy(); }, kScanLimit)) {
-    std::printf("the scan found no controller at address 0\n");
-    return std::nullopt;
-  }
-  std::printf("scan: %s at address 0 on COM%d in %.2f s\n", bus.GetModel(0).c_str(), bus.GetPortNumber(),
-              std::chrono::duration<double>(Clock::now() - scanStart).count());
-
-  QvRun run;
-  const long strayBefore = idle.answers;
-  requester.bus = &bus;
-  const std::uint64_t sentBefore = bus.Port()->BytesSent();
-  run.measured = Measure(seconds, [&](Clock::time_point end) {
-    if (!bus.SendCommand(0, kCommand, &requester)) return 0L;
-    while (Clock::now() < end) Tick(bus);
-    return requester.answers;
-  });
-  requester.bus = nullptr;
-  run.failures = requester.failures + idle.answers - strayBefore;
-  if (requester.answers > 0) {
-    // The last command is still out.
-    run.bytesPerCommand = static_cast<double>(bus.Port()->BytesSent() - sentBefore) / (requester.answers + 1);
-  }
-  run.answer = requester.answer;
-  return run;
-}
-
-// The line opened raw at 9600 8N1, as QV's serial device sets it, with nothing left to read.
-int OpenBare(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return fd;
-  termios t{};
-  ::tcgetattr(fd, &t);
-  ::cfmakeraw(&t);
-  t.c_cflag |= CLOCAL | CREAD;
-  ::cfsetispeed(&t, B9600);
-  ::cfsetospeed(&t, B9600);
-  ::tcsetattr(fd, TCSANOW, &t);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // an answer still on its way
-  ::tcflush(fd, TCIFLUSH);
-  return fd;
-}
+// The line as QV's serial device set it: raw, 9600 8N1, reads that never wait.
+int OpenBare(const std::string& path) { return ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK); }
 
 bool WriteAll(int fd, const std::string& bytes) {
   return ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
@@ -218,14 +217,27 @@ long UnpacedLoop(int fd, const std::string& command, const std::string& answer, 
   return trips;
 }
 
-std::optional<Measured> MeasureBare(const std::string& path, const std::string& answer, double seconds,
-                                    long (*loop)(int, const std::string&, const std::string&, Clock::time_point)) {
-  const int fd = OpenBare(path);
-  if (fd < 0) return std::nullopt;
+// The last command's answer, once its round has ended, so that it does not reach the other side.
+bool Drain(int fd) {
+  pollfd wait{fd, POLLIN, 0};
+  for (std::string got; got.find('\r') == std::string::npos; ReadNow(fd, got))
+    if (::poll(&wait, 1, 1000) <= 0) return false;
+  return true;
+}
+
+using BareLoop = long (*)(int, const std::string&, const std::string&, Clock::time_point);
+
+std::optional<Measured> MeasureBare(int fd, const std::string& answer, double seconds, BareLoop loop) {
   const Measured measured = Measure(seconds, [&](Clock::time_point end) { return loop(fd, kCommand + "\r", answer, end); });
-  ::close(fd);
   if (measured.trips <= 0) return std::nullopt;
+  if (loop == PacedLoop && !Drain(fd)) return std::nullopt;
   return measured;
+}
+
+void Add(Measured& total, const Measured& round) {
+  total.trips += round.trips;
+  total.seconds += round.seconds;
+  total.cpu += round.cpu;
 }
 
 void PrintRow(const char* name, const Measured& m) {
@@ -263,30 +275,39 @@ int main(int argc, char** argv) {
   int quit = -1;
   const pid_t child = StartController(line, quit);
   if (child < 0) return Fail("no child process for the controller");
-  const std::optional<QvRun> qv = MeasureQv(seconds);
-  std::optional<Measured> paced, unpaced;
-  const std::string answer = qv ? qv->answer : "";
-  if (qv && qv->measured.trips > 0) {
-    paced = MeasureBare(line.SlavePath(), answer, seconds, PacedLoop);
-    unpaced = MeasureBare(line.SlavePath(), answer, seconds, UnpacedLoop);
+  QvSide qv;
+  const bool found = qv.Scan();
+  // QV and the bare loop take turns, so that a busy moment of the machine falls on both alike.
+  constexpr int kRounds = 6;
+  Measured qvTotal;
+  std::optional<Measured> paced = Measured{}, unpaced;
+  const int bare = found ? OpenBare(line.SlavePath()) : -1;
+  for (int round = 0; bare >= 0 && paced && round < kRounds; ++round) {
+    Add(qvTotal, qv.Round(seconds / kRounds));
+    if (qvTotal.trips == 0) break;
+    const std::optional<Measured> pacedRound = MeasureBare(bare, qv.Answer(), seconds / kRounds, PacedLoop);
+    if (pacedRound) Add(*paced, *pacedRound);
+    else paced.reset();
   }
+  if (paced && qvTotal.trips > 0) unpaced = MeasureBare(bare, qv.Answer(), seconds, UnpacedLoop);
+  if (bare >= 0) ::close(bare);
   ::close(quit);
   ::waitpid(child, nullptr, 0);
 
-  if (!qv) return Fail("no controller found");
-  if (qv->measured.trips == 0) return Fail("no answer reached QV");
+  if (!found) return Fail("no controller found");
+  if (qvTotal.trips == 0) return Fail("no answer reached QV");
   std::printf("command \"%s\\r\" (%zu bytes; QV wrote %.2f per round trip), answer \"%s\"\n", kCommand.c_str(),
-              kCommand.size() + 1, qv->bytesPerCommand, Shown(answer).c_str());
-  PrintRow("QV, 1 ms tick", qv->measured);
+              kCommand.size() + 1, qv.BytesPerCommand(), Shown(qv.Answer()).c_str());
+  PrintRow("QV, 1 ms tick", qvTotal);
   if (paced) PrintRow("bare loop, 1 ms tick", *paced);
   if (unpaced) PrintRow("bare loop, unpaced", *unpaced);
-  if (qv->failures > 0) std::printf("time-outs, errors and stray lines: %ld\n", qv->failures);
+  if (qv.Failures() > 0) std::printf("time-outs, errors and stray lines: %ld\n", qv.Failures());
   if (!paced || !unpaced) return Fail("a bare loop got no answer or another answer than QV's");
-  PrintRatio("1 ms tick:", qv->measured, *paced);
-  PrintRatio("unpaced:", qv->measured, *unpaced);
-  const double ratio = qv->measured.CpuPerTripUs() / paced->CpuPerTripUs();
+  PrintRatio("1 ms tick:", qvTotal, *paced);
+  PrintRatio("unpaced:", qvTotal, *unpaced);
+  const double ratio = qvTotal.CpuPerTripUs() / paced->CpuPerTripUs();
   std::printf("QV / bare 1 ms loop CPU per round trip: %.2f, limit %.2f%s\n", ratio, kLimitRatio,
               ratio <= kLimitRatio ? "" : "  TOO COSTLY");
-  const bool wroteTheCommand = qv->bytesPerCommand == static_cast<double>(kCommand.size() + 1);
-  return qv->failures == 0 && wroteTheCommand && ratio <= kLimitRatio ? 0 : 1;
+  const bool wroteTheCommand = qv.BytesPerCommand() == static_cast<double>(kCommand.size() + 1);
+  return qv.Failures() == 0 && wroteTheCommand && ratio <= kLimitRatio ? 0 : 1;
 }

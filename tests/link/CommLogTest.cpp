@@ -36,11 +36,14 @@ struct Between {
 class CommLogTest : public ::testing::TestWithParam<Between> {};
 
 TEST_P(CommLogTest, TheSecondLineGoesWhereTheLogNowIs) {
+  testing_support::TestClock clock;
   linktest::ScratchLog log;
   const std::string aside = log.Path() + ".aside";
   ASSERT_TRUE(CCommLog::Restart());
   CCommLog::Append("first\r\n");
   GetParam().act(log.Path(), aside);
+  // The log looks at its path once a millisecond.
+  clock.Advance(1);
   CCommLog::Append("second\r\n");
   EXPECT_EQ(log.Read(), GetParam().atPath);
   EXPECT_EQ(Read(aside), GetParam().setAside);

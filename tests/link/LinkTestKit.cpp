@@ -1,5 +1,7 @@
 #include "tests/link/LinkTestKit.h"
 
+#include "link/CCommLog.h"
+
 #include <algorithm>
 
 #include <gtest/gtest.h>
@@ -67,6 +69,8 @@ ScratchLog::ScratchLog() {
            ("qv_log_" + std::to_string(::getpid()) + "_" + std::to_string(++counter) + ".log"))
               .string();
   ::setenv("QV_LOG", path_.c_str(), 1);
+  // A log held from before would take this millisecond's lines.
+  CCommLog::Restart();
 }
 
 ScratchLog::~ScratchLog() {
