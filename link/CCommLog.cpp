@@ -110,13 +110,16 @@ std::string CCommLog::TimeStamp() {
 std::string CCommLog::Escape(const std::string& text) {
   std::string out;
   out.reserve(text.size() + 8);
-  for (const char c : text) {
-    switch (c) {
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      default: out += c;
-    }
+  std::size_t from = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    const char letter = c == '\r' ? 'r' : c == '\n' ? 'n' : c == '\t' ? 't' : '\0';
+    if (letter == '\0') continue;
+    out.append(text, from, at - from);
+    out += '\\';
+    out += letter;
+    from = at + 1;
   }
+  out.append(text, from, std::string::npos);
   return out;
 }

@@ -14,7 +14,10 @@ constexpr std::pair<unsigned char, unsigned char> kLetterCodes[] = {
 
 template <bool ToCode>
 void MapLetters(std::string& text) {
+  // Every line an answer passes through here; most of its bytes are none of the six.
+  const auto mayMap = [](unsigned char byte) { return ToCode ? byte >= 0x80 : byte < 0x20; };
   for (char& c : text) {
+    if (!mayMap(static_cast<unsigned char>(c))) continue;
     for (const auto& [letter, code] : kLetterCodes) {
       const unsigned char from = ToCode ? letter : code;
       if (static_cast<unsigned char>(c) == from) {

@@ -198,9 +198,8 @@ std::optional<Measured> RunBareBus(int baud, double seconds) {
   return Measured{idle.counter.Count() - before, bench::ThreadCpuSeconds() - cpuBefore};
 }
 
-bool Report(int baud, double seconds) {
-  std::printf("unsolicited lines at %d baud, %.1f ms a line, %.0f lines a second, %.0f s\n", baud, LineMs(baud),
-              1000 / LineMs(baud), seconds);
+// One run of QV and one of the bare bus, side by side; false when either measured nothing.
+bool ReportPair(int baud, double seconds, int pair, std::vector<double>& ratios, bool& held) {
   const std::optional<QvRun> qv = RunQv(baud, seconds);
   const std::optional<Measured> bare = RunBareBus(baud, seconds);
   if (!qv || !bare || qv->measured.lines == 0 || bare->lines == 0) {
@@ -208,16 +207,35 @@ bool Report(int baud, double seconds) {
     return false;
   }
   const double ratio = qv->measured.CpuPerLineUs() / bare->CpuPerLineUs();
-  std::printf("  Enter to the command on the line: %.0f ms (%.1f line times)\n", qv->enterToLineMs,
-              qv->enterToLineMs / LineMs(baud));
-  std::printf("  backlog: %llu lines at Enter, %llu after it\n", static_cast<unsigned long long>(qv->backlogAtEnter),
-              static_cast<unsigned long long>(qv->backlogAtEnd));
-  std::printf("  CPU a line: QV %.1f us (%llu lines), bare bus %.1f us (%llu lines): %.2f, limit %.2f%s\n",
+  ratios.push_back(ratio);
+  std::printf("  run %d: Enter to the command on the line %.0f ms (%.1f line times); backlog %llu lines at Enter, "
+              "%llu after it\n",
+              pair, qv->enterToLineMs, qv->enterToLineMs / LineMs(baud),
+              static_cast<unsigned long long>(qv->backlogAtEnter), static_cast<unsigned long long>(qv->backlogAtEnd));
+  std::printf("         CPU a line: QV %.1f us (%llu lines), bare bus %.1f us (%llu lines): %.2f\n",
               qv->measured.CpuPerLineUs(), static_cast<unsigned long long>(qv->measured.lines), bare->CpuPerLineUs(),
-              static_cast<unsigned long long>(bare->lines), ratio, kLimitRatio, ratio <= kLimitRatio ? "" : "  TOO COSTLY");
+              static_cast<unsigned long long>(bare->lines), ratio);
   if (!qv->inOrder) std::fprintf(stderr, "a line was lost, or out of order in the status window\n");
   if (!qv->quiet) std::fprintf(stderr, "QV showed a message\n");
-  return qv->inOrder && qv->quiet && ratio <= kLimitRatio;
+  held = held && qv->inOrder && qv->quiet;
+  return true;
+}
+
+bool Report(int baud, double seconds) {
+  std::printf("unsolicited lines at %d baud, %.1f ms a line, %.0f lines a second, %.0f s\n", baud, LineMs(baud),
+              1000 / LineMs(baud), seconds);
+  // A single run's ratio swings with where the machine puts its threads; three runs by turns,
+  // and their median, do not.
+  constexpr int kRuns = 3;
+  std::vector<double> ratios;
+  bool held = true;
+  for (int run = 1; run <= kRuns; ++run)
+    if (!ReportPair(baud, seconds / kRuns, run, ratios, held)) return false;
+  std::sort(ratios.begin(), ratios.end());
+  const double median = ratios[ratios.size() / 2];
+  std::printf("  CPU a line, QV against the bare bus, the median of %d runs: %.2f, limit %.2f%s\n", kRuns, median,
+              kLimitRatio, median <= kLimitRatio ? "" : "  TOO COSTLY");
+  return held && median <= kLimitRatio;
 }
 
 }  // namespace
