@@ -2,6 +2,8 @@
 
 #include <QLabel>
 
+#include "app/CActivityPicture.h"
+
 CMyStatusBar::CMyStatusBar(QWidget* parent) : QStatusBar(parent) {
   setObjectName("statusBar");
   setSizeGripEnabled(false);
@@ -9,11 +11,9 @@ CMyStatusBar::CMyStatusBar(QWidget* parent) : QStatusBar(parent) {
   message_ = new QLabel(this);
   message_->setObjectName("pane0");
   addWidget(message_, 1);
-  activity_ = new QLabel(this);
+  activity_ = new CActivityPicture(pictures_, this);
   activity_->setObjectName("id172");
   activity_->setFixedWidth(21);
-  activity_->setAlignment(Qt::AlignCenter);
-  activity_->setPixmap(pictures_[0]);
   addPermanentWidget(activity_);
   line_ = AddPane("id16408", "XXXX", "Line number");
   model_ = AddPane("id16409", "\"KDV2xx\"", "Controller Type");
@@ -38,7 +38,7 @@ QString CMyStatusBar::Message() const { return message_->text(); }
 
 void CMyStatusBar::NextPicture() {
   pictureIndex_ = (pictureIndex_ + 1) % 4;
-  activity_->setPixmap(pictures_[pictureIndex_]);
+  activity_->Show(pictureIndex_);
 }
 
 void CMyStatusBar::SetLine(int line) { line_->setText(QString::asprintf("%i            ", line)); }

@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QStatusBar>
 
+class CActivityPicture;
 class QLabel;
 
 // The frame's status bar: the message pane, the activity picture that moves
@@ -31,7 +32,7 @@ private:
   std::array<QPixmap, 4> pictures_;
   int pictureIndex_ = 0;
   QLabel* message_;
-  QLabel* activity_;
+  CActivityPicture* activity_;
   QLabel* line_;
   QLabel* model_;
   QLabel* address_;

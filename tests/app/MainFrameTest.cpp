@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPointer>
 #include <QSpinBox>
 #include <QTest>
@@ -394,3 +395,25 @@ TEST_F(MainFrameTest, ThePortThatWasOpenIsSavedAndWithoutOneTheStartPortStays) {
 }
 
 }  // namespace
+
+// The activity picture repaints itself alone; what it shows must still follow every move.
+TEST(StatusBarActivity, ShowsThePictureItMovedTo) {
+  CMyStatusBar bar;
+  bar.resize(400, 30);
+  bar.show();
+  QWidget* activity = bar.findChild<QWidget*>("id172");
+  ASSERT_NE(activity, nullptr);
+  for (int move = 1; move <= 5; ++move) {
+    bar.NextPicture();
+    const QPixmap picture(QString(":/activity%1.xpm").arg(move % 4 + 1));
+    QImage expected(activity->size(), QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::transparent);
+    QPainter painter(&expected);
+    painter.drawPixmap((expected.width() - picture.width()) / 2, (expected.height() - picture.height()) / 2, picture);
+    painter.end();
+    QImage shown(activity->size(), QImage::Format_ARGB32_Premultiplied);
+    shown.fill(Qt::transparent);
+    activity->render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
+    EXPECT_EQ(shown, expected) << "after move " << move;
+  }
+}
