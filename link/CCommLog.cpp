@@ -22,11 +22,9 @@ bool Writable(const std::string& path) {
 }
 
 // Opening and closing the file for every line cost more than the line itself
-// when a controller talks unasked at the wire's rate.
-// So did looking its path up: it is looked up only once the file was removed or renamed.
-// A stream's buffer and flush cost more than the one write a line needs.
-// Even the look at the path and the watch cost more than the write, so the lines of one
-// millisecond share one look.
+// when a controller talks unasked at the wire's rate, and so did a stream's buffer
+// and flush. Even a look at the path and the watch cost more than the one write a
+// line needs, so the lines of one millisecond share one look.
 struct HeldFile {
   std::string path;
   platform::AppendFile file;
@@ -39,7 +37,6 @@ struct HeldFile {
     path.clear();
     lookedAt.reset();
   }
-  bool LookedAt(std::uint64_t tick) const { return file.IsOpen() && lookedAt == tick; }
   // A device (/dev/null) is held as a file is.
   bool StillThere(const std::string& wanted) {
     return file.IsOpen() && path == wanted && (!watch.Changed() || platform::PathExists(wanted));
@@ -56,6 +53,12 @@ struct HeldFile {
     }
     path = wanted;
     watch.Watch(wanted);
+    return true;
+  }
+  bool ReadyAt(std::uint64_t tick) {
+    if (file.IsOpen() && lookedAt == tick) return true;
+    if (!OpenFor(platform::CommunicationLogPath(false))) return false;
+    lookedAt = tick;
     return true;
   }
 };
@@ -78,11 +81,7 @@ bool CCommLog::Restart() {
 
 void CCommLog::Append(const std::string& text) {
   HeldFile& held = Held();
-  const std::uint64_t now = platform::Clock().TickMs();
-  if (!held.LookedAt(now)) {
-    if (!held.OpenFor(platform::CommunicationLogPath(false))) return;
-    held.lookedAt = now;
-  }
+  if (!held.ReadyAt(platform::Clock().TickMs())) return;
   // A failed write is tried on a fresh open at the next line.
   if (!held.file.Append(text)) held.Close();
 }
