@@ -11,6 +11,7 @@
 
 #include "app/CDoskeyEdit.h"
 #include "app/CFileDropTarget.h"
+#include "app/CStatusLineDelegate.h"
 #include "app/CSteadyScrollBar.h"
 #include "app/CTermEdit.h"
 #include "app/CWindowRules.h"
@@ -51,6 +52,7 @@ CStatusDlg::CStatusDlg(CControllerBus* bus, QWidget* parent) : QDialog(parent) {
   output_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   output_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   output_->setUniformItemSizes(true);
+  output_->setItemDelegate(new CStatusLineDelegate(output_));
   output_->installEventFilter(this);
   output_->hide();
   frame_ = new QTimer(this);
