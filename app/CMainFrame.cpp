@@ -437,6 +437,8 @@ void CMainFrame::PumpStep() {
   holding_ = false;
   inPumpStep_ = true;
   const std::uint64_t now = platform::Clock().TickMs();
+  const CSerialPort* polled = bus_->Port();
+  const std::uint64_t receivedBefore = polled ? polled->BytesReceived() : 0;
   bus_->PollPort();
   if (!MainWindowExists()) {
     inPumpStep_ = false;
@@ -453,6 +455,13 @@ void CMainFrame::PumpStep() {
     const CSerialPort* port = bus_->Port();
     if (const std::uint64_t waitMs = port ? port->PartLineWaitMs() : 0; waitMs > 0) {
       HoldForRestOfLine(static_cast<int>(waitMs));
+      return;
+    }
+    // A controller that talks sends its next line straight after the last: a tick more
+    // finds it, where a rest would switch the notifier on and off again, and each switch
+    // wakes the loop once more.
+    if (port && port == polled && port->BytesReceived() > receivedBefore) {
+      ArmPump();
       return;
     }
     Rest();

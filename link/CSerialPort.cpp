@@ -195,8 +195,10 @@ int CSerialPort::ReadWaiting(std::uint8_t* into, int count) {
     }
     platform::ShowMessage("Error reading port");
   }
-  if (got > 0) line_.Heard(platform::Clock().TickMs());
-  return got > 0 ? static_cast<int>(got) : 0;
+  if (got <= 0) return 0;
+  bytesReceived_ += static_cast<std::uint64_t>(got);
+  line_.Heard(platform::Clock().TickMs());
+  return static_cast<int>(got);
 }
 
 void CSerialPort::LoseLine() {
@@ -291,6 +293,7 @@ std::optional<int> CSerialPort::ReadTextNow() {
     receive_.resize(at + static_cast<std::size_t>(std::max(0L, last)));
   } while (last == static_cast<long>(kChunk));
   if (receive_.size() > before) {
+    bytesReceived_ += receive_.size() - before;
     line_.Heard(platform::Clock().TickMs());
     return TookText(before);
   }

@@ -53,6 +53,8 @@ public:
 
   // Bytes written since construction; lets a test wait for them on the far side.
   std::uint64_t BytesSent() const { return bytesSent_; }
+  // Bytes read since construction, an LF owed to a line before among them.
+  std::uint64_t BytesReceived() const { return bytesReceived_; }
   // When the last poll read part of a line, the rest follows at the wire's rate:
   // how long until a few more characters can have come. 0 otherwise.
   std::uint64_t PartLineWaitMs() const;
@@ -105,4 +107,5 @@ private:
   bool linesEndCrLf_ = false;
   std::uint64_t blockCannotBeginBefore_ = 0;  // on the clock, for the block awaited now
   std::uint64_t bytesSent_ = 0;
+  std::uint64_t bytesReceived_ = 0;
 };

@@ -379,7 +379,10 @@ TEST_F(MainFrameTest, UnaskedOutputIsReadInPiecesAndWorkCutsTheWaitShort) {
   h.line.Inject("00001\r");
   step();
   EXPECT_EQ(output, "P=000001\r\n");
-  EXPECT_TRUE(h.frame->IsPumpResting()) << "a whole line leaves nothing to wait for";
+  EXPECT_FALSE(h.frame->IsPumpResting()) << "a talking controller's next line may follow at once";
+  EXPECT_EQ(h.frame->PumpTimer()->interval(), 1);
+  step();
+  EXPECT_TRUE(h.frame->IsPumpResting()) << "a tick that finds nothing leaves nothing to wait for";
 
   h.line.Inject("P=0");
   step();
