@@ -3,10 +3,11 @@
 // showing every line and the online editor open; "PR" typed there must leave soon after
 // Enter, and QV must not fall behind the wire. Printed per rate: the delay from Enter to the
 // command on the line (the log's time of its Send), the backlog (lines said but not yet in
-// the status window), and the CPU per line of QV's thread beside that of the bare bus in the
-// same run: the bus, its port and its log on the same 1 ms tick, handing each line to an idle
-// requester that counts it. Fails when a line is lost or out of order, a message comes up, or
-// QV costs more than twice the bare bus a line.
+// the status window), and the CPU per line of QV's thread beside that of the bare bus: the
+// bus, its port and its log on the same 1 ms tick, handing each line to an idle requester
+// that counts it. The two take turns in short rounds, each with a controller of its own that
+// talks only in its rounds, so that both see the same machine. Fails when a line is lost or
+// out of order, a message comes up, or QV costs more than twice the bare bus a line.
 //
 //   bench_unasked_lines [seconds (5)]
 #include <algorithm>
@@ -101,7 +102,6 @@ std::optional<long> SentAtMs(const std::string& command) {
 }
 
 struct QvRun {
-  Measured measured;
   double enterToLineMs = -1;
   std::uint64_t backlogAtEnter = 0;
   std::uint64_t backlogAtEnd = 0;
@@ -118,54 +118,80 @@ void Type(QWidget* into, const std::string& text) {
   QCoreApplication::postEvent(into, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r"));
 }
 
-std::optional<QvRun> RunQv(int baud, double seconds) {
-  bench::PacedFrame qv(baud);
-  sim::SimKdv2x kdv("KDV20P", kAddress);
-  qv.Attach(kdv);
-  if (!qv.Connect(kAddress)) return std::nullopt;
-  CMainFrame& frame = qv.Frame();
-  if (baud != bench::PacedFrame::kBaud) {
-    qv.Locked([&] { kdv.SetBaud(baud); });
-    if (!frame.Bus()->ChangePortSettings(0, baud, 0, 1, 8)) return std::nullopt;
+constexpr double kRoundSeconds = 0.5;
+constexpr int kLeadInMs = 100;
+constexpr int kDrainMs = 1000;
+
+// QV's frame with a controller of its own, talking in QV's rounds only.
+class QvSide {
+public:
+  explicit QvSide(int baud) : qv_(baud), baud_(baud) { qv_.Attach(kdv_); }
+
+  bool Connect() {
+    if (!qv_.Connect(kAddress)) return false;
+    CMainFrame& frame = qv_.Frame();
+    if (baud_ != bench::PacedFrame::kBaud) {
+      qv_.Locked([&] { kdv_.SetBaud(baud_); });
+      if (!frame.Bus()->ChangePortSettings(0, baud_, 0, 1, 8)) return false;
+    }
+    QObject::connect(&frame, &CMainFrame::controllerOutput, [this](const QString& text) { shown_.Take(text.toStdString()); });
+    frame.ToggleOnlineEditor();
+    qv_.RunFor(300);
+    qv_.Locked([&] {
+      kdv_.TalkUnasked(0);
+      kdv_.PauseUnasked();
+    });
+    return true;
   }
-  LineCounter shown;
-  QObject::connect(&frame, &CMainFrame::controllerOutput, [&](const QString& text) { shown.Take(text.toStdString()); });
-  frame.ToggleOnlineEditor();
-  qv.RunFor(300);
-  qv.Locked([&] { kdv.TalkUnasked(0); });
-  const auto said = [&] {
+
+  // The controller talks through a lead-in and the measured seconds, and QV takes all it said.
+  Measured Round(double seconds) {
+    qv_.Locked([&] { kdv_.ResumeUnasked(0); });
+    qv_.RunFor(kLeadInMs);
+    const std::uint64_t before = shown_.Count();
+    const double cpuBefore = bench::ThreadCpuSeconds();
+    qv_.RunFor(static_cast<int>(seconds * 1000));
+    const Measured measured{shown_.Count() - before, bench::ThreadCpuSeconds() - cpuBefore};
+    qv_.Locked([&] { kdv_.PauseUnasked(); });
+    qv_.RunUntil([&] { return shown_.Count() >= kdv_.UnaskedSaid(); }, kDrainMs);
+    return measured;
+  }
+
+  // "PR" typed in the online editor while the controller talks.
+  QvRun TypeAmidTalk() {
+    CMainFrame& frame = qv_.Frame();
+    qv_.Locked([&] { kdv_.ResumeUnasked(0); });
+    qv_.RunFor(1000);
+    QvRun run;
+    run.backlogAtEnter = Said() - shown_.Count();
+    const long enterAt = NowOfDayMs();
+    Type(frame.OnlineEditor()->Terminal(), "PR");
+    const std::uint64_t sentBefore = frame.Bus()->Port()->BytesSent();
+    qv_.RunUntil([&] { return frame.Bus()->Port()->BytesSent() > sentBefore; }, 30000);
+    qv_.RunFor(500);
+    if (const std::optional<long> sentAt = SentAtMs("PR\r")) run.enterToLineMs = static_cast<double>(*sentAt - enterAt);
+    run.backlogAtEnd = Said() - shown_.Count();
+    qv_.Locked([&] { kdv_.PauseUnasked(); });
+    qv_.RunFor(500);
+    LineCounter answered;
+    answered.Take(frame.OnlineEditor()->Terminal()->toPlainText().toStdString());
+    run.inOrder = shown_.Count() > 0 && EveryLineArrived(shown_, answered, Said());
+    run.quiet = qv_.Messages().empty();
+    return run;
+  }
+
+private:
+  std::uint64_t Said() {
     std::uint64_t n = 0;
-    qv.Locked([&] { n = kdv.UnaskedSaid(); });
+    qv_.Locked([&] { n = kdv_.UnaskedSaid(); });
     return n;
-  };
-  qv.RunFor(1000);
+  }
 
-  QvRun run;
-  const std::uint64_t shownBefore = shown.Count();
-  const double cpuBefore = bench::ThreadCpuSeconds();
-  qv.RunFor(static_cast<int>(seconds * 1000));
-  run.measured = {shown.Count() - shownBefore, bench::ThreadCpuSeconds() - cpuBefore};
-
-  run.backlogAtEnter = said() - shown.Count();
-  const long enterAt = NowOfDayMs();
-  Type(frame.OnlineEditor()->Terminal(), "PR");
-  const std::uint64_t sentBefore = frame.Bus()->Port()->BytesSent();
-  qv.RunUntil([&] { return frame.Bus()->Port()->BytesSent() > sentBefore; }, 30000);
-  qv.RunFor(500);
-  if (const std::optional<long> sentAt = SentAtMs("PR\r")) run.enterToLineMs = static_cast<double>(*sentAt - enterAt);
-  run.backlogAtEnd = said() - shown.Count();
-  std::uint64_t saidInAll = 0;
-  qv.Locked([&] {
-    saidInAll = kdv.UnaskedSaid();
-    kdv.TalkUnasked(-1);
-  });
-  qv.RunFor(500);
-  LineCounter answered;
-  answered.Take(frame.OnlineEditor()->Terminal()->toPlainText().toStdString());
-  run.inOrder = shown.Count() > 0 && EveryLineArrived(shown, answered, saidInAll);
-  run.quiet = qv.Messages().empty();
-  return run;
-}
+  sim::SimKdv2x kdv_{"KDV20P", kAddress};
+  bench::PacedFrame qv_;
+  int baud_;
+  LineCounter shown_;
+};
 
 // The bare bus's idle: counts the lines it gets.
 class CountingIdle : public CRequester {
@@ -181,61 +207,91 @@ public:
   LineCounter counter;
 };
 
-std::optional<Measured> RunBareBus(int baud, double seconds) {
-  sim::SimKdv2x kdv("KDV20P", kAddress);
-  bench::BareBus bare(baud);
-  CountingIdle idle;
-  if (!bare.Connect(kdv, kAddress, &idle)) return std::nullopt;
-  if (baud != bench::PacedFrame::kBaud) {
-    bare.Locked([&] { kdv.SetBaud(baud); });
-    if (!bare.Bus().ChangePortSettings(0, baud, 0, 1, 8)) return std::nullopt;
-  }
-  bare.Locked([&] { kdv.TalkUnasked(0); });
-  bare.TickFor(1.0);
-  const std::uint64_t before = idle.counter.Count();
-  const double cpuBefore = bench::ThreadCpuSeconds();
-  bare.TickFor(seconds);
-  return Measured{idle.counter.Count() - before, bench::ThreadCpuSeconds() - cpuBefore};
-}
+// The bare bus with a controller of its own, talking in the bus's rounds only.
+class BareSide {
+public:
+  explicit BareSide(int baud) : bare_(baud), baud_(baud) {}
 
-// One run of QV and one of the bare bus, side by side; false when either measured nothing.
-bool ReportPair(int baud, double seconds, int pair, std::vector<double>& ratios, bool& held) {
-  const std::optional<QvRun> qv = RunQv(baud, seconds);
-  const std::optional<Measured> bare = RunBareBus(baud, seconds);
-  if (!qv || !bare || qv->measured.lines == 0 || bare->lines == 0) {
-    std::fprintf(stderr, "the simulated KDV2x was not found or nothing was measured\n");
-    return false;
+  bool Connect() {
+    if (!bare_.Connect(kdv_, kAddress, &idle_)) return false;
+    if (baud_ != bench::PacedFrame::kBaud) {
+      bare_.Locked([&] { kdv_.SetBaud(baud_); });
+      if (!bare_.Bus().ChangePortSettings(0, baud_, 0, 1, 8)) return false;
+    }
+    bare_.Locked([&] {
+      kdv_.TalkUnasked(0);
+      kdv_.PauseUnasked();
+    });
+    return true;
   }
-  const double ratio = qv->measured.CpuPerLineUs() / bare->CpuPerLineUs();
-  ratios.push_back(ratio);
-  std::printf("  run %d: Enter to the command on the line %.0f ms (%.1f line times); backlog %llu lines at Enter, "
-              "%llu after it\n",
-              pair, qv->enterToLineMs, qv->enterToLineMs / LineMs(baud),
-              static_cast<unsigned long long>(qv->backlogAtEnter), static_cast<unsigned long long>(qv->backlogAtEnd));
-  std::printf("         CPU a line: QV %.1f us (%llu lines), bare bus %.1f us (%llu lines): %.2f\n",
-              qv->measured.CpuPerLineUs(), static_cast<unsigned long long>(qv->measured.lines), bare->CpuPerLineUs(),
-              static_cast<unsigned long long>(bare->lines), ratio);
-  if (!qv->inOrder) std::fprintf(stderr, "a line was lost, or out of order in the status window\n");
-  if (!qv->quiet) std::fprintf(stderr, "QV showed a message\n");
-  held = held && qv->inOrder && qv->quiet;
-  return true;
+
+  Measured Round(double seconds) {
+    bare_.Locked([&] { kdv_.ResumeUnasked(0); });
+    bare_.TickFor(kLeadInMs / 1000.0);
+    const std::uint64_t before = idle_.counter.Count();
+    const double cpuBefore = bench::ThreadCpuSeconds();
+    bare_.TickFor(seconds);
+    const Measured measured{idle_.counter.Count() - before, bench::ThreadCpuSeconds() - cpuBefore};
+    std::uint64_t said = 0;
+    bare_.Locked([&] {
+      kdv_.PauseUnasked();
+      said = kdv_.UnaskedSaid();
+    });
+    for (int ms = 0; ms < kDrainMs && idle_.counter.Count() < said; ++ms) bench::BareBus::Tick(bare_.Bus());
+    return measured;
+  }
+
+private:
+  sim::SimKdv2x kdv_{"KDV20P", kAddress};
+  bench::BareBus bare_;
+  int baud_;
+  CountingIdle idle_;
+};
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
 }
 
 bool Report(int baud, double seconds) {
-  std::printf("unsolicited lines at %d baud, %.1f ms a line, %.0f lines a second, %.0f s\n", baud, LineMs(baud),
+  std::printf("unsolicited lines at %d baud, %.1f ms a line, %.0f lines a second, %.1f s each\n", baud, LineMs(baud),
               1000 / LineMs(baud), seconds);
-  // A single run's ratio swings with where the machine puts its threads; three runs by turns,
-  // and their median, do not.
-  constexpr int kRuns = 3;
+  // Each side points COM1 at its own line as it is made: QV's port is open before the bare bus's line exists.
+  QvSide qv(baud);
+  const bool qvFound = qv.Connect();
+  BareSide bare(baud);
+  if (!qvFound || !bare.Connect()) {
+    std::fprintf(stderr, "the simulated KDV2x was not found\n");
+    return false;
+  }
+  const int rounds = std::max(2, static_cast<int>(seconds / kRoundSeconds + 0.5));
+  Measured qvAll, bareAll;
   std::vector<double> ratios;
-  bool held = true;
-  for (int run = 1; run <= kRuns; ++run)
-    if (!ReportPair(baud, seconds / kRuns, run, ratios, held)) return false;
-  std::sort(ratios.begin(), ratios.end());
-  const double median = ratios[ratios.size() / 2];
-  std::printf("  CPU a line, QV against the bare bus, the median of %d runs: %.2f, limit %.2f%s\n", kRuns, median,
-              kLimitRatio, median <= kLimitRatio ? "" : "  TOO COSTLY");
-  return held && median <= kLimitRatio;
+  for (int round = 0; round < rounds; ++round) {
+    const Measured q = qv.Round(kRoundSeconds);
+    const Measured b = bare.Round(kRoundSeconds);
+    if (q.lines == 0 || b.lines == 0) {
+      std::fprintf(stderr, "a round measured no line\n");
+      return false;
+    }
+    qvAll = {qvAll.lines + q.lines, qvAll.cpu + q.cpu};
+    bareAll = {bareAll.lines + b.lines, bareAll.cpu + b.cpu};
+    ratios.push_back(q.CpuPerLineUs() / b.CpuPerLineUs());
+  }
+  const QvRun typed = qv.TypeAmidTalk();
+  std::printf("  Enter to the command on the line %.0f ms (%.1f line times); backlog %llu lines at Enter, %llu after it\n",
+              typed.enterToLineMs, typed.enterToLineMs / LineMs(baud),
+              static_cast<unsigned long long>(typed.backlogAtEnter), static_cast<unsigned long long>(typed.backlogAtEnd));
+  std::printf("  CPU a line over %d rounds by turns: QV %.1f us (%llu lines), bare bus %.1f us (%llu lines): %.2f\n",
+              rounds, qvAll.CpuPerLineUs(), static_cast<unsigned long long>(qvAll.lines), bareAll.CpuPerLineUs(),
+              static_cast<unsigned long long>(bareAll.lines), qvAll.CpuPerLineUs() / bareAll.CpuPerLineUs());
+  const double median = Median(ratios);
+  std::printf("  rounds from %.2f to %.2f; their median %.2f, limit %.2f%s\n", *std::min_element(ratios.begin(), ratios.end()),
+              *std::max_element(ratios.begin(), ratios.end()), median, kLimitRatio,
+              median <= kLimitRatio ? "" : "  TOO COSTLY");
+  if (!typed.inOrder) std::fprintf(stderr, "a line was lost, or out of order in the status window\n");
+  if (!typed.quiet) std::fprintf(stderr, "QV showed a message\n");
+  return typed.inOrder && typed.quiet && median <= kLimitRatio;
 }
 
 }  // namespace

@@ -112,6 +112,13 @@ void SimController::TalkUnasked(double linesPerSecond) {
   unaskedRate_ = linesPerSecond;
   unaskedFrom_ = platform::Clock().TickMs();
   unaskedSaid_ = 0;
+  unaskedBefore_ = 0;
+}
+
+void SimController::ResumeUnasked(double linesPerSecond) {
+  unaskedRate_ = linesPerSecond;
+  unaskedFrom_ = platform::Clock().TickMs();
+  unaskedBefore_ = unaskedSaid_;
 }
 
 std::string SimController::UnaskedLine(std::uint64_t number) {
@@ -130,7 +137,8 @@ std::vector<SimController::Transmission> SimController::TakeSaid() {
   ChatterDue();
   if (unaskedRate_ >= 0) {
     const double rate = unaskedRate_ > 0 ? unaskedRate_ : baud_ / 100.0;
-    const auto due = static_cast<std::uint64_t>(static_cast<double>(platform::Clock().TickMs() - unaskedFrom_) * rate / 1000.0);
+    const auto due = unaskedBefore_ + static_cast<std::uint64_t>(
+                                          static_cast<double>(platform::Clock().TickMs() - unaskedFrom_) * rate / 1000.0);
     std::vector<std::string> lines;
     while (unaskedSaid_ < due) lines.push_back(UnaskedLine(++unaskedSaid_));
     if (!lines.empty()) Say(lines);

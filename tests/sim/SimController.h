@@ -87,6 +87,9 @@ public:
   // platform::Clock(); 0 as many as its baud carries (ten bytes a line, ten bits a byte);
   // below 0 it stops.
   void TalkUnasked(double linesPerSecond);
+  // Stops, or goes on at linesPerSecond from the number it stopped at.
+  void PauseUnasked() { unaskedRate_ = -1; }
+  void ResumeUnasked(double linesPerSecond);
   // The unasked lines said so far.
   std::uint64_t UnaskedSaid() const { return unaskedSaid_; }
   static std::string UnaskedLine(std::uint64_t number);
@@ -170,6 +173,7 @@ private:
   double unaskedRate_ = -1;  // below 0: silent unless asked
   std::uint64_t unaskedFrom_ = 0;
   std::uint64_t unaskedSaid_ = 0;
+  std::uint64_t unaskedBefore_ = 0;  // said before the latest start
   bool keepLines_ = false;
   std::vector<std::string> linesSent_;
 };
