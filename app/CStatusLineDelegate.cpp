@@ -1,6 +1,7 @@
 #include "app/CStatusLineDelegate.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -12,9 +13,10 @@
 namespace {
 
 // Styles that draw a row that is not selected, current, hovered or edited as its text alone.
+// The class itself, not one derived from it: a proxy or a style sheet may draw rows otherwise.
 bool DrawsPlainRowsAsText(const QStyle& style) {
-  const QString name = style.name();
-  return name.compare("fusion", Qt::CaseInsensitive) == 0 || name.compare("windows", Qt::CaseInsensitive) == 0;
+  const char* name = style.metaObject()->className();
+  return std::strcmp(name, "QFusionStyle") == 0 || std::strcmp(name, "QWindowsStyle") == 0;
 }
 
 const QStyle& StyleOf(const QStyleOptionViewItem& option) {

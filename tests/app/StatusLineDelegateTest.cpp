@@ -53,16 +53,20 @@ protected:
   QListWidget* list = nullptr;
 };
 
+// A style sheet draws rows its own way, so its rows are left to it.
 TEST_F(StatusLineDelegateTest, RowsLookAsTheStyleDrawsThem) {
-  for (const int scrolled : {0, 150}) {
-    list->horizontalScrollBar()->setValue(scrolled);
-    const QImage drawn = Rows(*list);
-    QAbstractItemDelegate* ours = list->itemDelegate();
-    QStyledItemDelegate styled;
-    list->setItemDelegate(&styled);
-    const QImage expected = Rows(*list);
-    list->setItemDelegate(ours);
-    EXPECT_EQ(DifferingPixels(drawn, expected), 0) << "scrolled by " << scrolled;
+  for (const char* sheet : {"", "QListView::item { color: red; padding-left: 3px; }"}) {
+    list->setStyleSheet(sheet);
+    for (const int scrolled : {0, 150}) {
+      list->horizontalScrollBar()->setValue(scrolled);
+      const QImage drawn = Rows(*list);
+      QAbstractItemDelegate* ours = list->itemDelegate();
+      QStyledItemDelegate styled;
+      list->setItemDelegate(&styled);
+      const QImage expected = Rows(*list);
+      list->setItemDelegate(ours);
+      EXPECT_EQ(DifferingPixels(drawn, expected), 0) << "scrolled by " << scrolled << ", sheet " << sheet;
+    }
   }
 }
 
