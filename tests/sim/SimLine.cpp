@@ -36,7 +36,10 @@ termios SlaveSettings(int slave) {
 
 SimLine::SimLine() { OpenPty(); }
 
-SimLine::~SimLine() { ClosePty(); }
+SimLine::~SimLine() {
+  ClosePty();
+  ReleaseGoneNumber();
+}
 
 void SimLine::OpenPty() {
   char name[256] = {};
@@ -61,6 +64,8 @@ void SimLine::ClosePty() {
 void SimLine::Hangup() {
   if (master_ < 0) return;
   ReadFromQv();
+  // A slave end held open keeps the number; the path goes with the master all the same.
+  if (goneNumber_ < 0) goneNumber_ = ::dup(slave_);
   ClosePty();
   input_.clear();
   output_.clear();
@@ -73,7 +78,13 @@ void SimLine::Hangup() {
 void SimLine::Replug() {
   ClosePty();
   OpenPty();
+  ReleaseGoneNumber();
   before_ = Settings{LineFormat::k8N1, 9600};
+}
+
+void SimLine::ReleaseGoneNumber() {
+  if (goneNumber_ >= 0) ::close(goneNumber_);
+  goneNumber_ = -1;
 }
 
 void SimLine::Attach(SimController& controller) { controllers_.push_back(&controller); }

@@ -103,6 +103,7 @@ private:
 
   void OpenPty();
   void ClosePty();
+  void ReleaseGoneNumber();
   void ReadFromQv();
   Settings Qv() const;
   std::optional<Settings> SentIn(const SimController& controller) const;
@@ -132,6 +133,9 @@ private:
 
   int master_ = -1;
   int slave_ = -1;  // held open so the pty outlives QV closing its port
+  // After a hangup, the gone pty's number, kept until the line is back: tests run side by side,
+  // and a port opening the gone path must not find another process's line there.
+  int goneNumber_ = -1;
   std::string slavePath_;
   std::string input_;
   Settings before_{LineFormat::k8N1, 9600};  // QV's settings at the end of the last Service

@@ -111,6 +111,22 @@ TEST_F(SimTestLine, SlaveSurvivesCloseAndReopen) {
   EXPECT_EQ(port.Reply(line), "PROGSTAT=0\r");
 }
 
+// Tests run side by side: a port that opens a gone line's path again must not find a
+// pseudo-terminal another line took in the meantime.
+TEST_F(SimTestLine, AGoneLinesPathLeadsNowhereUntilItIsBack) {
+  const std::string gone = line.SlavePath();
+  port.Close();
+  line.Hangup();
+  SimLine other;
+  EXPECT_NE(other.SlavePath(), gone) << "its number is kept from other lines";
+  port.Open(gone);
+  EXPECT_FALSE(port.IsOpen());
+  line.Replug();
+  EXPECT_NE(line.SlavePath(), gone);
+  port.Open(line.SlavePath());
+  EXPECT_TRUE(port.IsOpen());
+}
+
 TEST_F(SimTestLine, FormatMismatchGarblesTheWayAWireDoes) {
   single.SetFormat(LineFormat::k7O1);
   single.Reply("", {"MO=2"});
