@@ -196,9 +196,13 @@ int CSerialPort::ReadWaiting(std::uint8_t* into, int count) {
     platform::ShowMessage("Error reading port");
   }
   if (got <= 0) return 0;
-  bytesReceived_ += static_cast<std::uint64_t>(got);
-  line_.Heard(platform::Clock().TickMs());
+  CountReceived(static_cast<std::size_t>(got));
   return static_cast<int>(got);
+}
+
+void CSerialPort::CountReceived(std::size_t bytes) {
+  bytesReceived_ += bytes;
+  line_.Heard(platform::Clock().TickMs());
 }
 
 void CSerialPort::LoseLine() {
@@ -293,8 +297,7 @@ std::optional<int> CSerialPort::ReadTextNow() {
     receive_.resize(at + static_cast<std::size_t>(std::max(0L, last)));
   } while (last == static_cast<long>(kChunk));
   if (receive_.size() > before) {
-    bytesReceived_ += receive_.size() - before;
-    line_.Heard(platform::Clock().TickMs());
+    CountReceived(receive_.size() - before);
     return TookText(before);
   }
   if (last >= 0 || device_.Waiting() <= 0) return std::nullopt;

@@ -61,6 +61,8 @@ public:
 
 private:
   int ReadWaiting(std::uint8_t* into, int count);
+  // Every read that brought bytes: counted, and the line told it was heard.
+  void CountReceived(std::size_t bytes);
   // Closes the port whose device went away and says so, once: a closed port is not polled.
   void LoseLine();
   void NothingWaiting();
