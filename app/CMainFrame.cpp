@@ -452,16 +452,13 @@ void CMainFrame::PumpStep() {
   // The idle machine is always registered and ticks; the terminals' operations
   // only tick while they hold output back.
   if (bus_->IsQuiet() && machines_->TickingCount() <= 1) {
+    // A controller that talks goes on at the wire's rate, the rest of a line or the next
+    // line straight after the last: a look once a few more characters can have come finds
+    // them, where each tick would find a piece. A rest would switch the notifier on and off
+    // again, and each switch wakes the loop once more.
     const CSerialPort* port = bus_->Port();
-    if (const std::uint64_t waitMs = port ? port->PartLineWaitMs() : 0; waitMs > 0) {
-      HoldForRestOfLine(static_cast<int>(waitMs));
-      return;
-    }
-    // A controller that talks sends its next line straight after the last: a tick more
-    // finds it, where a rest would switch the notifier on and off again, and each switch
-    // wakes the loop once more.
     if (port && port == polled && port->BytesReceived() > receivedBefore) {
-      ArmPump();
+      HoldForMoreOutput(static_cast<int>(port->FewCharactersMs()));
       return;
     }
     Rest();
@@ -470,9 +467,9 @@ void CMainFrame::PumpStep() {
   ArmPump();
 }
 
-void CMainFrame::HoldForRestOfLine(int ms) {
-  // Nobody waits for output that comes unasked: its line is read in a few
-  // pieces rather than a wake a byte.
+void CMainFrame::HoldForMoreOutput(int ms) {
+  // Nobody waits for output that comes unasked: it is read in a few pieces
+  // a line rather than a wake a byte.
   if (portNotifier_) portNotifier_->setEnabled(false);
   resting_ = false;
   holding_ = true;

@@ -193,7 +193,7 @@ private:
   void StartChecksums();
   void ArmPump();
   void Rest();
-  void HoldForRestOfLine(int ms);
+  void HoldForMoreOutput(int ms);
   void OnPortReadable();
   void WatchLineInStep();
   void OnAnimationTick();

@@ -219,7 +219,6 @@ bool CSerialPort::CheckLine() {
 }
 
 void CSerialPort::Poll() {
-  partLineGrew_ = false;
   if (!device_.IsOpen()) return;
   if (line_.IsReceivingBlock()) {
     int waiting = device_.Waiting();
@@ -281,7 +280,6 @@ void CSerialPort::PollText() {
     return;
   }
   HandOnLines();
-  partLineGrew_ = *got > 0 && receive_.size() > receiveHead_;
 }
 
 // Read without asking first how much waits, which most polls that asked found to be some:
@@ -376,11 +374,12 @@ void CSerialPort::HandOn(std::string line, bool beganEarlier) {
   sink_->OnLine(line);
 }
 
-std::uint64_t CSerialPort::PartLineWaitMs() const {
-  if (!partLineGrew_ || !open_) return 0;
-  constexpr std::uint64_t kCharacters = 8;
-  const int baud = current_.baud > 0 ? current_.baud : 9600;
-  return std::max<std::uint64_t>(1, kCharacters * 10 * 1000 / static_cast<std::uint64_t>(baud));
+std::uint64_t CSerialPort::FewCharactersMs() const {
+  if (!open_) return 0;
+  constexpr std::uint64_t kBits = 8 * 10;
+  const auto baud = static_cast<std::uint64_t>(current_.baud > 0 ? current_.baud : 9600);
+  // Rounded up: a wait cut short finds the characters still coming.
+  return (kBits * 1000 + baud - 1) / baud;
 }
 
 void CSerialPort::HandOnLines() {

@@ -55,9 +55,9 @@ public:
   std::uint64_t BytesSent() const { return bytesSent_; }
   // Bytes read since construction, an LF owed to a line before among them.
   std::uint64_t BytesReceived() const { return bytesReceived_; }
-  // When the last poll read part of a line, the rest follows at the wire's rate:
-  // how long until a few more characters can have come. 0 otherwise.
-  std::uint64_t PartLineWaitMs() const;
+  // Output that comes unasked follows at the wire's rate: how long until a few more
+  // characters can have come, whole milliseconds. 0 when the port is closed.
+  std::uint64_t FewCharactersMs() const;
 
 private:
   int ReadWaiting(std::uint8_t* into, int count);
@@ -101,7 +101,6 @@ private:
   platform::LineSettings lastGood_;
   CLineState line_;
   bool logging_ = false;
-  bool partLineGrew_ = false;  // the last poll read bytes and left part of a line
   std::uint64_t textHeardAt_ = 0;  // when bytes last came into receive_
   // The line handed on last ended at a CR that was the last byte read: an LF next is its end.
   bool lfOwedToCr_ = false;

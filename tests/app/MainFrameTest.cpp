@@ -372,7 +372,7 @@ TEST_F(MainFrameTest, UnaskedOutputIsReadInPiecesAndWorkCutsTheWaitShort) {
   step();
   EXPECT_FALSE(h.frame->IsPumpResting()) << "the rest of the line is read in one go";
   EXPECT_TRUE(h.frame->PumpTimer()->isActive());
-  EXPECT_EQ(h.frame->PumpTimer()->interval(), 8) << "eight characters at 9600 baud";
+  EXPECT_EQ(h.frame->PumpTimer()->interval(), 9) << "eight characters at 9600 baud, rounded up";
   h.frame->WakePump();
   EXPECT_EQ(h.frame->PumpTimer()->interval(), 0) << "a command does not wait for the line";
 
@@ -380,7 +380,7 @@ TEST_F(MainFrameTest, UnaskedOutputIsReadInPiecesAndWorkCutsTheWaitShort) {
   step();
   EXPECT_EQ(output, "P=000001\r\n");
   EXPECT_FALSE(h.frame->IsPumpResting()) << "a talking controller's next line may follow at once";
-  EXPECT_EQ(h.frame->PumpTimer()->interval(), 1);
+  EXPECT_EQ(h.frame->PumpTimer()->interval(), 9) << "and is looked for as its start can have come";
   step();
   EXPECT_TRUE(h.frame->IsPumpResting()) << "a tick that finds nothing leaves nothing to wait for";
 

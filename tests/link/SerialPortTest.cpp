@@ -76,29 +76,17 @@ TEST_F(SerialPortTest, LinesAreSplitAtTheEndSignAcrossPolls) {
   }
 }
 
-struct PartLineCase {
-  const char* name;
-  int baud;
-  std::vector<std::string> polls;
-  std::uint64_t waitMs;
-};
-
-// Unasked output is read in a few pieces a line instead of a wake a byte.
-TEST_F(SerialPortTest, APartLineIsReadAgainOnceAFewMoreCharactersCanHaveCome) {
-  const PartLineCase cases[] = {
-      {"part of a line", 9600, {"P=0"}, 8},
-      {"part of a line at 38400 baud", 38400, {"P=0"}, 2},
-      {"a whole line", 9600, {"P=000001\r"}, 0},
-      {"a line and the start of the next", 9600, {"P=000001\rP=0"}, 8},
-      {"the part completed", 9600, {"P=0", "00001\r"}, 0},
-      {"nothing more came", 9600, {"P=0", ""}, 0},
-  };
-  for (const PartLineCase& c : cases) {
+// Unasked output is read in a few pieces a line instead of a wake a byte; a wait cut to
+// whole milliseconds below the characters' time would find them still coming.
+TEST_F(SerialPortTest, AFewCharactersTakeTheirTimeAtTheLinesRate) {
+  const struct {
+    int baud;
+    std::uint64_t ms;
+  } cases[] = {{9600, 9}, {19200, 5}, {38400, 3}, {115200, 1}};
+  for (const auto& c : cases) {
     port = std::make_unique<CSerialPort>(&sink, 1, c.baud);
-    ASSERT_TRUE(port->IsOpen()) << c.name;
-    port->Send("VE\r", "\r", 0);
-    for (const std::string& bytes : c.polls) Receive(bytes);
-    EXPECT_EQ(port->PartLineWaitMs(), c.waitMs) << c.name;
+    ASSERT_TRUE(port->IsOpen()) << c.baud;
+    EXPECT_EQ(port->FewCharactersMs(), c.ms) << c.baud << " baud";
     port.reset();
     line.Service();
   }
@@ -261,6 +249,7 @@ TEST_F(SerialPortTest, MissingDeviceFailsWithItsLogLine) {
   port = std::make_unique<CSerialPort>(&sink, 1);
   EXPECT_FALSE(port->IsOpen());
   EXPECT_NE(log.Read().find("09:05:07.000 Open Port FAILED...\r\n"), std::string::npos);
+  EXPECT_EQ(port->FewCharactersMs(), 0u) << "nothing comes on a port that is not open";
 }
 
 TEST_F(SerialPortTest, LogLinesAreWrittenByteForByte) {
