@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QObject>
+#include <QString>
 
 #include "app/CMainFrame.h"
 #include "app/COnlineEditor.h"
@@ -46,19 +47,32 @@ constexpr int kLineBytes = 10;  // "P=000123" and its CR
 
 double LineMs(int baud) { return kLineBytes * 10 * 1000.0 / baud; }
 
-// The unasked lines as they reach one place, in the order they came.
+// The unasked lines as they reach one place, in the order they came. What comes is kept as it
+// stands and read only when asked, so that the rounds do not count the counting.
 class LineCounter {
 public:
-  void Take(const std::string& text) {
+  void Keep(QString text) { keptTexts_.push_back(std::move(text)); }
+  void Keep(std::string line) { keptLines_.push_back(std::move(line)); }
+  void Take(const std::string& text) { Read(text); }
+  std::uint64_t Count() const { return Numbers().size(); }
+  bool InOrder() const { return std::adjacent_find(Numbers().begin(), Numbers().end(), std::greater_equal<>()) == Numbers().end(); }
+  const std::vector<std::uint64_t>& Numbers() const {
+    for (const QString& text : keptTexts_) Read(text.toStdString());
+    for (const std::string& line : keptLines_) Read(line);
+    keptTexts_.clear();
+    keptLines_.clear();
+    return numbers_;
+  }
+
+private:
+  void Read(const std::string& text) const {
     for (std::size_t at = text.find("P="); at != std::string::npos; at = text.find("P=", at + 2))
       numbers_.push_back(std::strtoull(text.c_str() + at + 2, nullptr, 10));
   }
-  std::uint64_t Count() const { return numbers_.size(); }
-  bool InOrder() const { return std::adjacent_find(numbers_.begin(), numbers_.end(), std::greater_equal<>()) == numbers_.end(); }
-  const std::vector<std::uint64_t>& Numbers() const { return numbers_; }
 
-private:
-  std::vector<std::uint64_t> numbers_;
+  mutable std::vector<QString> keptTexts_;
+  mutable std::vector<std::string> keptLines_;
+  mutable std::vector<std::uint64_t> numbers_;
 };
 
 // Every line said reached the status window, in order, but for one the terminal
@@ -134,7 +148,7 @@ public:
       qv_.Locked([&] { kdv_.SetBaud(baud_); });
       if (!frame.Bus()->ChangePortSettings(0, baud_, 0, 1, 8)) return false;
     }
-    QObject::connect(&frame, &CMainFrame::controllerOutput, [this](const QString& text) { shown_.Take(text.toStdString()); });
+    QObject::connect(&frame, &CMainFrame::controllerOutput, [this](const QString& text) { shown_.Keep(text); });
     frame.ToggleOnlineEditor();
     qv_.RunFor(300);
     qv_.Locked([&] {
@@ -151,7 +165,8 @@ public:
     const std::uint64_t before = shown_.Count();
     const double cpuBefore = bench::ThreadCpuSeconds();
     qv_.RunFor(static_cast<int>(seconds * 1000));
-    const Measured measured{shown_.Count() - before, bench::ThreadCpuSeconds() - cpuBefore};
+    const double cpu = bench::ThreadCpuSeconds() - cpuBefore;
+    const Measured measured{shown_.Count() - before, cpu};
     qv_.Locked([&] { kdv_.PauseUnasked(); });
     qv_.RunUntil([&] { return shown_.Count() >= kdv_.UnaskedSaid(); }, kDrainMs);
     return measured;
@@ -197,7 +212,7 @@ private:
 class CountingIdle : public CRequester {
 public:
   void OnReceiveProgress(unsigned) override {}
-  void OnAnswer(const std::string& line, const std::string&) override { counter.Take(line); }
+  void OnAnswer(const std::string& line, const std::string&) override { counter.Keep(line); }
   bool OnPartAnswer(const std::string&) override { return false; }
   void OnTimeout(const std::string&) override {}
   void OnBinaryData(std::vector<std::uint8_t>) override {}
@@ -231,7 +246,8 @@ public:
     const std::uint64_t before = idle_.counter.Count();
     const double cpuBefore = bench::ThreadCpuSeconds();
     bare_.TickFor(seconds);
-    const Measured measured{idle_.counter.Count() - before, bench::ThreadCpuSeconds() - cpuBefore};
+    const double cpu = bench::ThreadCpuSeconds() - cpuBefore;
+    const Measured measured{idle_.counter.Count() - before, cpu};
     std::uint64_t said = 0;
     bare_.Locked([&] {
       kdv_.PauseUnasked();
