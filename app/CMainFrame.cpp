@@ -1,5 +1,6 @@
 #include "app/CMainFrame.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <QAbstractEventDispatcher>
@@ -453,12 +454,13 @@ void CMainFrame::PumpStep() {
   // only tick while they hold output back.
   if (bus_->IsQuiet() && machines_->TickingCount() <= 1) {
     // A controller that talks goes on at the wire's rate, the rest of a line or the next
-    // line straight after the last: a look once a few more characters can have come finds
-    // them, where each tick would find a piece. A rest would switch the notifier on and off
-    // again, and each switch wakes the loop once more.
+    // line straight after the last. Nobody sees it sooner than a screen's frame, so a look
+    // once a frame, or once a few more characters can have come on a slow line, finds
+    // several lines at once, where each wake costs about as much as a line. A rest would
+    // switch the notifier on and off again, and each switch wakes the loop once more.
     const CSerialPort* port = bus_->Port();
     if (port && port == polled && port->BytesReceived() > receivedBefore) {
-      HoldForMoreOutput(static_cast<int>(port->FewCharactersMs()));
+      HoldForMoreOutput(std::max(kUnaskedReadMs, static_cast<int>(port->FewCharactersMs())));
       return;
     }
     Rest();

@@ -52,6 +52,9 @@ class QToolBar;
 class CMainFrame : public QMainWindow, public CFrameServices, public IProfileWindows, public IRecipeTuningWindows {
   Q_OBJECT
 public:
+  // While nobody waits, a talking controller's output is read once a screen's frame at most.
+  static constexpr int kUnaskedReadMs = 16;
+
   // appFolder: the program folder with its trailing '/'. Without message
   // boxes the question service in place is kept (tests script it).
   explicit CMainFrame(const std::string& appFolder, bool messageBoxes = true);

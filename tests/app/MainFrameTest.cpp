@@ -372,7 +372,7 @@ TEST_F(MainFrameTest, UnaskedOutputIsReadInPiecesAndWorkCutsTheWaitShort) {
   step();
   EXPECT_FALSE(h.frame->IsPumpResting()) << "the rest of the line is read in one go";
   EXPECT_TRUE(h.frame->PumpTimer()->isActive());
-  EXPECT_EQ(h.frame->PumpTimer()->interval(), 9) << "eight characters at 9600 baud, rounded up";
+  EXPECT_EQ(h.frame->PumpTimer()->interval(), CMainFrame::kUnaskedReadMs) << "a screen's frame, not a tick";
   h.frame->WakePump();
   EXPECT_EQ(h.frame->PumpTimer()->interval(), 0) << "a command does not wait for the line";
 
@@ -380,7 +380,7 @@ TEST_F(MainFrameTest, UnaskedOutputIsReadInPiecesAndWorkCutsTheWaitShort) {
   step();
   EXPECT_EQ(output, "P=000001\r\n");
   EXPECT_FALSE(h.frame->IsPumpResting()) << "a talking controller's next line may follow at once";
-  EXPECT_EQ(h.frame->PumpTimer()->interval(), 9) << "and is looked for as its start can have come";
+  EXPECT_EQ(h.frame->PumpTimer()->interval(), CMainFrame::kUnaskedReadMs) << "and is looked for a frame later";
   step();
   EXPECT_TRUE(h.frame->IsPumpResting()) << "a tick that finds nothing leaves nothing to wait for";
 
@@ -388,6 +388,11 @@ TEST_F(MainFrameTest, UnaskedOutputIsReadInPiecesAndWorkCutsTheWaitShort) {
   step();
   step();
   EXPECT_TRUE(h.frame->IsPumpResting()) << "a part that stays a part is waited for once";
+
+  ASSERT_TRUE(h.frame->Bus()->ChangePortSettings(0, 2400, 0, 1, 8));
+  h.line.Inject("0\r");
+  step();
+  EXPECT_EQ(h.frame->PumpTimer()->interval(), 34) << "on a slow line, eight characters at 2400 baud";
 }
 
 TEST_F(MainFrameTest, ThePortThatWasOpenIsSavedAndWithoutOneTheStartPortStays) {
