@@ -24,7 +24,9 @@ bool Writable(const std::string& path) {
 // Opening and closing the file for every line cost more than the line itself
 // when a controller talks unasked at the wire's rate, and so did a stream's buffer
 // and flush. Even a look at the path and the watch cost more than the one write a
-// line needs, so the lines of one millisecond share one look.
+// line needs, so the lines of one millisecond share one look at the watch, and the
+// path, which only the environment names, is looked up again only when the file
+// has to be opened.
 struct HeldFile {
   std::string path;
   platform::AppendFile file;
@@ -38,14 +40,11 @@ struct HeldFile {
     lookedAt.reset();
   }
   // A device (/dev/null) is held as a file is.
-  bool StillThere(const std::string& wanted) {
-    return file.IsOpen() && path == wanted && (!watch.Changed() || platform::PathExists(wanted));
-  }
-  bool OpenFor(const std::string& wanted) {
-    if (StillThere(wanted)) return true;
+  bool StillThere() { return file.IsOpen() && (!watch.Changed() || platform::PathExists(path)); }
+  bool Open() {
     Close();
     // The folder may have gone with the file.
-    platform::CommunicationLogPath(true);
+    const std::string wanted = platform::CommunicationLogPath(true);
     if (!Writable(wanted)) return false;
     if (!file.Open(wanted)) {
       Close();
@@ -57,7 +56,7 @@ struct HeldFile {
   }
   bool ReadyAt(std::uint64_t tick) {
     if (file.IsOpen() && lookedAt == tick) return true;
-    if (!OpenFor(platform::CommunicationLogPath(false))) return false;
+    if (!StillThere() && !Open()) return false;
     lookedAt = tick;
     return true;
   }
@@ -86,39 +85,51 @@ void CCommLog::Append(const std::string& text) {
   if (!held.file.Append(text)) held.Close();
 }
 
-// Nearly every line written gets a stamp: by hand, not through a printf a line.
 std::string CCommLog::TimeStamp() {
+  std::string text;
+  AppendTimeStamp(text);
+  return text;
+}
+
+// Nearly every line written gets a stamp: by hand, not through a printf a line.
+void CCommLog::AppendTimeStamp(std::string& into) {
   const platform::LocalTime t = platform::Clock().Now();
   const auto inRange = [](int value, int below) { return value >= 0 && value < below; };
   if (!inRange(t.hour, 100) || !inRange(t.minute, 100) || !inRange(t.second, 100) || !inRange(t.millisecond, 1000)) {
     char text[64];
     std::snprintf(text, sizeof text, "%02i:%02i:%02i.%03i ", t.hour, t.minute, t.second, t.millisecond);
-    return text;
+    into += text;
+    return;
   }
-  std::string text = "00:00:00.000 ";
-  const auto put = [&text](std::size_t at, int value, int digits) {
-    for (std::size_t i = at + static_cast<std::size_t>(digits); i-- > at; value /= 10) text[i] = static_cast<char>('0' + value % 10);
+  const std::size_t from = into.size();
+  into += "00:00:00.000 ";
+  const auto put = [&into, from](std::size_t at, int value, int digits) {
+    for (std::size_t i = from + at + static_cast<std::size_t>(digits); i-- > from + at; value /= 10)
+      into[i] = static_cast<char>('0' + value % 10);
   };
   put(0, t.hour, 2);
   put(3, t.minute, 2);
   put(6, t.second, 2);
   put(9, t.millisecond, 3);
-  return text;
 }
 
 std::string CCommLog::Escape(const std::string& text) {
   std::string out;
   out.reserve(text.size() + 8);
+  AppendEscaped(out, text);
+  return out;
+}
+
+void CCommLog::AppendEscaped(std::string& into, std::string_view text) {
   std::size_t from = 0;
   for (std::size_t at = 0; at < text.size(); ++at) {
     const char c = text[at];
     const char letter = c == '\r' ? 'r' : c == '\n' ? 'n' : c == '\t' ? 't' : '\0';
     if (letter == '\0') continue;
-    out.append(text, from, at - from);
-    out += '\\';
-    out += letter;
+    into.append(text, from, at - from);
+    into += '\\';
+    into += letter;
     from = at + 1;
   }
-  out.append(text, from, std::string::npos);
-  return out;
+  into.append(text, from, std::string_view::npos);
 }

@@ -182,7 +182,7 @@ void CSerialPort::Send(const std::string& text, const std::string& endSign, int 
     std::snprintf(line, sizeof line, "Binary - Send: %02X", text.empty() ? 0u : static_cast<unsigned char>(text[0]));
     LogLine(line);
   } else {
-    LogLine("Send: '" + text + "'");
+    LogJoined({"Send: '", text, "'"});
   }
 }
 
@@ -385,7 +385,7 @@ std::uint64_t CSerialPort::FewCharactersMs() const {
 void CSerialPort::HandOnLines() {
   if (endSign_.empty()) {
     std::string all = receive_.substr(receiveHead_);
-    LogLine("Recv: '" + all + "' (No Endsign...)");
+    LogJoined({"Recv: '", all, "' (No Endsign...)"});
     const bool earlier = receiveHead_ < earlierEnd_;
     ClearReceiveBuffer();
     HandOn(all, earlier);
@@ -401,7 +401,7 @@ void CSerialPort::HandOnLines() {
     std::string line = receive_.substr(receiveHead_, end - receiveHead_);
     const bool earlier = receiveHead_ < earlierEnd_;
     const std::size_t next = EndOfLineEnd(end);
-    LogLine("Recv: '" + receive_.substr(receiveHead_, next - receiveHead_) + "'");
+    LogJoined({"Recv: '", std::string_view(receive_).substr(receiveHead_, next - receiveHead_), "'"});
     receiveHead_ = next;
     searchFrom_ = next;
     HandOn(line, earlier);
@@ -454,32 +454,37 @@ void CSerialPort::ClearReceiveBuffer() {
 std::string CSerialPort::TimeStamp() { return CCommLog::TimeStamp(); }
 
 // A line in the wrong format reads with eighth bits set: its 7-bit reading follows it.
-void CSerialPort::LogLine(const std::string& text) {
+void CSerialPort::LogJoined(std::initializer_list<std::string_view> parts) {
   if (!logging_) return;
-  std::string line = CCommLog::Escape(text);
-  line += "\r\n";
-  if (!HasStampWord(line)) {
-    CCommLog::Append(line);
+  logText_.clear();
+  for (const std::string_view part : parts) CCommLog::AppendEscaped(logText_, part);
+  logText_ += "\r\n";
+  if (!HasStampWord(logText_)) {
+    CCommLog::Append(logText_);
     return;
   }
-  const std::string stamp = TimeStamp();
-  std::string stamped;
-  stamped.reserve(2 * stamp.size() + 2 * line.size() + 8);
-  stamped += stamp;
-  stamped += line;
-  if (std::any_of(line.begin(), line.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) != 0; })) {
-    std::string sevenBit = line.substr(0, line.size() - 2);
+  logOut_.clear();
+  CCommLog::AppendTimeStamp(logOut_);
+  const std::string stamp = logOut_;
+  logOut_ += logText_;
+  if (std::any_of(logText_.begin(), logText_.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) != 0; })) {
+    std::string sevenBit = logText_.substr(0, logText_.size() - 2);
     for (char& c : sevenBit) c = static_cast<char>(static_cast<unsigned char>(c) & 0x7F);
     const std::size_t first = sevenBit.find('\'');
     const std::size_t last = sevenBit.rfind('\'');
-    stamped += stamp;
-    stamped += "7bit: ";
-    if (first != std::string::npos) stamped.append(sevenBit, first, last - first + 1);
-    stamped += "\r\n";
+    logOut_ += stamp;
+    logOut_ += "7bit: ";
+    if (first != std::string::npos) logOut_.append(sevenBit, first, last - first + 1);
+    logOut_ += "\r\n";
   }
-  CCommLog::Append(stamped);
+  CCommLog::Append(logOut_);
 }
 
-void CSerialPort::LogPortFree(const std::string& text) {
-  CCommLog::Append(TimeStamp() + "Port Free says: " + text + "\r\n");
+void CSerialPort::LogPortFree(std::string_view text) {
+  logOut_.clear();
+  CCommLog::AppendTimeStamp(logOut_);
+  logOut_ += "Port Free says: ";
+  logOut_ += text;
+  logOut_ += "\r\n";
+  CCommLog::Append(logOut_);
 }

@@ -1,7 +1,9 @@
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "link/CLineState.h"
@@ -43,8 +45,8 @@ public:
   void Send(const std::string& text, const std::string& endSign, int binaryCount);
   void Poll();
 
-  void LogLine(const std::string& text);
-  void LogPortFree(const std::string& text);
+  void LogLine(std::string_view text) { LogJoined({text}); }
+  void LogPortFree(std::string_view text);
   static std::string TimeStamp();
 
   // Whose bytes are on this line; see CLineState.
@@ -79,6 +81,8 @@ private:
   bool TakeOwedLf(char first, bool intoBlock);
   std::size_t EndOfLineEnd(std::size_t end);
   void LogBlock();
+  // One line of the log: the parts escaped and joined, stamped where they name traffic.
+  void LogJoined(std::initializer_list<std::string_view> parts);
   void FillKeepValues(int& baud, std::uint8_t& parity, std::uint8_t& stopBits, std::uint8_t& dataBits) const;
   void WaitForQuietLine();
   void ClearReceiveBuffer();
@@ -101,6 +105,8 @@ private:
   platform::LineSettings lastGood_;
   CLineState line_;
   bool logging_ = false;
+  // Kept between lines, so that writing one needs no memory of its own.
+  std::string logText_, logOut_;
   std::uint64_t textHeardAt_ = 0;  // when bytes last came into receive_
   // The line handed on last ended at a CR that was the last byte read: an LF next is its end.
   bool lfOwedToCr_ = false;

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,7 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kTick = std::chrono::milliseconds(1);
 constexpr auto kScanLimit = std::chrono::seconds(10);
 constexpr double kLimitRatio = 2.0;
+constexpr double kRoundSeconds = 0.1;
 const std::string kCommand = "PR";
 
 // Round trips over wall and CPU time of this process only.
@@ -277,8 +279,9 @@ int main(int argc, char** argv) {
   if (child < 0) return Fail("no child process for the controller");
   QvSide qv;
   const bool found = qv.Scan();
-  // QV and the bare loop take turns, so that a busy moment of the machine falls on both alike.
-  constexpr int kRounds = 6;
+  // QV and the bare loop take turns, so that a busy moment of the machine falls on both alike;
+  // the machine's pace drifts within a second, by half of a round trip's CPU.
+  const int kRounds = std::max(6, static_cast<int>(seconds / kRoundSeconds));
   Measured qvTotal;
   std::optional<Measured> paced = Measured{}, unpaced;
   const int bare = found ? OpenBare(line.SlavePath()) : -1;

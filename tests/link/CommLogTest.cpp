@@ -63,8 +63,10 @@ INSTANTIATE_TEST_SUITE_P(
         Between{"Touched", [](const std::string& log, const std::string&) {
                   fs::permissions(log, fs::perms::owner_exec, fs::perm_options::add);
                 }, "first\r\nsecond\r\n", ""},
-        Between{"PathChanged", [](const std::string&, const std::string& aside) {
+        // The environment names the path, and a port that is made restarts the log.
+        Between{"PathChangedAndRestarted", [](const std::string&, const std::string& aside) {
                   ::setenv("QV_LOG", aside.c_str(), 1);
+                  CCommLog::Restart();
                 }, "first\r\n", "second\r\n"}),
     [](const ::testing::TestParamInfo<Between>& info) { return std::string(info.param.name); });
 
