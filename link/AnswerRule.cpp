@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
+#include <string_view>
 
 #include "link/LineText.h"
 
@@ -11,21 +12,21 @@ namespace {
 using CommandName = AnswerRule::Name;
 
 // "TDIR", "PPAR22", "tune4"; none for anything else.
-std::optional<CommandName> SplitName(const std::string& text) {
+std::optional<CommandName> SplitName(std::string_view text) {
   std::size_t at = 0;
   while (at < text.size() && std::isalpha(static_cast<unsigned char>(text[at]))) ++at;
   const std::size_t letters = at;
   while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) ++at;
   if (letters == 0 || at != text.size()) return std::nullopt;
-  std::string number = text.substr(letters);
-  if (number.size() > 1) number.erase(0, std::min(number.find_first_not_of('0'), number.size() - 1));
-  return CommandName{linetext::Upper(text.substr(0, letters)), number};
+  std::string_view number = text.substr(letters);
+  if (number.size() > 1) number.remove_prefix(std::min(number.find_first_not_of('0'), number.size() - 1));
+  return CommandName{linetext::Upper(std::string(text.substr(0, letters))), std::string(number)};
 }
 
 // "R32=0", "5TDIR=1": the name before the "=", past an address.
-std::optional<CommandName> NameOfAnswer(const std::string& line) {
+std::optional<CommandName> NameOfAnswer(std::string_view line) {
   const std::size_t equals = line.find('=');
-  if (equals == std::string::npos) return std::nullopt;
+  if (equals == std::string_view::npos) return std::nullopt;
   std::size_t from = 0;
   while (from < equals && std::isdigit(static_cast<unsigned char>(line[from]))) ++from;
   return SplitName(line.substr(from, equals - from));

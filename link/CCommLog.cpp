@@ -124,6 +124,8 @@ void CCommLog::AppendEscaped(std::string& into, std::string_view text) {
   std::size_t from = 0;
   for (std::size_t at = 0; at < text.size(); ++at) {
     const char c = text[at];
+    // Tab, LF and CR lie below every printable byte.
+    if (static_cast<unsigned char>(c) > '\r') continue;
     const char letter = c == '\r' ? 'r' : c == '\n' ? 'n' : c == '\t' ? 't' : '\0';
     if (letter == '\0') continue;
     into.append(text, from, at - from);

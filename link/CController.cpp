@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <utility>
 
 #include "link/CCommLog.h"
 #include "link/CControllerBus.h"
@@ -210,7 +211,7 @@ void CController::BeginCommand(const std::string& text, const std::string& writt
 bool CController::SendNextShared() {
   if (delayArmed_) return false;
   while (!queue_.empty()) {
-    ControllerCommand command = queue_.front();
+    ControllerCommand command = std::move(queue_.front());
     CommandExpectations expect;
     expect.rearmMs = rearmMs_;
     if (!PrepareCommand(command, expect)) {
