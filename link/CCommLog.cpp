@@ -39,8 +39,9 @@ struct HeldFile {
     path.clear();
     lookedAt.reset();
   }
-  // A device (/dev/null) is held as a file is.
-  bool StillThere() { return file.IsOpen() && (!watch.Changed() || platform::PathExists(path)); }
+  // A device (/dev/null) is held as a file is. A file made anew where the log was, as a log
+  // is rotated, is the log from then on.
+  bool StillThere() { return file.IsOpen() && (!watch.Changed() || file.IsAt(path)); }
   bool Open() {
     Close();
     // The folder may have gone with the file.

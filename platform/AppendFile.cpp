@@ -1,6 +1,7 @@
 #include "platform/AppendFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,6 +33,12 @@ bool AppendFile::Append(const std::string& text) {
     left -= static_cast<std::size_t>(n);
   }
   return true;
+}
+
+bool AppendFile::IsAt(const std::string& path) const {
+  struct stat held {}, named {};
+  if (fd_ < 0 || ::fstat(fd_, &held) != 0 || ::stat(path.c_str(), &named) != 0) return false;
+  return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 }  // namespace platform

@@ -17,6 +17,8 @@ public:
   void Close();
   // False when not all of it could be written.
   bool Append(const std::string& text);
+  // True when path names the file held open, not one put in its place.
+  bool IsAt(const std::string& path) const;
 
 private:
   int fd_ = -1;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 
 namespace platform {
 
@@ -13,9 +14,15 @@ bool FileWatch::Watch(const std::string& path) {
   Stop();
   fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (fd_ < 0) return false;
-  if (::inotify_add_watch(fd_, path.c_str(), IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF) >= 0) return true;
-  Stop();
-  return false;
+  if (::inotify_add_watch(fd_, path.c_str(), IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF) < 0) {
+    Stop();
+    return false;
+  }
+  // A folder renamed takes the file along without touching it. Where the folder cannot be
+  // watched, the file still is.
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  ::inotify_add_watch(fd_, folder.empty() ? "." : folder.c_str(), IN_MOVE_SELF | IN_DELETE_SELF);
+  return true;
 }
 
 void FileWatch::Stop() {

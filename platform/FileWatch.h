@@ -4,8 +4,8 @@
 namespace platform {
 
 // Says without a look-up of its path whether a file was removed, renamed or had its links or
-// attributes changed since it was last asked: a path looked up at every line of a log costs
-// more than writing the line.
+// attributes changed, or its folder was removed or renamed, since it was last asked: a path
+// looked up at every line of a log costs more than writing the line.
 class FileWatch {
 public:
   FileWatch() = default;

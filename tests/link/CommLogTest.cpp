@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -24,6 +25,30 @@ std::string Read(const std::string& path) {
   text << file.rdbuf();
   return text.str();
 }
+
+// Sets an environment variable, or takes it away, for the scope; puts back what was there.
+class SetVariable {
+public:
+  SetVariable(const char* name, const char* value) : name_(name) {
+    if (const char* before = std::getenv(name)) before_ = before;
+    if (value) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~SetVariable() {
+    if (before_) {
+      ::setenv(name_, before_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+private:
+  const char* name_;
+  std::optional<std::string> before_;
+};
 
 // What happens to the log file between two lines, and where each line must end up.
 struct Between {
@@ -58,6 +83,15 @@ INSTANTIATE_TEST_SUITE_P(
         Between{"Removed", [](const std::string& log, const std::string&) { fs::remove(log); }, "second\r\n", ""},
         Between{"RenamedAway", [](const std::string& log, const std::string& aside) { fs::rename(log, aside); },
                 "second\r\n", "first\r\n"},
+        // A log rotated: a new file where the old one was.
+        Between{"RenamedAwayAndMadeAgain", [](const std::string& log, const std::string& aside) {
+                  fs::rename(log, aside);
+                  std::ofstream{log};
+                }, "second\r\n", "first\r\n"},
+        Between{"RemovedAndMadeAgain", [](const std::string& log, const std::string&) {
+                  fs::remove(log);
+                  std::ofstream{log};
+                }, "second\r\n", ""},
         Between{"Emptied", [](const std::string& log, const std::string&) { std::ofstream(log, std::ios::trunc); },
                 "second\r\n", ""},
         Between{"Touched", [](const std::string& log, const std::string&) {
@@ -69,6 +103,25 @@ INSTANTIATE_TEST_SUITE_P(
                   CCommLog::Restart();
                 }, "first\r\n", "second\r\n"}),
     [](const ::testing::TestParamInfo<Between>& info) { return std::string(info.param.name); });
+
+// The folder renamed takes the file along untouched; the log is made again where it belongs.
+TEST(CommLogFolder, RenamedTheNextLineGoesToANewFolder) {
+  testing_support::TestClock clock;
+  const fs::path state = fs::temp_directory_path() / ("qv-log-state-" + std::to_string(::getpid()));
+  const fs::path folder = state / "Velantro32";
+  const fs::path moved = state / "Velantro32.moved";
+  fs::create_directories(folder);
+  const SetVariable noLog("QV_LOG", nullptr), stateHome("XDG_STATE_HOME", state.c_str());
+  ASSERT_TRUE(CCommLog::Restart());
+  CCommLog::Append("first\r\n");
+  fs::rename(folder, moved);
+  clock.Advance(1);
+  CCommLog::Append("second\r\n");
+  EXPECT_EQ(Read((moved / "QV32.log").string()), "first\r\n");
+  EXPECT_EQ(Read((folder / "QV32.log").string()), "second\r\n");
+  CCommLog::Restart();
+  fs::remove_all(state);
+}
 
 // A named pipe or a folder where the log should be: logging is off, and nothing waits on it.
 TEST(CommLogOdd, APipeOrAFolderAtTheLogsPathIsNotWritten) {
