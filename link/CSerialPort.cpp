@@ -465,14 +465,14 @@ void CSerialPort::LogJoined(std::initializer_list<std::string_view> parts) {
   }
   logOut_.clear();
   CCommLog::AppendTimeStamp(logOut_);
-  const std::string stamp = logOut_;
+  const std::size_t stampSize = logOut_.size();
   logOut_ += logText_;
   if (std::any_of(logText_.begin(), logText_.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) != 0; })) {
     std::string sevenBit = logText_.substr(0, logText_.size() - 2);
     for (char& c : sevenBit) c = static_cast<char>(static_cast<unsigned char>(c) & 0x7F);
     const std::size_t first = sevenBit.find('\'');
     const std::size_t last = sevenBit.rfind('\'');
-    logOut_ += stamp;
+    logOut_.append(logOut_.substr(0, stampSize));
     logOut_ += "7bit: ";
     if (first != std::string::npos) logOut_.append(sevenBit, first, last - first + 1);
     logOut_ += "\r\n";
