@@ -45,6 +45,7 @@
 #include "app/FileNames.h"
 #include "app/IDocumentManager.h"
 #include "app/IParameterSheet.h"
+#include "link/CCommLog.h"
 #include "link/CControllerBus.h"
 #include "link/CSerialPort.h"
 #include "machines/CMachineDetectController.h"
@@ -123,6 +124,8 @@ CMainFrame::CMainFrame(const std::string& appFolder, bool messageBoxes) : settin
   SetParameterTransfers(&transfers_);
   writeDialogs_ = std::make_unique<CParameterWriteDialogs>(this);
   SetParameterWriteDialogs(writeDialogs_.get());
+  // The lines wait for the loop's next wait, which the loop's dispatcher tells.
+  CCommLog::HoldLines(QAbstractEventDispatcher::instance() != nullptr);
   CreateCommunication();
 
   animationTimer_ = new QTimer(this);
@@ -140,7 +143,7 @@ CMainFrame::CMainFrame(const std::string& appFolder, bool messageBoxes) : settin
   pumpTimer_->setTimerType(Qt::PreciseTimer);
   connect(pumpTimer_, &QTimer::timeout, this, &CMainFrame::PumpStep);
   if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
-    connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &CMainFrame::WatchLineInStep);
+    connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &CMainFrame::OnAboutToWait);
   ArmPump();
   UpdateCommands();
   UpdatePanes();
@@ -170,6 +173,7 @@ CMainFrame::~CMainFrame() {
   bus_.reset();       // deletes the controllers and closes the port
   if (questions_) platform::SetQuestions(nullptr);
   SetParameterWriteDialogs(nullptr);
+  CCommLog::HoldLines(false);
   if (theFrame == this) theFrame = nullptr;
 }
 
@@ -522,7 +526,9 @@ void CMainFrame::WakePump() {
   holding_ = false;
 }
 
-void CMainFrame::WatchLineInStep() {
+void CMainFrame::OnAboutToWait() {
+  // The log is whole whenever QV waits, and costs one write for all the lines since the last.
+  CCommLog::Flush();
   // A box that a step opened runs a loop of its own, in which no step runs and
   // nothing is read; a line that goes away meanwhile is said all the same.
   // The loop waits here after each event, the animation's among them.

@@ -198,7 +198,7 @@ private:
   void Rest();
   void HoldForMoreOutput(int ms);
   void OnPortReadable();
-  void WatchLineInStep();
+  void OnAboutToWait();
   void OnAnimationTick();
 
   CFrameSettings settings_;

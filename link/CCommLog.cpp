@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 
 #include "platform/AppendFile.h"
 #include "platform/FileWatch.h"
@@ -23,21 +22,23 @@ bool Writable(const std::string& path) {
 
 // Opening and closing the file for every line cost more than the line itself
 // when a controller talks unasked at the wire's rate, and so did a stream's buffer
-// and flush. Even a look at the path and the watch cost more than the one write a
-// line needs, so the lines of one millisecond share one look at the watch, and the
-// path, which only the environment names, is looked up again only when the file
-// has to be opened.
+// and flush. The path, which only the environment names, is looked up again only
+// when the file has to be opened, and the watch says without a system call whether
+// the file is still the one at the path.
 struct HeldFile {
   std::string path;
   platform::AppendFile file;
   platform::FileWatch watch;
-  std::optional<std::uint64_t> lookedAt;
+  bool holding = false;
+  std::string lines;
+
+  // Lines held when the program ends are written, as they would have been at its next wait.
+  ~HeldFile() { Flush(); }
 
   void Close() {
     watch.Stop();
     file.Close();
     path.clear();
-    lookedAt.reset();
   }
   // A device (/dev/null) is held as a file is. A file made anew where the log was, as a log
   // is rotated, is the log from then on.
@@ -55,11 +56,15 @@ struct HeldFile {
     watch.Watch(wanted);
     return true;
   }
-  bool ReadyAt(std::uint64_t tick) {
-    if (file.IsOpen() && lookedAt == tick) return true;
-    if (!StillThere() && !Open()) return false;
-    lookedAt = tick;
-    return true;
+  void Write(const std::string& text) {
+    if (!StillThere() && !Open()) return;
+    // A failed write is tried on a fresh open at the next line.
+    if (!file.Append(text)) Close();
+  }
+  void Flush() {
+    if (lines.empty()) return;
+    Write(lines);
+    lines.clear();
   }
 };
 
@@ -73,6 +78,8 @@ HeldFile& Held() {
 std::string CCommLog::Path() { return platform::CommunicationLogPath(); }
 
 bool CCommLog::Restart() {
+  // Lines held from before would have been emptied away with the rest.
+  Held().lines.clear();
   Held().Close();
   if (!Writable(Path())) return false;
   std::ofstream file(Path(), std::ios::binary | std::ios::trunc);
@@ -81,10 +88,23 @@ bool CCommLog::Restart() {
 
 void CCommLog::Append(const std::string& text) {
   HeldFile& held = Held();
-  if (!held.ReadyAt(platform::Clock().TickMs())) return;
-  // A failed write is tried on a fresh open at the next line.
-  if (!held.file.Append(text)) held.Close();
+  if (!held.holding) {
+    held.Write(text);
+    return;
+  }
+  held.lines += text;
+  // A program that goes long without waiting, or a binary block's rows, keep no more than this.
+  constexpr std::size_t kMostHeld = 64 * 1024;
+  if (held.lines.size() >= kMostHeld) held.Flush();
 }
+
+void CCommLog::HoldLines(bool hold) {
+  HeldFile& held = Held();
+  held.Flush();
+  held.holding = hold;
+}
+
+void CCommLog::Flush() { Held().Flush(); }
 
 std::string CCommLog::TimeStamp() {
   std::string text;

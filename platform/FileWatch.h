@@ -22,6 +22,8 @@ public:
 
 private:
   int fd_ = -1;
+  bool signalled_ = false;
+  unsigned seen_ = 0;
 };
 
 }  // namespace platform

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -21,6 +25,7 @@
 #include "app/IParameterSheet.h"
 #include "app/CRegistry.h"
 #include <QSettings>
+#include "link/CCommLog.h"
 #include "link/CDummyController.h"
 #include "link/CControllerBus.h"
 #include "machines/CMachine.h"
@@ -72,6 +77,26 @@ TEST_F(MainFrameTest, TheScanFindsTheControllerAndThePanesShowIt) {
   EXPECT_EQ(Pane(*h.frame, "id16408"), "0") << "the line pane without a document";
   EXPECT_EQ(AddressBox()->text(), "5");
   EXPECT_NE(h.log.Read().find("Scan(Success)"), std::string::npos) << "the traffic is in the log";
+}
+
+// The log is whole whenever QV waits, and when it goes.
+TEST_F(MainFrameTest, TheLogIsWrittenWhenTheLoopWaitsAndWhenQVGoes) {
+  sim::SimKdv2x kdv("KDV20P", 0);
+  h.line.Attach(kdv);
+  ASSERT_TRUE(Start());
+  const auto onDisk = [&] {
+    std::ifstream file(h.log.Path(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  };
+  CCommLog::Append("held\r\n");
+  EXPECT_EQ(onDisk().find("held"), std::string::npos) << "held while QV runs on";
+  emit QAbstractEventDispatcher::instance()->aboutToBlock();
+  EXPECT_NE(onDisk().find("held\r\n"), std::string::npos);
+  CCommLog::Append("last\r\n");
+  h.frame.reset();
+  EXPECT_NE(onDisk().find("last\r\n"), std::string::npos);
+  CCommLog::Append("after\r\n");
+  EXPECT_NE(onDisk().find("after\r\n"), std::string::npos) << "written through without a window";
 }
 
 TEST_F(MainFrameTest, WithNothingOnTheLineTheScanEndsAndQVStaysUsable) {

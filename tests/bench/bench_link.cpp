@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "link/CCommLog.h"
 #include "link/CController.h"
 #include "link/CControllerBus.h"
 #include "link/CSerialPort.h"
@@ -105,10 +106,12 @@ private:
   }
 };
 
-// One tick of the main window's timer; the timer is set again for 1 ms at its end.
+// One tick of the main window's timer; the timer is set again for 1 ms at its end, and the
+// log's lines are written as the window's loop goes to wait.
 void Tick(CControllerBus& bus) {
   bus.PollPort();
   bus.CheckTimeouts(platform::Clock().TickMs());
+  CCommLog::Flush();
   std::this_thread::sleep_for(kTick);
 }
 
@@ -273,6 +276,8 @@ int main(int argc, char** argv) {
   line.Attach(controller);
   bench::PointPorts(line.SlavePath());
   ::setenv("QV_LOG", "/dev/null", 1);
+  // As the main window has it.
+  CCommLog::HoldLines(true);
 
   int quit = -1;
   const pid_t child = StartController(line, quit);

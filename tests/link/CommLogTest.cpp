@@ -61,14 +61,11 @@ struct Between {
 class CommLogTest : public ::testing::TestWithParam<Between> {};
 
 TEST_P(CommLogTest, TheSecondLineGoesWhereTheLogNowIs) {
-  testing_support::TestClock clock;
   linktest::ScratchLog log;
   const std::string aside = log.Path() + ".aside";
   ASSERT_TRUE(CCommLog::Restart());
   CCommLog::Append("first\r\n");
   GetParam().act(log.Path(), aside);
-  // The log looks at its path once a millisecond.
-  clock.Advance(1);
   CCommLog::Append("second\r\n");
   EXPECT_EQ(log.Read(), GetParam().atPath);
   EXPECT_EQ(Read(aside), GetParam().setAside);
@@ -106,7 +103,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The folder renamed takes the file along untouched; the log is made again where it belongs.
 TEST(CommLogFolder, RenamedTheNextLineGoesToANewFolder) {
-  testing_support::TestClock clock;
   const fs::path state = fs::temp_directory_path() / ("qv-log-state-" + std::to_string(::getpid()));
   const fs::path folder = state / "Velantro32";
   const fs::path moved = state / "Velantro32.moved";
@@ -115,12 +111,72 @@ TEST(CommLogFolder, RenamedTheNextLineGoesToANewFolder) {
   ASSERT_TRUE(CCommLog::Restart());
   CCommLog::Append("first\r\n");
   fs::rename(folder, moved);
-  clock.Advance(1);
   CCommLog::Append("second\r\n");
   EXPECT_EQ(Read((moved / "QV32.log").string()), "first\r\n");
   EXPECT_EQ(Read((folder / "QV32.log").string()), "second\r\n");
   CCommLog::Restart();
   fs::remove_all(state);
+}
+
+// Lines held until the program waits: written in one piece and in order at the flush, at once
+// past what is kept, and when holding ends or the program does.
+class CommLogHeld : public ::testing::Test {
+protected:
+  void SetUp() override { ASSERT_TRUE(CCommLog::Restart()); }
+  void TearDown() override { CCommLog::HoldLines(false); }
+  std::string OnDisk() const { return Read(log.Path()); }
+
+  linktest::ScratchLog log;
+};
+
+TEST_F(CommLogHeld, LinesWaitForTheFlushAndKeepTheirOrder) {
+  CCommLog::Append("before\r\n");
+  CCommLog::HoldLines(true);
+  CCommLog::Append("first\r\n");
+  CCommLog::Append("second\r\n");
+  EXPECT_EQ(OnDisk(), "before\r\n");
+  CCommLog::Flush();
+  EXPECT_EQ(OnDisk(), "before\r\nfirst\r\nsecond\r\n");
+  CCommLog::Append("third\r\n");
+  CCommLog::HoldLines(false);
+  EXPECT_EQ(OnDisk(), "before\r\nfirst\r\nsecond\r\nthird\r\n") << "holding ends with a flush";
+  CCommLog::Append("through\r\n");
+  EXPECT_EQ(OnDisk(), "before\r\nfirst\r\nsecond\r\nthird\r\nthrough\r\n");
+}
+
+TEST_F(CommLogHeld, ALongStretchWithoutAWaitIsWrittenAsItGoes) {
+  CCommLog::HoldLines(true);
+  const std::string row(1000, 'x');
+  std::string all;
+  for (int n = 0; n < 100; ++n) {
+    CCommLog::Append(row + "\r\n");
+    all += row + "\r\n";
+  }
+  const std::string written = OnDisk();
+  EXPECT_GE(written.size(), 64u * 1024) << "no more than 64 KB are held";
+  EXPECT_EQ(written, all.substr(0, written.size()));
+  CCommLog::Flush();
+  EXPECT_EQ(OnDisk(), all);
+}
+
+TEST_F(CommLogHeld, ALogRestartedDropsWhatItHeld) {
+  CCommLog::HoldLines(true);
+  CCommLog::Append("old\r\n");
+  ASSERT_TRUE(CCommLog::Restart());
+  CCommLog::Append("new\r\n");
+  CCommLog::Flush();
+  EXPECT_EQ(OnDisk(), "new\r\n");
+}
+
+TEST_F(CommLogHeld, LinesHeldWhenTheProgramEndsAreWritten) {
+  EXPECT_EXIT(
+      {
+        CCommLog::HoldLines(true);
+        CCommLog::Append("last\r\n");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(OnDisk(), "last\r\n");
 }
 
 // A named pipe or a folder where the log should be: logging is off, and nothing waits on it.

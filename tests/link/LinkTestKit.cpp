@@ -79,14 +79,19 @@ ScratchLog::~ScratchLog() {
   ::unsetenv("QV_LOG");
 }
 
+// Whoever looks at the log finds QV waiting, so the lines it holds are written.
 std::string ScratchLog::Read() const {
+  CCommLog::Flush();
   std::ifstream file(path_, std::ios::binary);
   std::stringstream text;
   text << file.rdbuf();
   return text.str();
 }
 
-void ScratchLog::Clear() const { std::ofstream(path_, std::ios::binary | std::ios::trunc); }
+void ScratchLog::Clear() const {
+  CCommLog::Flush();
+  std::ofstream(path_, std::ios::binary | std::ios::trunc);
+}
 
 LinkHarness::LinkHarness(int startPort) : follower_(line, startPort) {
   // Every other port is missing, so no test ever reaches a real serial device.
