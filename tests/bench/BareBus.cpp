@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "link/CCommLog.h"
 #include "platform/Files.h"
 #include "platform/IClock.h"
 #include "tests/bench/BenchKit.h"
@@ -41,6 +42,9 @@ void BareBus::Locked(const std::function<void()>& work) { runner_->Locked(work);
 void BareBus::Tick(CControllerBus& bus) {
   bus.PollPort();
   bus.CheckTimeouts(platform::Clock().TickMs());
+  // As the main window's loop does before it waits: beside a window in the same process,
+  // whose loop holds the log's lines, they would otherwise wait for many ticks.
+  CCommLog::Flush();
   std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 

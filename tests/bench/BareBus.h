@@ -25,7 +25,8 @@ public:
   // Work on the controllers while the line is held.
   void Locked(const std::function<void()>& work);
 
-  // One tick of the main window's timer: poll, deadlines, and the timer set again for 1 ms.
+  // One tick of the main window's timer: poll, deadlines, the log's lines written, and the
+  // timer set again for 1 ms.
   static void Tick(CControllerBus& bus);
   void TickFor(double seconds);
 
