@@ -5,7 +5,8 @@ namespace platform {
 
 // Says without a look-up of its path whether a file was removed, renamed or had its links or
 // attributes changed, or its folder was removed or renamed, since it was last asked: a path
-// looked up at every line of a log costs more than writing the line.
+// looked up at every line of a log costs more than writing the line. Where the process leaves
+// SIGIO to it, the kernel's signal tells it of events, and asking costs no system call.
 class FileWatch {
 public:
   FileWatch() = default;
