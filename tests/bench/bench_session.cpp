@@ -4,16 +4,18 @@
 // line paced at 9600 baud, then unpaced. Prints the commands answered and QV's CPU (its
 // thread's) per command and as a share of a core, beside the bare bus in the same run: bus,
 // port and log on the same 1 ms tick, sending the commands QV sent, in the order QV sent
-// them, each as soon as the one before is answered. Fails when a command goes unanswered, a
-// message comes up, or QV costs more than three times the bare bus a command.
+// them, each as soon as the one before is answered. The two take turns in rounds of 0.5 s,
+// so that a busy moment of the machine falls on both alike. Fails when a command goes
+// unanswered, a message comes up, or QV costs more than three times the bare bus a command.
 //
 //   bench_session [seconds a case (10)]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::uint8_t kAddress = 0;
 constexpr int kProfileCommand = 16392;
 constexpr double kLimitRatio = 3.0;
+constexpr double kRoundSeconds = 0.5;
 const char* const kPolled[] = {"AP", "MO", "VM", "AC", "PE"};
 
 struct Measured {
@@ -54,6 +57,12 @@ struct Measured {
   double cpu = 0;
   double CpuPerCommandUs() const { return commands > 0 ? 1e6 * cpu / static_cast<double>(commands) : 0; }
   double Share() const { return seconds > 0 ? cpu / seconds : 0; }
+  void Add(const Measured& round) {
+    commands += round.commands;
+    late.insert(late.end(), round.late.begin(), round.late.end());
+    seconds += round.seconds;
+    cpu += round.cpu;
+  }
 };
 
 // The commands the log says went late, each the last one sent before its time-out.
@@ -168,24 +177,44 @@ private:
   std::size_t next_ = 0;
 };
 
-std::optional<Measured> RunBareBus(int baud, const std::vector<std::string>& commands, double seconds) {
-  sim::SimKdv2x kdv("KDV20P", kAddress);
-  bench::BareBus bare(baud);
-  linktest::RecordingRequester idle;
-  if (!bare.Connect(kdv, kAddress, &idle)) return std::nullopt;
-  Replayer replayer(bare.Bus(), commands);
-  replayer.Start();
-  const double cpu = bench::ThreadCpuSeconds();
-  const auto start = Clock::now();
-  bare.TickFor(seconds);
-  Measured m;
-  m.cpu = bench::ThreadCpuSeconds() - cpu;
-  m.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  m.commands = replayer.answered;
-  m.late = replayer.late;
-  bare.Bus().ForgetMachine(&replayer);
-  return m;
-}
+// The bare bus beside the session, sending what QV has sent so far, round and round.
+class BareSide {
+public:
+  BareSide(int baud, const std::vector<std::string>& commands) : bare_(baud), commands_(commands) {}
+  ~BareSide() {
+    if (replayer_) bare_.Bus().ForgetMachine(replayer_.get());
+  }
+
+  bool Connect() {
+    if (!bare_.Connect(kdv_, kAddress, &idle_)) return false;
+    replayer_ = std::make_unique<Replayer>(bare_.Bus(), commands_);
+    return true;
+  }
+  // The first turn starts the replay; between turns the bus stands, its command outstanding.
+  Measured Turn(double seconds) {
+    if (!started_) replayer_->Start();
+    started_ = true;
+    const std::size_t answeredBefore = replayer_->answered;
+    const std::size_t lateBefore = replayer_->late.size();
+    const double cpu = bench::ThreadCpuSeconds();
+    const auto start = Clock::now();
+    bare_.TickFor(seconds);
+    Measured m;
+    m.cpu = bench::ThreadCpuSeconds() - cpu;
+    m.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    m.commands = replayer_->answered - answeredBefore;
+    m.late.assign(replayer_->late.begin() + static_cast<std::ptrdiff_t>(lateBefore), replayer_->late.end());
+    return m;
+  }
+
+private:
+  sim::SimKdv2x kdv_{"KDV20P", kAddress};
+  bench::BareBus bare_;
+  linktest::RecordingRequester idle_;
+  const std::vector<std::string>& commands_;
+  std::unique_ptr<Replayer> replayer_;
+  bool started_ = false;
+};
 
 void Print(const char* legend, const Measured& m) {
   std::printf("  %-10s %6zu commands in %.1f s, %5.0f a second, %7.1f us CPU a command, %5.2f %% of a core",
@@ -198,35 +227,45 @@ void Print(const char* legend, const Measured& m) {
 bool Report(int baud, double seconds) {
   std::printf("session, line %s, %.0f s\n", baud > 0 ? ("paced at " + std::to_string(baud) + " baud").c_str() : "unpaced",
               seconds);
-  std::optional<Measured> qv;
-  std::vector<std::string> sent;
-  bool quiet = false;
-  {
-    Session session(baud);
-    if (!session.Open()) {
-      std::fprintf(stderr, "the simulated KDV2x was not found or a window of the session did not open\n");
-      return false;
-    }
-    qv = session.Measure(seconds);
-    sent = session.Sent();
-    quiet = session.Messages().empty();
-    for (const std::string& m : session.Messages()) std::fprintf(stderr, "message: %s\n", m.c_str());
+  auto session = std::make_unique<Session>(baud);
+  if (!session->Open()) {
+    std::fprintf(stderr, "the simulated KDV2x was not found or a window of the session did not open\n");
+    return false;
   }
+  // From here on both sides write the bare bus's scratch log.
+  std::vector<std::string> sent;
+  auto bare = std::make_unique<BareSide>(baud, sent);
+  if (!bare->Connect()) {
+    std::fprintf(stderr, "the bare bus found no controller\n");
+    return false;
+  }
+  const int rounds = std::max(1, static_cast<int>(seconds / kRoundSeconds + 0.5));
+  Measured qv, bareBus;
+  for (int round = 0; round < rounds; ++round) {
+    qv.Add(session->Measure(seconds / rounds));
+    sent.insert(sent.end(), session->Sent().begin(), session->Sent().end());
+    if (sent.empty()) break;
+    bareBus.Add(bare->Turn(seconds / rounds));
+  }
+  const bool quiet = session->Messages().empty();
+  for (const std::string& m : session->Messages()) std::fprintf(stderr, "message: %s\n", m.c_str());
+  // The session first: QV's last lines go to the log that is still there.
+  session.reset();
+  bare.reset();
   if (sent.empty()) {
     std::fprintf(stderr, "QV sent no command\n");
     return false;
   }
-  const std::optional<Measured> bare = RunBareBus(baud, sent, seconds);
-  if (!bare || bare->commands == 0) {
-    std::fprintf(stderr, "the bare bus found no controller or measured nothing\n");
+  if (bareBus.commands == 0) {
+    std::fprintf(stderr, "the bare bus measured nothing\n");
     return false;
   }
-  Print("QV", *qv);
-  Print("bare bus", *bare);
-  const double ratio = qv->CpuPerCommandUs() / bare->CpuPerCommandUs();
+  Print("QV", qv);
+  Print("bare bus", bareBus);
+  const double ratio = qv.CpuPerCommandUs() / bareBus.CpuPerCommandUs();
   std::printf("  QV / bare bus a command: %.2f, limit %.2f%s\n", ratio, kLimitRatio,
               ratio <= kLimitRatio ? "" : "  TOO COSTLY");
-  return quiet && qv->late.empty() && bare->late.empty() && ratio <= kLimitRatio;
+  return quiet && qv.late.empty() && bareBus.late.empty() && ratio <= kLimitRatio;
 }
 
 }  // namespace
